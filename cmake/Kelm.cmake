@@ -1,0 +1,29 @@
+# kelm_layer(NAME DEPENDS ...): a static library of every .cpp in the current folder.
+# Headers are included as "layer/unit.h" from the project root.
+function(kelm_layer name)
+  cmake_parse_arguments(K "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${K_DEPENDS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${K_DEPENDS})
+  endif()
+endfunction()
+
+# kelm_test_suite(LAYER LIBS ...): one GoogleTest executable of every .cpp in tests/LAYER.
+function(kelm_test_suite layer)
+  cmake_parse_arguments(K "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(test_${layer} ${sources})
+  target_link_libraries(test_${layer} PRIVATE ${K_LIBS} kelm_testsupport GTest::gtest_main GTest::gmock)
+  target_compile_definitions(test_${layer} PRIVATE
+    KELM_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KELM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(test_${layer} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()

@@ -1,0 +1,61 @@
+#pragma once
+// Access to the throwaway PostgreSQL cluster for tests.
+//
+// The cluster script prints the libpq environment (PGHOST, PGPORT, PGUSER, PGPASSFILE);
+// libpq reads it, so a connection string naming only the database reaches the cluster.
+// A test that needs the server starts with KELM_REQUIRE_SERVER(): without a server it is
+// skipped on a developer's machine and fails under CI (CI=true).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace testsupport {
+
+// True when the cluster answers; probed once per process.
+bool ServerAvailable();
+
+// True when running under CI, where a missing server is a failure.
+bool UnderCI();
+
+// Quotes a value for a libpq keyword=value connection string.
+std::string ConnValue(const std::string &value);
+
+// Connection string for database NAME on the test cluster.
+std::string ConnInfoFor(const std::string &database);
+
+// A fresh, uniquely named database dropped again when the object goes away.
+class ScratchDatabase {
+public:
+  explicit ScratchDatabase(const std::string &hint = "t");
+  ~ScratchDatabase();
+  ScratchDatabase(const ScratchDatabase &) = delete;
+  ScratchDatabase &operator=(const ScratchDatabase &) = delete;
+
+  const std::string &Name() const { return fName; }
+  std::string ConnInfo() const { return ConnInfoFor(fName); }
+  // Runs SQL (several statements allowed) on the database, outside any transaction block.
+  void Exec(const std::string &sql) const;
+  // First column of the first row of QUERY, or "" when there is no row.
+  std::string Scalar(const std::string &query) const;
+
+private:
+  std::string fName;
+};
+
+// Runs SQL on the maintenance database "postgres".
+void ExecOnMaintenance(const std::string &sql);
+
+// Reads a whole file as bytes.
+std::string ReadFile(const std::string &path);
+
+} // namespace testsupport
+
+#define KELM_REQUIRE_SERVER()                                                        \
+  do {                                                                               \
+    if (!::testsupport::ServerAvailable()) {                                         \
+      if (::testsupport::UnderCI())                                                  \
+        FAIL() << "no PostgreSQL server answers (start scripts/pg-cluster.sh)";      \
+      GTEST_SKIP() << "no PostgreSQL server (start scripts/pg-cluster.sh)";          \
+    }                                                                                \
+  } while (false)
