@@ -1,0 +1,27 @@
+#pragma once
+// The SQL scripts the program carries inside itself ("chuan", "chuantbl", "func" and the
+// merge block "qupdchuan"), and where a run takes them from.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace kelm {
+
+struct CarriedResource {
+  const char *name;
+  const unsigned char *data;
+  std::size_t size;
+};
+
+// Generated at build time; ends with an entry whose name is null.
+extern const CarriedResource kCarriedResources[];
+
+// The bytes of the carried script NAME, or nothing when the program does not carry it.
+std::optional<std::string> CarriedScript(const std::string &name);
+
+// The bytes of script NAME: from DIR/NAME.sql when DIR is given, else the carried one.
+// Throws std::runtime_error naming the script when it cannot be had.
+std::string LoadScript(const std::string &name, const std::string &dir);
+
+} // namespace kelm

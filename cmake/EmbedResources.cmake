@@ -1,0 +1,20 @@
+# Writes OUT, a C++ source that carries the bytes of each file NAME.sql of RES_DIR
+# (NAMES: a ;-list) as a resource of type "SQL". A missing file is carried as absent,
+# so the program reports it when it asks for the resource.
+set(body "// Generated from the carried scripts; do not edit.\n#include \"app/CarriedScripts.h\"\n\nnamespace kelm {\nnamespace {\n")
+set(table "")
+foreach(name IN LISTS NAMES)
+  set(file "${RES_DIR}/${name}.sql")
+  if(EXISTS "${file}")
+    file(READ "${file}" hex HEX)
+    string(LENGTH "${hex}" hexlen)
+    math(EXPR size "${hexlen} / 2")
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+    string(APPEND body "const unsigned char k_${name}[] = {\n${bytes}0};\n")
+    string(APPEND table "    {\"${name}\", k_${name}, ${size}},\n")
+  endif()
+endforeach()
+string(APPEND body "} // namespace\n\nconst CarriedResource kCarriedResources[] = {\n${table}    {nullptr, nullptr, 0}};\n} // namespace kelm\n")
+file(WRITE "${OUT}.tmp" "${body}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.tmp" "${OUT}")
