@@ -1,0 +1,40 @@
+#pragma once
+// Settings of an update run, shared by the dialog and the command line.
+
+#include <string>
+
+namespace kelm {
+
+// The password the program uses when no other is given. It is the same for both
+// databases; PGPASSWORD overrides it.
+inline constexpr const char *kBuiltInPassword = "1";
+
+struct TKelmSettings {
+  std::string Host = "127.0.0.1";
+  std::string Port;            // empty: libpq's default (PGPORT, else 5432)
+  std::string User = "postgres";
+  std::string Password = kBuiltInPassword;
+  std::string ReferenceDb = "chuan";
+  std::string TargetDb = "varnok";
+  std::string WorkDir;         // with a trailing '/'; default: the executable's folder
+  std::string ScriptsDir;      // empty: the carried scripts
+  std::string PsqlPath;        // resolved psql program, empty when none was found
+
+  // The defaults of this process: the work folder is the executable's folder and the
+  // password is taken from PGPASSWORD when that is set.
+  static TKelmSettings Defaults();
+
+  // The psql beneath the work folder (X64/bin/psql) when present, else psql on PATH;
+  // empty when neither exists.
+  std::string FindPsql() const;
+  // Where the run expects the bundled psql: WorkDir + "X64/bin/psql".
+  std::string BundledPsqlPath() const;
+};
+
+// The folder of the running executable, with a trailing '/'.
+std::string ExecutableFolder();
+
+// DIR with a trailing '/'.
+std::string WithTrailingSlash(std::string dir);
+
+} // namespace kelm
