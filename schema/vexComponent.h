@@ -22,15 +22,20 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// Root of the library's polymorphic objects: what a message, an event sender or a
+// reference to "some object" (a statement, a schema object, a component) points at.
+class TObject {
+public:
+  virtual ~TObject() = default;
+};
+
 // An object whose values can be copied from another object of a compatible class.
 //
 // A.Assign(B) copies B's values into A. A class that knows its source overrides Assign;
 // otherwise Assign asks the source through AssignTo whether it can write itself into A;
 // when neither side knows the other, EConvertError is raised.
-class TPersistent {
+class TPersistent : public TObject {
 public:
-  virtual ~TPersistent() = default;
-
   virtual void Assign(const TPersistent &Source);
   // Class name for messages.
   virtual std::string ClassName() const { return "TPersistent"; }
