@@ -1,0 +1,152 @@
+#include "access/dbCommon.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <limits>
+
+namespace vex {
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string TrimSpaces(const std::string &text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos)
+    return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+[[noreturn]] void RaiseConversion(const std::string &value, const std::string &field,
+                                  const char *kind) {
+  throw DatabaseError("'" + value + "' is not a valid " + kind + " value (field " + field + ")");
+}
+
+} // namespace
+
+DatabaseError::DatabaseError(const std::string &message, std::string sqlState,
+                             std::string statement)
+    : std::runtime_error(message), fSqlState(std::move(sqlState)),
+      fStatement(std::move(statement)) {}
+
+bool SameTextIgnoringCase(const std::string &a, const std::string &b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+// ---------------------------------------------------------------------------------------
+// TField
+
+std::int64_t TField::AsLargeInt() const {
+  if (IsNull())
+    return 0;
+  const std::string text = TrimSpaces(AsString());
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    RaiseConversion(text, FieldName(), "integer");
+  return value;
+}
+
+int TField::AsInteger() const {
+  const std::int64_t value = AsLargeInt();
+  constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t highest = std::numeric_limits<std::uint32_t>::max();
+  if (value < lowest || value > highest)
+    RaiseConversion(std::to_string(value), FieldName(), "32-bit integer");
+  return static_cast<int>(static_cast<std::uint32_t>(value));
+}
+
+bool TField::AsBoolean() const {
+  if (IsNull())
+    return false;
+  const std::string text = Lower(TrimSpaces(AsString()));
+  static const char *const truths[] = {"t", "true", "1", "y", "yes", "on"};
+  static const char *const falsities[] = {"f", "false", "0", "n", "no", "off", ""};
+  for (const char *word : truths)
+    if (text == word)
+      return true;
+  for (const char *word : falsities)
+    if (text == word)
+      return false;
+  RaiseConversion(text, FieldName(), "boolean");
+}
+
+double TField::AsFloat() const {
+  if (IsNull())
+    return 0;
+  const std::string text = TrimSpaces(AsString());
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    RaiseConversion(text, FieldName(), "floating point");
+  return value;
+}
+
+// ---------------------------------------------------------------------------------------
+// TParam
+
+void TParam::SetAsFloat(double value) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  fValue = std::string(buffer, error == std::errc() ? end : buffer);
+}
+
+void TParam::SetAsBlob(const std::string &bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex = "\\x";
+  hex.reserve(2 + bytes.size() * 2);
+  for (unsigned char byte : bytes) {
+    hex += digits[byte >> 4];
+    hex += digits[byte & 0x0f];
+  }
+  fValue = std::move(hex);
+}
+
+// ---------------------------------------------------------------------------------------
+// TParams
+
+TParam *TParams::FindParam(const std::string &name) const {
+  for (const auto &item : fItems)
+    if (SameTextIgnoringCase(item->Name(), name))
+      return item.get();
+  return nullptr;
+}
+
+TParam &TParams::ParamByName(const std::string &name) const {
+  if (TParam *param = FindParam(name))
+    return *param;
+  throw DatabaseError("Parameter '" + name + "' not found");
+}
+
+TParam &TParams::Add(const std::string &name) {
+  if (TParam *param = FindParam(name))
+    return *param;
+  fItems.push_back(std::make_unique<TParam>(name));
+  return *fItems.back();
+}
+
+void TParams::Rebuild(const std::vector<std::string> &names) {
+  std::vector<std::unique_ptr<TParam>> rebuilt;
+  rebuilt.reserve(names.size());
+  for (const std::string &name : names) {
+    auto kept = std::find_if(fItems.begin(), fItems.end(), [&](const auto &item) {
+      return item && SameTextIgnoringCase(item->Name(), name);
+    });
+    if (kept != fItems.end())
+      rebuilt.push_back(std::move(*kept));
+    else
+      rebuilt.push_back(std::make_unique<TParam>(name));
+  }
+  fItems = std::move(rebuilt);
+}
+
+} // namespace vex

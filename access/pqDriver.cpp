@@ -1,0 +1,584 @@
+#include "access/pqDriver.h"
+
+#include "access/pqSqlText.h"
+
+#include <libpq-fe.h>
+#include <pqxx/pqxx>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+namespace vex {
+
+namespace {
+
+std::string TrimRight(std::string text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.pop_back();
+  return text;
+}
+
+// Quotes a value for a libpq keyword/value string: inside single quotes only "'" and "\"
+// are special, and both are escaped with a backslash.
+std::string QuoteConnValue(const std::string &value) {
+  std::string quoted = "'";
+  for (char c : value) {
+    if (c == '\'' || c == '\\')
+      quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
+using TConnOptions = std::vector<std::pair<std::string, std::string>>;
+
+void SetConnOption(TConnOptions &options, const std::string &keyword, const std::string &value) {
+  for (auto &[key, current] : options)
+    if (key == keyword) {
+      current = value;
+      return;
+    }
+  options.emplace_back(keyword, value);
+}
+
+// libpq's parse errors quote the offending piece of the connection string, which may be
+// (or contain) the password; the quoted pieces are dropped from the message.
+std::string WithoutQuotedFragments(const std::string &message) {
+  std::string cleaned;
+  bool inQuotes = false;
+  for (char c : message) {
+    if (c == '"') {
+      cleaned += inQuotes ? "\"" : "\"...";
+      inQuotes = !inQuotes;
+    } else if (!inQuotes) {
+      cleaned += c;
+    }
+  }
+  return TrimRight(cleaned);
+}
+
+// The keyword/value pairs of a connection string or URI, as libpq reads them.
+TConnOptions ParseConnectionString(const std::string &connectionString) {
+  char *error = nullptr;
+  PQconninfoOption *parsed = PQconninfoParse(connectionString.c_str(), &error);
+  if (parsed == nullptr) {
+    std::string message = "invalid connection string";
+    if (error != nullptr) {
+      message += ": " + WithoutQuotedFragments(error);
+      PQfreemem(error);
+    }
+    throw DatabaseError(message);
+  }
+  TConnOptions options;
+  for (PQconninfoOption *option = parsed; option->keyword != nullptr; ++option)
+    if (option->val != nullptr)
+      options.emplace_back(option->keyword, option->val);
+  PQconninfoFree(parsed);
+  return options;
+}
+
+// Hashing and comparing column names without regard to ASCII case, so a lookup needs no
+// lower-cased copy of the name.
+struct CaseInsensitiveHash {
+  std::size_t operator()(const std::string &text) const noexcept {
+    std::size_t hash = 1469598103934665603ull;
+    for (unsigned char c : text)
+      hash = (hash ^ static_cast<std::size_t>(std::tolower(c))) * 1099511628211ull;
+    return hash;
+  }
+};
+
+struct CaseInsensitiveEqual {
+  bool operator()(const std::string &a, const std::string &b) const noexcept {
+    return SameTextIgnoringCase(a, b);
+  }
+};
+
+// Passes the server's notices to the connection's OnNotice and keeps them off stderr.
+class NoticeRelay final : public pqxx::errorhandler {
+public:
+  NoticeRelay(pqxx::connection_base &connection, TPqNoticeEvent &handler)
+      : pqxx::errorhandler(connection), fHandler(handler) {}
+
+  bool operator()(const char message[]) noexcept override {
+    if (fHandler) {
+      try {
+        fHandler(TrimRight(message));
+      } catch (...) {
+        // A notice must never break the statement that caused it.
+      }
+    }
+    return false;
+  }
+
+private:
+  TPqNoticeEvent &fHandler;
+};
+
+std::vector<const char *> ParamPointers(const TParams &params,
+                                        const std::vector<std::string> &names) {
+  std::vector<const char *> values;
+  values.reserve(names.size());
+  for (const std::string &name : names) {
+    const TParam *param = params.FindParam(name);
+    values.push_back(param != nullptr && param->Value() ? param->Value()->c_str() : nullptr);
+  }
+  return values;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// TPqConnection
+
+struct TPqConnection::Impl {
+  mutable std::recursive_mutex lock;
+  std::unique_ptr<pqxx::connection> connection;
+  std::unique_ptr<NoticeRelay> notices; // bound to connection: destroyed before it
+  std::unique_ptr<pqxx::work> transaction;
+
+  bool IsOpen() const { return connection && connection->is_open(); }
+
+  void Open(TPqConnection &owner) {
+    const std::string connInfo = owner.BuildConnInfo();
+    try {
+      auto opened = std::make_unique<pqxx::connection>(connInfo);
+      notices = std::make_unique<NoticeRelay>(*opened, owner.OnNotice);
+      connection = std::move(opened);
+    } catch (const pqxx::failure &error) {
+      throw DatabaseError(TrimRight(error.what()));
+    }
+  }
+
+  void Close() noexcept {
+    transaction.reset();
+    notices.reset();
+    connection.reset();
+  }
+
+  void EnsureOpen(TPqConnection &owner) {
+    if (!IsOpen()) {
+      Close();
+      Open(owner);
+    }
+  }
+
+  // Runs one text, inside the explicit transaction when there is one. SHOWN is the text
+  // reported with an error (the statement as the caller wrote it).
+  pqxx::result Execute(TPqConnection &owner, const std::string &sql,
+                       const std::vector<const char *> *params, const std::string &shown) {
+    std::lock_guard guard(lock);
+    EnsureOpen(owner);
+    try {
+      if (transaction)
+        return Run(*transaction, sql, params);
+      pqxx::nontransaction autoCommit(*connection);
+      return Run(autoCommit, sql, params);
+    } catch (const pqxx::sql_error &error) {
+      throw DatabaseError(TrimRight(error.what()), error.sqlstate(), shown);
+    } catch (const pqxx::broken_connection &error) {
+      // The session is gone: the next statement opens a fresh one.
+      Close();
+      throw DatabaseError(TrimRight(error.what()), {}, shown);
+    } catch (const pqxx::failure &error) {
+      throw DatabaseError(TrimRight(error.what()), {}, shown);
+    } catch (const pqxx::usage_error &error) {
+      throw DatabaseError(TrimRight(error.what()), {}, shown);
+    }
+  }
+
+  static pqxx::result Run(pqxx::transaction_base &tx, const std::string &sql,
+                          const std::vector<const char *> *params) {
+    // Without parameters the simple protocol is used, which also runs several statements.
+    if (params == nullptr || params->empty())
+      return tx.exec(sql);
+    return tx.exec_params(sql, pqxx::prepare::make_dynamic_params(*params));
+  }
+};
+
+TPqConnection::TPqConnection(TComponent *aOwner)
+    : TComponent(aOwner), fImpl(std::make_unique<Impl>()) {}
+
+TPqConnection::~TPqConnection() = default;
+
+bool TPqConnection::Connected() const {
+  std::lock_guard guard(fImpl->lock);
+  return fImpl->IsOpen();
+}
+
+void TPqConnection::SetConnected(bool value) {
+  std::lock_guard guard(fImpl->lock);
+  if (value == fImpl->IsOpen())
+    return;
+  if (value)
+    fImpl->EnsureOpen(*this);
+  else
+    fImpl->Close();
+}
+
+void TPqConnection::StartTransaction() {
+  std::lock_guard guard(fImpl->lock);
+  if (fImpl->transaction)
+    throw DatabaseError("a transaction is already active on this connection");
+  fImpl->EnsureOpen(*this);
+  try {
+    fImpl->transaction = std::make_unique<pqxx::work>(*fImpl->connection);
+  } catch (const pqxx::failure &error) {
+    throw DatabaseError(TrimRight(error.what()));
+  }
+}
+
+void TPqConnection::Commit() {
+  std::lock_guard guard(fImpl->lock);
+  if (!fImpl->transaction)
+    return;
+  auto transaction = std::move(fImpl->transaction);
+  try {
+    transaction->commit();
+  } catch (const pqxx::sql_error &error) {
+    throw DatabaseError(TrimRight(error.what()), error.sqlstate());
+  } catch (const pqxx::failure &error) {
+    throw DatabaseError(TrimRight(error.what()));
+  } catch (const pqxx::usage_error &error) {
+    throw DatabaseError(TrimRight(error.what()));
+  }
+}
+
+void TPqConnection::Rollback() {
+  std::lock_guard guard(fImpl->lock);
+  if (!fImpl->transaction)
+    return;
+  auto transaction = std::move(fImpl->transaction);
+  try {
+    transaction->abort();
+  } catch (const std::exception &) {
+    // A transaction that cannot be aborted is gone with its session; nothing remains to undo.
+  }
+}
+
+bool TPqConnection::InTransaction() const {
+  std::lock_guard guard(fImpl->lock);
+  return fImpl->transaction != nullptr;
+}
+
+void TPqConnection::ExecuteDirect(const std::string &sql) {
+  fImpl->Execute(*this, sql, nullptr, sql);
+}
+
+std::string TPqConnection::Describe() const {
+  std::string text = "database \"" + fSettings.Database + "\"";
+  if (!fSettings.HostName.empty())
+    text += " on " + fSettings.HostName;
+  if (fSettings.Port != 0)
+    text += ":" + std::to_string(fSettings.Port);
+  if (!fSettings.User.empty())
+    text += " as " + fSettings.User;
+  return text;
+}
+
+std::string TPqConnection::BuildConnInfo() const {
+  TConnOptions options;
+  if (!fSettings.ConnectionString.empty())
+    options = ParseConnectionString(fSettings.ConnectionString);
+  const auto setIfGiven = [&](const char *keyword, const std::string &value) {
+    if (!value.empty())
+      SetConnOption(options, keyword, value);
+  };
+  setIfGiven("host", fSettings.HostName);
+  if (fSettings.Port != 0)
+    SetConnOption(options, "port", std::to_string(fSettings.Port));
+  setIfGiven("dbname", fSettings.Database);
+  setIfGiven("user", fSettings.User);
+  setIfGiven("password", fSettings.Password);
+  setIfGiven("client_encoding", fSettings.ClientCodepage);
+  SetConnOption(options, "fallback_application_name", "kelm");
+
+  std::string connInfo;
+  for (const auto &[keyword, value] : options) {
+    if (!connInfo.empty())
+      connInfo += ' ';
+    connInfo += keyword + '=' + QuoteConnValue(value);
+  }
+  return connInfo;
+}
+
+// ---------------------------------------------------------------------------------------
+// TPqQuery
+
+namespace {
+
+class TPqField final : public TField {
+public:
+  TPqField(std::string name, const pqxx::result &rows, int column, const int &row)
+      : TField(std::move(name)), fRows(rows), fColumn(column), fRow(row) {}
+
+  // An empty result has no current row: its fields read as NULL, as a data set's do.
+  bool IsNull() const override { return !HasRow() || Cell().is_null(); }
+
+  std::string AsString() const override {
+    if (IsNull())
+      return {};
+    const pqxx::field cell = Cell();
+    return std::string(cell.c_str(), cell.size());
+  }
+
+private:
+  bool HasRow() const {
+    return fRow >= 0 && static_cast<std::size_t>(fRow) < fRows.size();
+  }
+  pqxx::field Cell() const {
+    return fRows[static_cast<pqxx::result::size_type>(fRow)][static_cast<pqxx::row::size_type>(fColumn)];
+  }
+
+  const pqxx::result &fRows;
+  int fColumn;
+  const int &fRow; // the query's current row
+};
+
+} // namespace
+
+struct TPqQuery::Result {
+  pqxx::result rows;
+  bool eof = true;
+  std::vector<std::unique_ptr<TPqField>> fields;
+  std::unordered_map<std::string, int, CaseInsensitiveHash, CaseInsensitiveEqual> byName;
+
+  Result(pqxx::result result, const int &row) : rows(std::move(result)) {
+    const int columns = static_cast<int>(rows.columns());
+    fields.reserve(static_cast<std::size_t>(columns));
+    for (int column = 0; column < columns; ++column) {
+      std::string name = rows.column_name(static_cast<pqxx::row::size_type>(column));
+      byName.emplace(name, column); // a repeated column name keeps its first column
+      fields.push_back(std::make_unique<TPqField>(std::move(name), rows, column, row));
+    }
+    eof = rows.empty();
+  }
+};
+
+TPqQuery::TPqQuery(TComponent *aOwner) : TComponent(aOwner) {}
+
+TPqQuery::~TPqQuery() = default;
+
+void TPqQuery::SetConnection(TPqConnection *aConnection) {
+  if (aConnection == fConnection)
+    return;
+  Close();
+  if (fConnection != nullptr)
+    RemoveFreeNotification(fConnection);
+  fConnection = aConnection;
+  if (fConnection != nullptr)
+    FreeNotification(fConnection);
+}
+
+void TPqQuery::Notification(TComponent *aComponent, TOperation Operation) {
+  if (Operation == opRemove && aComponent == fConnection) {
+    fConnection = nullptr;
+    fResult.reset();
+  }
+  TComponent::Notification(aComponent, Operation);
+}
+
+std::string TPqQuery::SQLText() const {
+  std::string text;
+  for (std::size_t i = 0; i < fSQL.size(); ++i) {
+    if (i > 0)
+      text += "\r\n";
+    text += fSQL[i];
+  }
+  return text;
+}
+
+void TPqQuery::RefreshParams() {
+  const std::string text = SQLText();
+  if (text != fParsedText) {
+    TBoundStatement bound = BindNamedParams(text);
+    fParsedText = text;
+    fBoundText = std::move(bound.Text);
+    fBoundNames = std::move(bound.Names);
+  }
+  bool inStep = fParams.Count() == fBoundNames.size();
+  for (std::size_t i = 0; inStep && i < fBoundNames.size(); ++i)
+    inStep = SameTextIgnoringCase(fParams[i].Name(), fBoundNames[i]);
+  if (!inStep)
+    fParams.Rebuild(fBoundNames);
+}
+
+TParams &TPqQuery::Params() {
+  if (fParamCheck)
+    RefreshParams();
+  return fParams;
+}
+
+TParam &TPqQuery::ParamByName(const std::string &name) {
+  return Params().ParamByName(name);
+}
+
+TPqConnection &TPqQuery::RequireConnection() const {
+  if (fConnection == nullptr)
+    throw DatabaseError(ClassName() + "(" + Name() + "): no connection assigned");
+  return *fConnection;
+}
+
+void TPqQuery::Run(bool keepRows) {
+  TPqConnection &connection = RequireConnection();
+  fResult.reset();
+  fRow = 0;
+  const std::string text = SQLText();
+  pqxx::result rows;
+  if (fParamCheck) {
+    RefreshParams();
+    const std::vector<const char *> values = ParamPointers(fParams, fBoundNames);
+    rows = connection.fImpl->Execute(connection, fBoundText, &values, text);
+  } else {
+    rows = connection.fImpl->Execute(connection, text, nullptr, text);
+  }
+  if (keepRows)
+    fResult = std::make_unique<Result>(std::move(rows), fRow);
+}
+
+void TPqQuery::Open() { Run(true); }
+
+void TPqQuery::ExecSQL() { Run(false); }
+
+void TPqQuery::Close() {
+  fResult.reset();
+  fRow = 0;
+}
+
+bool TPqQuery::Active() const { return fResult != nullptr; }
+
+bool TPqQuery::Eof() const { return fResult == nullptr || fResult->eof; }
+
+int TPqQuery::RecordCount() const {
+  return fResult == nullptr ? 0 : static_cast<int>(fResult->rows.size());
+}
+
+void TPqQuery::First() {
+  if (fResult == nullptr)
+    return;
+  fRow = 0;
+  fResult->eof = fResult->rows.empty();
+}
+
+// Like a data set: the last row becomes current and Eof turns true.
+void TPqQuery::Last() {
+  if (fResult == nullptr)
+    return;
+  fRow = std::max(0, RecordCount() - 1);
+  fResult->eof = true;
+}
+
+// At the last row Next only sets Eof; the last row stays current.
+void TPqQuery::Next() {
+  if (fResult == nullptr || fResult->eof)
+    return;
+  if (fRow + 1 < RecordCount())
+    ++fRow;
+  else
+    fResult->eof = true;
+}
+
+int TPqQuery::FieldCount() const {
+  return fResult == nullptr ? 0 : static_cast<int>(fResult->fields.size());
+}
+
+TField &TPqQuery::Fields(int index) const {
+  if (fResult == nullptr || index < 0 || index >= FieldCount())
+    throw DatabaseError(ClassName() + "(" + Name() + "): field index " + std::to_string(index) +
+                        " out of range");
+  return *fResult->fields[static_cast<std::size_t>(index)];
+}
+
+TField *TPqQuery::FindField(const std::string &name) const {
+  if (fResult == nullptr)
+    return nullptr;
+  const auto found = fResult->byName.find(name);
+  return found == fResult->byName.end() ? nullptr : fResult->fields[found->second].get();
+}
+
+TField &TPqQuery::FieldByName(const std::string &name) const {
+  if (fResult == nullptr)
+    throw DatabaseError(ClassName() + "(" + Name() + "): query is not open (field " + name + ")");
+  if (TField *field = FindField(name))
+    return *field;
+  throw DatabaseError(ClassName() + "(" + Name() + "): field '" + name + "' not found");
+}
+
+// ---------------------------------------------------------------------------------------
+// TPqScriptProcessor
+
+TPqScriptProcessor::TPqScriptProcessor(TComponent *aOwner) : TComponent(aOwner) {}
+
+TPqScriptProcessor::~TPqScriptProcessor() = default;
+
+void TPqScriptProcessor::SetConnection(TPqConnection *aConnection) {
+  if (aConnection == fConnection)
+    return;
+  if (fConnection != nullptr)
+    RemoveFreeNotification(fConnection);
+  fConnection = aConnection;
+  if (fConnection != nullptr)
+    FreeNotification(fConnection);
+}
+
+void TPqScriptProcessor::Notification(TComponent *aComponent, TOperation Operation) {
+  if (Operation == opRemove && aComponent == fConnection)
+    fConnection = nullptr;
+  TComponent::Notification(aComponent, Operation);
+}
+
+TPqConnection &TPqScriptProcessor::RequireConnection() const {
+  if (fConnection == nullptr)
+    throw DatabaseError(ClassName() + "(" + Name() + "): no connection assigned");
+  return *fConnection;
+}
+
+std::vector<std::string> TPqScriptProcessor::Statements() const {
+  std::string text;
+  for (const std::string &line : fScript) {
+    text += line;
+    text += "\r\n";
+  }
+  return SplitSqlScript(text);
+}
+
+void TPqScriptProcessor::Execute() {
+  const std::vector<std::string> statements = Statements();
+  if (statements.empty())
+    return;
+  TPqConnection &connection = RequireConnection();
+  // The whole script holds the connection, so no other user's statement lands in between
+  // (or inside the transaction).
+  std::lock_guard guard(connection.fImpl->lock);
+  const bool ownTransaction = fSingleTransaction && !connection.InTransaction();
+  if (ownTransaction)
+    connection.StartTransaction();
+  std::size_t index = 0;
+  try {
+    for (; index < statements.size(); ++index) {
+      if (OnBeforeExecute)
+        OnBeforeExecute(static_cast<int>(index), statements[index]);
+      connection.fImpl->Execute(connection, statements[index], nullptr, statements[index]);
+    }
+    if (ownTransaction)
+      connection.Commit();
+  } catch (const DatabaseError &error) {
+    if (ownTransaction)
+      connection.Rollback();
+    if (error.Statement().empty())
+      throw;
+    throw DatabaseError(std::string(error.what()) + "\nStatement " + std::to_string(index + 1) +
+                            " of " + std::to_string(statements.size()) + ":\n" + error.Statement(),
+                        error.SqlState(), error.Statement());
+  } catch (...) {
+    if (ownTransaction)
+      connection.Rollback();
+    throw;
+  }
+}
+
+} // namespace vex
