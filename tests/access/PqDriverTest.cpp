@@ -1,0 +1,364 @@
+#include "access/pqDriver.h"
+
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+using namespace vex;
+using testsupport::ScratchDatabase;
+
+namespace {
+
+std::string Env(const char *name) {
+  const char *value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Settings that reach the test cluster: host and port from its environment, the password
+// from its password file (libpq reads PGPASSFILE when no password is set).
+void PointAt(TPqConnection &connection, const std::string &database) {
+  connection.Settings().HostName = Env("PGHOST");
+  connection.Settings().Port = std::atoi(Env("PGPORT").c_str());
+  connection.Settings().User = Env("PGUSER");
+  connection.Settings().Database = database;
+}
+
+std::map<std::string, std::string> ParseConnInfo(const std::string &connInfo) {
+  char *error = nullptr;
+  PQconninfoOption *options = PQconninfoParse(connInfo.c_str(), &error);
+  EXPECT_NE(options, nullptr) << (error ? error : "");
+  std::map<std::string, std::string> values;
+  for (PQconninfoOption *o = options; o && o->keyword; ++o)
+    if (o->val)
+      values[o->keyword] = o->val;
+  PQconninfoFree(options);
+  return values;
+}
+
+class PqDriverTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    KELM_REQUIRE_SERVER();
+    db = std::make_unique<ScratchDatabase>("drv");
+    PointAt(connection, db->Name());
+    query.SetConnection(&connection);
+  }
+
+  void OpenQuery(const std::string &sql) {
+    query.SQL() = {sql};
+    query.Open();
+  }
+
+  std::unique_ptr<ScratchDatabase> db;
+  TPqConnection connection;
+  TPqQuery query;
+};
+
+// ---------------------------------------------------------------------------------------
+// Opening and closing
+
+TEST_F(PqDriverTest, StatementOnClosedConnectionOpensItAndCloseReopens) {
+  EXPECT_FALSE(connection.Connected());
+  OpenQuery("select current_database() as db, pg_backend_pid() as pid");
+  EXPECT_TRUE(connection.Connected());
+  EXPECT_EQ(query.FieldByName("DB").AsString(), db->Name());
+  const int firstSession = query.FieldByName("pid").AsInteger();
+
+  connection.Disconnect();
+  EXPECT_FALSE(connection.Connected());
+  connection.Connect();
+  EXPECT_TRUE(connection.Connected());
+  OpenQuery("select pg_backend_pid() as pid");
+  EXPECT_NE(query.FieldByName("pid").AsInteger(), firstSession);
+}
+
+TEST_F(PqDriverTest, SessionSpeaksUtf8) {
+  OpenQuery("select current_setting('client_encoding') as enc, 'Cập nhật' as txt");
+  EXPECT_EQ(query.FieldByName("enc").AsString(), "UTF8");
+  EXPECT_EQ(query.FieldByName("txt").AsString(), "Cập nhật");
+}
+
+TEST_F(PqDriverTest, FailedOpenRaisesServerReasonWithoutPassword) {
+  const std::string password = "Sup3r-S3cret-pw";
+  connection.Settings().Password = password;
+  connection.Settings().Port = 1; // nothing listens there
+  try {
+    connection.Connect();
+    FAIL() << "connecting to a closed port succeeded";
+  } catch (const DatabaseError &error) {
+    const std::string message = error.what();
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(message.find(password), std::string::npos) << message;
+  }
+  EXPECT_FALSE(connection.Connected());
+}
+
+TEST_F(PqDriverTest, BadConnectionStringIsReportedWithoutItsSecrets) {
+  connection.Settings().ConnectionString = "postgresql://u:Hidden-Pw-77@[::1/db";
+  try {
+    connection.Connect();
+    FAIL() << "a malformed URI was accepted";
+  } catch (const DatabaseError &error) {
+    EXPECT_EQ(std::string(error.what()).find("Hidden-Pw-77"), std::string::npos) << error.what();
+  }
+}
+
+TEST(PqConnInfo, EveryValueStaysOneValue) {
+  TPqConnection connection;
+  connection.Settings().HostName = "db.example";
+  connection.Settings().Database = "x' host='evil";
+  connection.Settings().User = "u\\' sslmode='disable";
+  connection.Settings().Password = "p w'\\";
+  const auto values = ParseConnInfo(connection.BuildConnInfo());
+  EXPECT_EQ(values.at("host"), "db.example");
+  EXPECT_EQ(values.at("dbname"), "x' host='evil");
+  EXPECT_EQ(values.at("user"), "u\\' sslmode='disable");
+  EXPECT_EQ(values.at("password"), "p w'\\");
+  EXPECT_EQ(values.at("client_encoding"), "UTF8");
+  EXPECT_EQ(values.count("sslmode"), 0u);
+}
+
+TEST(PqConnInfo, SettingsOverrideTheConnectionString) {
+  TPqConnection connection;
+  connection.Settings().ConnectionString = "postgresql://alice@h1:5433/first?connect_timeout=7";
+  connection.Settings().Database = "second";
+  const auto values = ParseConnInfo(connection.BuildConnInfo());
+  EXPECT_EQ(values.at("host"), "h1");
+  EXPECT_EQ(values.at("port"), "5433");
+  EXPECT_EQ(values.at("user"), "alice");
+  EXPECT_EQ(values.at("dbname"), "second");
+  EXPECT_EQ(values.at("connect_timeout"), "7");
+}
+
+TEST_F(PqDriverTest, ConnectsThroughUriAndWithQuotedPassword) {
+  const std::string role = db->Name() + "_login";
+  const std::string password = "p'w \\x";
+  db->Exec("create role " + role + " login password 'p''w \\x'");
+  struct DropRole {
+    std::string role;
+    ~DropRole() { testsupport::ExecOnMaintenance("drop role if exists " + role); }
+  } dropRole{role};
+
+  TPqConnection viaUri;
+  viaUri.Settings().ConnectionString =
+      "postgresql://" + Env("PGHOST") + ":" + Env("PGPORT") + "/" + db->Name();
+  viaUri.Settings().User = role;
+  viaUri.Settings().Password = password;
+  TPqQuery who;
+  who.SetConnection(&viaUri);
+  who.SQL() = {"select current_user as u, current_database() as d"};
+  who.Open();
+  EXPECT_EQ(who.FieldByName("u").AsString(), role);
+  EXPECT_EQ(who.FieldByName("d").AsString(), db->Name());
+}
+
+// ---------------------------------------------------------------------------------------
+// Rows and fields
+
+TEST_F(PqDriverTest, WalksRowsAndReadsTypedFieldsByAnyCase) {
+  OpenQuery("select * from (values (1, 't'::bool, 'a', 4000000000::oid, null::int),"
+            " (2, false, 'b', 1, 5)) v(typ, flag, name, oid, maybe) order by typ");
+  ASSERT_EQ(query.RecordCount(), 2);
+  EXPECT_FALSE(query.Eof());
+  EXPECT_EQ(query.FieldByName("TYP").AsInteger(), 1);
+  EXPECT_TRUE(query.FieldByName("Flag").AsBoolean());
+  EXPECT_EQ(query.FieldByName("NAME").AsString(), "a");
+  EXPECT_EQ(query.FieldByName("OID").AsLargeInt(), 4000000000LL);
+  EXPECT_EQ(static_cast<unsigned>(query.FieldByName("OID").AsInteger()), 4000000000u);
+  EXPECT_TRUE(query.FieldByName("maybe").IsNull());
+  EXPECT_EQ(query.FieldByName("maybe").AsInteger(), 0);
+
+  query.Next();
+  EXPECT_FALSE(query.Eof());
+  EXPECT_EQ(query.FieldByName("typ").AsInteger(), 2);
+  EXPECT_FALSE(query.FieldByName("flag").AsBoolean());
+  EXPECT_EQ(query.FieldByName("maybe").AsInteger(), 5);
+
+  query.Next();
+  EXPECT_TRUE(query.Eof());
+  query.First();
+  EXPECT_EQ(query.FieldByName("typ").AsInteger(), 1);
+  query.Close();
+  EXPECT_FALSE(query.Active());
+}
+
+TEST_F(PqDriverTest, UnknownFieldAndBadConversionRaise) {
+  OpenQuery("select 'x' as word");
+  EXPECT_THROW(query.FieldByName("nope"), DatabaseError);
+  EXPECT_THROW(query.FieldByName("word").AsInteger(), DatabaseError);
+  EXPECT_THROW(query.FieldByName("word").AsBoolean(), DatabaseError);
+}
+
+TEST_F(PqDriverTest, EmptyResultIsEofAtOnceWithNullFields) {
+  OpenQuery("select 1 as one where false");
+  EXPECT_TRUE(query.Eof());
+  EXPECT_TRUE(query.FieldByName("one").IsNull());
+  EXPECT_EQ(query.FieldByName("one").AsString(), "");
+}
+
+TEST_F(PqDriverTest, StatementErrorCarriesServerTextAndStatement) {
+  try {
+    OpenQuery("select * from no_such_table");
+    FAIL() << "the query ran";
+  } catch (const DatabaseError &error) {
+    EXPECT_NE(std::string(error.what()).find("no_such_table"), std::string::npos) << error.what();
+    EXPECT_EQ(error.SqlState(), "42P01");
+    EXPECT_EQ(error.Statement(), "select * from no_such_table");
+  }
+  OpenQuery("select 1 as ok"); // the session survives the error
+  EXPECT_EQ(query.FieldByName("ok").AsInteger(), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Parameters
+
+TEST_F(PqDriverTest, NamedParametersAreBoundNotSpliced) {
+  connection.ExecuteDirect("create table t(id int, name text)");
+  const std::string hostile = "x'); drop table t; --";
+  query.SQL() = {"insert into t(id, name) values (:ID, :name)"};
+  query.ParamByName("id").SetAsInteger(7);
+  query.ParamByName("NAME").SetAsString(hostile);
+  query.ExecSQL();
+
+  query.SQL() = {"select id, name, :tag::text as tag from t", "where name = :Name and id = :id"};
+  query.ParamByName("name").SetAsString(hostile);
+  query.ParamByName("id").SetAsInteger(7);
+  query.ParamByName("tag").Clear();
+  query.Open();
+  ASSERT_EQ(query.RecordCount(), 1);
+  EXPECT_EQ(query.FieldByName("name").AsString(), hostile);
+  EXPECT_TRUE(query.FieldByName("tag").IsNull());
+  EXPECT_THROW(query.ParamByName("missing"), DatabaseError);
+}
+
+TEST_F(PqDriverTest, ParamCheckOffSendsTextUnchanged) {
+  query.SetParamCheck(false);
+  query.SQL() = {"create table a(x int);", "create table b(y text default ':notparam');"};
+  query.ExecSQL();
+  EXPECT_EQ(query.Params().Count(), 0u);
+  EXPECT_EQ(db->Scalar("select count(*) from pg_tables where tablename in ('a','b')"), "2");
+}
+
+// ---------------------------------------------------------------------------------------
+// Script processor
+
+class PqScriptTest : public PqDriverTest {
+protected:
+  void SetUp() override {
+    PqDriverTest::SetUp();
+    if (IsSkipped())
+      return;
+    script.SetConnection(&connection);
+  }
+  TPqScriptProcessor script;
+};
+
+TEST_F(PqScriptTest, RunsEveryStatementOfARealisticScript) {
+  script.Script() = {
+      "/* Tables */",
+      "CREATE TABLE \"odd;name\" (id int, note text);",
+      "",
+      "CREATE FUNCTION f() RETURNS int AS $$",
+      "BEGIN",
+      "  RETURN 1; -- inside the body",
+      "END;",
+      "$$ LANGUAGE plpgsql;",
+      "",
+      "INSERT INTO \"odd;name\" VALUES (1, 'a;b'), (2, E'it\\'s; fine'); -- trailing; comment",
+      "CREATE VIEW v AS SELECT id FROM \"odd;name\"",
+      ";",
+      "/* last; comment */",
+  };
+  EXPECT_EQ(script.Statements().size(), 4u);
+  script.Execute();
+  EXPECT_EQ(db->Scalar("select string_agg(note, '|' order by id) from \"odd;name\""),
+            "a;b|it's; fine");
+  EXPECT_EQ(db->Scalar("select f() + (select count(*) from v)"), "3");
+}
+
+TEST_F(PqScriptTest, FirstFailureRaisesWithStatementAndServerText) {
+  script.Script() = {"create table one(x int);", "insert into missing values (1);",
+                     "create table three(x int);"};
+  try {
+    script.Execute();
+    FAIL() << "the failing script succeeded";
+  } catch (const DatabaseError &error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find("\"missing\" does not exist"), std::string::npos) << message;
+    EXPECT_NE(message.find("insert into missing values (1)"), std::string::npos) << message;
+    EXPECT_EQ(error.Statement(), "insert into missing values (1)");
+  }
+  // Statement by statement: what ran before the failure stays, nothing after it runs.
+  EXPECT_EQ(db->Scalar("select count(*) from pg_tables where tablename = 'one'"), "1");
+  EXPECT_EQ(db->Scalar("select count(*) from pg_tables where tablename = 'three'"), "0");
+}
+
+TEST_F(PqScriptTest, SingleTransactionIsAllOrNothing) {
+  script.SetSingleTransaction(true);
+  script.Script() = {"create table one(x int);", "insert into one values (1);",
+                     "insert into one values ('not a number');"};
+  EXPECT_THROW(script.Execute(), DatabaseError);
+  EXPECT_FALSE(connection.InTransaction());
+  EXPECT_EQ(db->Scalar("select count(*) from pg_tables where tablename = 'one'"), "0");
+
+  script.Script().pop_back();
+  script.Execute();
+  EXPECT_EQ(db->Scalar("select count(*) from one"), "1");
+}
+
+TEST_F(PqScriptTest, EmptyScriptTouchesNothing) {
+  script.Script() = {"", "-- nothing to do;", "/* ; */"};
+  script.Execute();
+  EXPECT_FALSE(connection.Connected());
+}
+
+// ---------------------------------------------------------------------------------------
+// Threads and notices
+
+TEST_F(PqDriverTest, ServesWorkerThreadsOneAtATime) {
+  connection.ExecuteDirect("create table hits(worker int, n int)");
+  auto work = [this](int worker) {
+    TPqQuery insert;
+    insert.SetConnection(&connection);
+    insert.SQL() = {"insert into hits values (:w, :n)"};
+    for (int n = 0; n < 50; ++n) {
+      insert.ParamByName("w").SetAsInteger(worker);
+      insert.ParamByName("n").SetAsInteger(n);
+      insert.ExecSQL();
+    }
+  };
+  connection.Disconnect(); // the first worker statement opens it
+  std::thread first(work, 1);
+  std::thread second(work, 2);
+  first.join();
+  second.join();
+  EXPECT_EQ(db->Scalar("select count(distinct (worker, n)) from hits"), "100");
+}
+
+TEST_F(PqDriverTest, ServerNoticesReachTheHandler) {
+  std::vector<std::string> notices;
+  connection.OnNotice = [&](const std::string &text) { notices.push_back(text); };
+  connection.ExecuteDirect("do $$ begin raise notice 'hello from %', 'server'; end $$");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("hello from server"), std::string::npos);
+}
+
+TEST_F(PqDriverTest, QueryForgetsAConnectionThatGoesAway) {
+  auto shortLived = std::make_unique<TPqConnection>();
+  PointAt(*shortLived, db->Name());
+  TPqQuery orphan;
+  orphan.SetConnection(shortLived.get());
+  orphan.SQL() = {"select 1 as one"};
+  orphan.Open();
+  shortLived.reset();
+  EXPECT_EQ(orphan.Connection(), nullptr);
+  EXPECT_FALSE(orphan.Active());
+  EXPECT_THROW(orphan.Open(), DatabaseError);
+}
+
+} // namespace
