@@ -6,7 +6,13 @@
 #include "app/RunFront.h"
 #include "app/Settings.h"
 
+#include <functional>
+#include <memory>
 #include <string>
+
+namespace vex {
+class TPqConnection;
+}
 
 namespace kelm {
 
@@ -25,15 +31,22 @@ public:
   std::string WorkFile(const std::string &name) const;
 
 private:
+  struct Connections;
+
+  void ConfigureConnection(vex::TPqConnection &connection, const std::string &database) const;
   void WriteWorkFiles();
+  void RunStages();
+  // Writes COMMAND_LINE into the command file and runs it as a stage task, after BEFORE.
   void RunPsqlStage(const std::string &waitText, const std::string &commandFile, const std::string &commandLine,
                     const std::function<void()> &before = {});
-  void CheckChuan();
+  void RunPsql(const std::string &commandFilePath);
   void RunTargetStatement(const std::string &waitText, const std::string &sql);
+  void ExecuteOnTarget(const std::string &sql);
   void RemoveWorkFiles();
 
   TKelmSettings fSettings;
   TRunFront &fFront;
+  std::unique_ptr<Connections> fConnections;
 };
 
 } // namespace kelm

@@ -1,0 +1,81 @@
+#include "app/cli/CliArgs.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace kelm {
+
+std::string CliUsage() {
+  return "usage:\n"
+         "  kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]\n"
+         "                  [--work-dir DIR] [--scripts-dir DIR]\n"
+         "  kelm-cli diff --master CONNINFO --target CONNINFO [--all-kinds] [--no-filter] [--apply]\n";
+}
+
+namespace {
+
+// Takes the value of option ARGS[i], advancing i past it.
+std::string OptionValue(const std::vector<std::string> &args, size_t &i) {
+  const std::string &option = args[i];
+  if (i + 1 >= args.size())
+    throw std::invalid_argument("option " + option + " needs a value");
+  return args[++i];
+}
+
+TUpdateArgs ParseUpdate(const std::vector<std::string> &args) {
+  TUpdateArgs u;
+  const std::map<std::string, std::optional<std::string> TUpdateArgs::*> options = {
+      {"--host", &TUpdateArgs::Host},          {"--port", &TUpdateArgs::Port},
+      {"--user", &TUpdateArgs::User},          {"--reference-db", &TUpdateArgs::ReferenceDb},
+      {"--target-db", &TUpdateArgs::TargetDb}, {"--work-dir", &TUpdateArgs::WorkDir},
+      {"--scripts-dir", &TUpdateArgs::ScriptsDir}};
+  for (size_t i = 1; i < args.size(); ++i) {
+    auto it = options.find(args[i]);
+    if (it == options.end())
+      throw std::invalid_argument("unknown argument " + args[i]);
+    u.*(it->second) = OptionValue(args, i);
+  }
+  return u;
+}
+
+TDiffArgs ParseDiff(const std::vector<std::string> &args) {
+  TDiffArgs d;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string &a = args[i];
+    if (a == "--master")
+      d.Master = OptionValue(args, i);
+    else if (a == "--target")
+      d.Target = OptionValue(args, i);
+    else if (a == "--all-kinds")
+      d.AllKinds = true;
+    else if (a == "--no-filter")
+      d.NoFilter = true;
+    else if (a == "--apply")
+      d.Apply = true;
+    else
+      throw std::invalid_argument("unknown argument " + a);
+  }
+  if (d.Master.empty() || d.Target.empty())
+    throw std::invalid_argument("diff needs --master and --target");
+  return d;
+}
+
+} // namespace
+
+TCliArgs ParseCliArgs(const std::vector<std::string> &args) {
+  if (args.empty())
+    throw std::invalid_argument("no command given");
+  TCliArgs result;
+  if (args[0] == "update") {
+    result.Cmd = TCliArgs::Command::Update;
+    result.Update = ParseUpdate(args);
+  } else if (args[0] == "diff") {
+    result.Cmd = TCliArgs::Command::Diff;
+    result.Diff = ParseDiff(args);
+  } else {
+    throw std::invalid_argument("unknown command " + args[0]);
+  }
+  return result;
+}
+
+} // namespace kelm
