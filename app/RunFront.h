@@ -29,6 +29,8 @@ public:
 
   // A message the user must see (a message box in the dialog).
   virtual void ShowMessage(const std::string &text) = 0;
+  // A warning or error the user must see; the dialog shows it like any message.
+  virtual void ShowError(const std::string &text) { ShowMessage(text); }
 
   // Runs TASK as one stage behind a wait text and returns when it has ended. A failure
   // is shown to the user once, then EAbort is thrown.

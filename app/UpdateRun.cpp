@@ -59,7 +59,7 @@ std::string TUpdateRun::WorkFile(const std::string &name) const { return fSettin
 
 bool TUpdateRun::Execute() {
   if (fSettings.PsqlPath.empty())
-    fFront.ShowMessage("Thiếu file: " + fSettings.BundledPsqlPath());
+    fFront.ShowError("Thiếu file: " + fSettings.BundledPsqlPath());
   WriteWorkFiles();
   fFront.ClearStageLines();
   fFront.AppendStageLine("Tạo Database Chuan...");
