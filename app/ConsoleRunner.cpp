@@ -12,7 +12,7 @@
 
 extern char **environ;
 
-namespace vex {
+namespace kelm {
 
 namespace {
 
@@ -372,4 +372,4 @@ std::string NormalizeConsoleText(const std::string &Text) {
   return result;
 }
 
-} // namespace vex
+} // namespace kelm

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace vex {
+namespace kelm {
 
 // Receives one output line without its line-break characters.
 using TCommandLineProc = std::function<void(const std::string &line)>;
@@ -54,4 +54,4 @@ int ExecCaptured(const std::string &CommandLine, const TCommandLineProc &LineSin
 // its visible content. A text ending in a lone CR loses its last line.
 std::string NormalizeConsoleText(const std::string &Text);
 
-} // namespace vex
+} // namespace kelm

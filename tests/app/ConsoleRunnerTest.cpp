@@ -15,13 +15,13 @@ using Lines = std::vector<std::string>;
 
 Lines RunLines(const std::string &command, bool raw = false) {
   Lines lines;
-  vex::ExecCaptured(command, [&](const std::string &line) { lines.push_back(line); }, raw);
+  kelm::ExecCaptured(command, [&](const std::string &line) { lines.push_back(line); }, raw);
   return lines;
 }
 
 Lines RunLinesIn(const std::string &command, const std::string &workDir) {
   Lines lines;
-  vex::ExecCaptured(command, [&](const std::string &line) { lines.push_back(line); }, false, nullptr, workDir);
+  kelm::ExecCaptured(command, [&](const std::string &line) { lines.push_back(line); }, false, nullptr, workDir);
   return lines;
 }
 
@@ -66,33 +66,33 @@ TEST(ExecCapturedTest, RawModeKeepsProgressPieces) {
 
 TEST(ExecCapturedTest, WithoutSinkAppendsRawText) {
   std::string output = "before:";
-  vex::ExecCaptured(R"(printf 'a\r\nb\rc\nd\r')", output, nullptr, true);
+  kelm::ExecCaptured(R"(printf 'a\r\nb\rc\nd\r')", output, nullptr, true);
   EXPECT_EQ(output, "before:a\r\nb\rc\nd\r");
 }
 
 TEST(ExecCapturedTest, WithoutSinkNormalizesInLineMode) {
   std::string output;
-  vex::ExecCaptured(R"(printf 'a\nb\rc\nprogress\r')", output, nullptr, false);
+  kelm::ExecCaptured(R"(printf 'a\nb\rc\nprogress\r')", output, nullptr, false);
   EXPECT_EQ(output, "a\r\nc\r\n");
 }
 
 TEST(ExecCapturedTest, WithSinkLeavesOutputUntouched) {
   std::string output = "keep";
   Lines lines;
-  vex::ExecCaptured("echo hi", output, [&](const std::string &l) { lines.push_back(l); }, false);
+  kelm::ExecCaptured("echo hi", output, [&](const std::string &l) { lines.push_back(l); }, false);
   EXPECT_EQ(output, "keep");
   EXPECT_EQ(lines, Lines{"hi"});
 }
 
 TEST(ExecCapturedTest, ReturnsTheChildsExitCode) {
-  EXPECT_EQ(vex::ExecCaptured("true", nullptr, false), 0);
-  EXPECT_EQ(vex::ExecCaptured("exit 7", nullptr, false), 7);
-  EXPECT_EQ(vex::ExecCaptured("kill -9 $$", nullptr, false), 128 + 9);
+  EXPECT_EQ(kelm::ExecCaptured("true", nullptr, false), 0);
+  EXPECT_EQ(kelm::ExecCaptured("exit 7", nullptr, false), 7);
+  EXPECT_EQ(kelm::ExecCaptured("kill -9 $$", nullptr, false), 128 + 9);
 }
 
 TEST(ExecCapturedTest, UnknownProgramReportsThroughTheShell) {
   Lines lines;
-  const int code = vex::ExecCaptured("kelm-no-such-program", [&](const std::string &l) { lines.push_back(l); }, false);
+  const int code = kelm::ExecCaptured("kelm-no-such-program", [&](const std::string &l) { lines.push_back(l); }, false);
   EXPECT_EQ(code, 127);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("kelm-no-such-program"), std::string::npos);
@@ -105,16 +105,16 @@ TEST(ExecCapturedTest, RunsInTheWorkingFolder) {
 
 TEST(ExecCapturedTest, MissingWorkingFolderStartsNothing) {
   Lines lines;
-  const int code = vex::ExecCaptured("echo should-not-run", [&](const std::string &l) { lines.push_back(l); }, false,
+  const int code = kelm::ExecCaptured("echo should-not-run", [&](const std::string &l) { lines.push_back(l); }, false,
                                      nullptr, "/nonexistent/kelm-folder");
-  EXPECT_EQ(code, vex::ExitCodeNotStarted);
+  EXPECT_EQ(code, kelm::ExitCodeNotStarted);
   EXPECT_TRUE(lines.empty());
 }
 
 TEST(ExecCapturedTest, ExtraEnvironmentReachesTheChildOnly) {
   ::setenv("KELM_RUNNER_VAR", "inherited", 1);
   Lines lines;
-  vex::ExecCaptured(R"(env | grep '^KELM_RUNNER_' | sort)", [&](const std::string &l) { lines.push_back(l); }, false,
+  kelm::ExecCaptured(R"(env | grep '^KELM_RUNNER_' | sort)", [&](const std::string &l) { lines.push_back(l); }, false,
                     nullptr, {}, {{"KELM_RUNNER_VAR", "override"}, {"KELM_RUNNER_SECRET", "p w'd"}});
   ::unsetenv("KELM_RUNNER_VAR");
   EXPECT_EQ(lines, (Lines{"KELM_RUNNER_SECRET=p w'd", "KELM_RUNNER_VAR=override"}));
@@ -124,19 +124,19 @@ TEST(ExecCapturedTest, ExtraEnvironmentReachesTheChildOnly) {
 TEST(ExecCapturedTest, AbortFlagKillsTheChild) {
   std::atomic<bool> abort{true}; // reset by the runner once the child runs
   Lines lines;
-  const int code = vex::ExecCaptured(
+  const int code = kelm::ExecCaptured(
       R"(printf 'started\n'; sleep 60; printf 'too late\n')",
       [&](const std::string &l) {
         lines.push_back(l);
         abort = true;
       },
       false, &abort);
-  EXPECT_EQ(code, vex::ExitCodeAborted);
+  EXPECT_EQ(code, kelm::ExitCodeAborted);
   EXPECT_EQ(lines, Lines{"started"});
 }
 
 TEST(ExecCapturedTest, SinkFailureKillsTheChildAndPassesOn) {
-  EXPECT_THROW(vex::ExecCaptured(R"(printf 'a\n'; sleep 60)",
+  EXPECT_THROW(kelm::ExecCaptured(R"(printf 'a\n'; sleep 60)",
                                  [](const std::string &) { throw std::runtime_error("sink failed"); }, false),
                std::runtime_error);
 }
@@ -148,7 +148,7 @@ struct NormalizeCase {
 class NormalizeConsoleTextTest : public ::testing::TestWithParam<NormalizeCase> {};
 
 TEST_P(NormalizeConsoleTextTest, AppliesCarriageReturns) {
-  EXPECT_EQ(vex::NormalizeConsoleText(GetParam().input), GetParam().expected);
+  EXPECT_EQ(kelm::NormalizeConsoleText(GetParam().input), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NormalizeConsoleTextTest,
