@@ -1,0 +1,214 @@
+#include "access/vexDBEngine.h"
+
+namespace vex {
+
+// ---------------------------------------------------------------------------------------
+// TVEXCustomConnection
+
+TVEXCustomConnection::TVEXCustomConnection(TComponent *aOwner)
+    : TComponent(aOwner), fConnectionOptions(std::make_unique<TConnectionOptions>()),
+      fIBServerOptions(std::make_unique<TIBServerOptions>()),
+      fMSSQLServerOptions(std::make_unique<TMSSQLServerOptions>()),
+      fMySQLServerOptions(std::make_unique<TMySQLServerOptions>()),
+      fASAServerOptions(std::make_unique<TASAServerOptions>()),
+      fASEServerOptions(std::make_unique<TASEServerOptions>()),
+      fOracleServerOptions(std::make_unique<TOracleServerOptions>()),
+      fPGSQLServerOptions(std::make_unique<TPGSQLServerOptions>()),
+      fDB2ServerOptions(std::make_unique<TDB2ServerOptions>()) {}
+
+TVEXCustomConnection::~TVEXCustomConnection() = default;
+
+void TVEXCustomConnection::CopyFrom(const TVEXCustomConnection &Source) {
+  SetConnectionType(Source.fConnectionType);
+  SetDatabaseType(Source.fDatabaseType);
+  fConnectionOptions->Assign(*Source.fConnectionOptions);
+  fIBServerOptions->Assign(*Source.fIBServerOptions);
+  fMSSQLServerOptions->Assign(*Source.fMSSQLServerOptions);
+  fMySQLServerOptions->Assign(*Source.fMySQLServerOptions);
+  fASAServerOptions->Assign(*Source.fASAServerOptions);
+  fASEServerOptions->Assign(*Source.fASEServerOptions);
+  fOracleServerOptions->Assign(*Source.fOracleServerOptions);
+  fPGSQLServerOptions->Assign(*Source.fPGSQLServerOptions);
+  fDB2ServerOptions->Assign(*Source.fDB2ServerOptions);
+}
+
+void TVEXCustomConnection::Assign(const TPersistent &Source) {
+  if (const auto *connection = dynamic_cast<const TVEXCustomConnection *>(&Source))
+    CopyFrom(*connection);
+  else
+    TComponent::Assign(Source);
+}
+
+void TVEXCustomConnection::AssignTo(TPersistent &Dest) const {
+  if (auto *connection = dynamic_cast<TVEXCustomConnection *>(&Dest))
+    connection->CopyFrom(*this);
+  else
+    TComponent::AssignTo(Dest);
+}
+
+void TVEXCustomConnection::SetDatabaseType(TDatabaseType aValue) { fDatabaseType = aValue; }
+
+void TVEXCustomConnection::SetConnectionType(TconnectionType aValue) { fConnectionType = aValue; }
+
+TDatabaseSetType TVEXCustomConnection::SupportedDatabases() const { return fSupportedDatabases; }
+
+TConnectionSetType TVEXCustomConnection::SupportedConnections() const {
+  return fSupportedConnections;
+}
+
+bool TVEXCustomConnection::Connected() const { return false; }
+
+void TVEXCustomConnection::SetConnected(bool aValue) {}
+
+std::string TVEXCustomConnection::ConnectionString() const {
+  const TConnectionOptions &options = *fConnectionOptions;
+  if (fDatabaseType != dbInterBase || options.HostName.empty())
+    return options.DatabaseName;
+  const std::string port = options.Port != 0 ? std::to_string(options.Port) : std::string();
+  switch (options.Protocol) {
+  case ptTCP:
+    return options.HostName + (port.empty() ? "" : "/" + port) + ":" + options.DatabaseName;
+  case ptNamedPipe:
+    return "\\\\" + options.HostName + (port.empty() ? "" : "@" + port) + "\\" +
+           options.DatabaseName;
+  case ptSPX:
+    return options.HostName + "@" + options.DatabaseName;
+  case ptLocal:
+    break;
+  }
+  return options.DatabaseName;
+}
+
+std::unique_ptr<TVEXQuery> TVEXCustomConnection::CreateQuery(TComponent *aOwner) {
+  return nullptr;
+}
+
+void TVEXCustomConnection::StartTransaction() {}
+
+void TVEXCustomConnection::Commit() {}
+
+void TVEXCustomConnection::Rollback() {}
+
+bool TVEXCustomConnection::InTransaction() const { return false; }
+
+bool TVEXCustomConnection::CreateDatabase() {
+  DoErrorMessage("CREATE DATABASE not implemented (" + ClassName() + ").");
+  return false;
+}
+
+void TVEXCustomConnection::ReConnect(const std::string &aCharSet) {}
+
+void TVEXCustomConnection::DoErrorMessage(const std::string &aText) {
+  if (fErrorMessage)
+    fErrorMessage(this, aText);
+  else
+    ShowMessageBox(aText);
+}
+
+std::string TVEXCustomConnection::TestConnectInfo() {
+  if (!Connected())
+    return {};
+  // The other systems' server descriptions are not built: only PostgreSQL is served.
+  if (fDatabaseType != dbPostgreSQL)
+    return {};
+  std::unique_ptr<TVEXQuery> query = CreateQuery(nullptr);
+  if (!query)
+    return {};
+  query->SQL() = {"select version()"};
+  query->Open();
+  std::string info = query->Eof() ? std::string() : query->Fields(0).AsString();
+  query->Close();
+  return info;
+}
+
+void TVEXCustomConnection::DoLogNextLine(const std::string &aTxt) {
+  if (fLogNextLine)
+    fLogNextLine(this, aTxt);
+}
+
+void TVEXCustomConnection::DoBeforeConnect() {
+  if (fBeforeConnect)
+    fBeforeConnect(this);
+}
+
+void TVEXCustomConnection::DoBeforeDisconnect() {
+  if (fBeforeDisconnect)
+    fBeforeDisconnect(this);
+}
+
+// A PostgreSQL session needs no set-up; the MySQL character set and the Oracle current
+// schema of the other systems are not served here.
+void TVEXCustomConnection::DoAfterConnect() {
+  if (fAfterConnect)
+    fAfterConnect(this);
+}
+
+void TVEXCustomConnection::DoAfterDisconnect() {
+  if (fAfterDisconnect)
+    fAfterDisconnect(this);
+}
+
+// ---------------------------------------------------------------------------------------
+// TVEXDatabase
+
+void TVEXDatabase::SetConnection(TVEXCustomConnection *aValue) {
+  if (aValue == fConnection)
+    return;
+  if (fConnection != nullptr)
+    RemoveFreeNotification(fConnection);
+  fConnection = aValue;
+  if (fConnection != nullptr)
+    FreeNotification(fConnection);
+}
+
+void TVEXDatabase::Notification(TComponent *aComponent, TOperation Operation) {
+  if (Operation == opRemove && aComponent == fConnection)
+    fConnection = nullptr;
+  TComponent::Notification(aComponent, Operation);
+}
+
+// ---------------------------------------------------------------------------------------
+// TVEXQuery
+
+void TVEXQuery::SetConnection(TVEXCustomConnection *aValue) {
+  if (aValue == fConnection)
+    return;
+  if (fConnection != nullptr)
+    RemoveFreeNotification(fConnection);
+  fConnection = aValue;
+  if (fConnection != nullptr)
+    FreeNotification(fConnection);
+}
+
+void TVEXQuery::SetDatabase(TVEXDatabase *aValue) {
+  if (aValue == fDatabase)
+    return;
+  if (fDatabase != nullptr)
+    RemoveFreeNotification(fDatabase);
+  fDatabase = aValue;
+  if (fDatabase != nullptr)
+    FreeNotification(fDatabase);
+}
+
+void TVEXQuery::Notification(TComponent *aComponent, TOperation Operation) {
+  if (Operation == opRemove) {
+    if (aComponent == fConnection)
+      fConnection = nullptr;
+    if (aComponent == fDatabase)
+      fDatabase = nullptr;
+  }
+  TComponent::Notification(aComponent, Operation);
+}
+
+TField &TVEXQuery::Fields(int index) const {
+  throw DatabaseError(ClassName() + "(" + Name() + "): field index " + std::to_string(index) +
+                      " out of range");
+}
+
+TField &TVEXQuery::FieldByName(const std::string &FieldName) const {
+  throw DatabaseError(ClassName() + "(" + Name() + "): field '" + FieldName + "' not found");
+}
+
+TParam &TVEXQuery::ParamByName(const std::string &ParamName) { return Params().ParamByName(ParamName); }
+
+} // namespace vex
