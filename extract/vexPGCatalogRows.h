@@ -1,0 +1,30 @@
+#pragma once
+// Rows of the column query, read once for all relations of a kind and grouped by
+// relation, so that extracting many tables costs one round trip instead of one per table.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vex {
+
+struct TPGColumnRow {
+  std::string Name;
+  std::string DataType;    // format_type without modifier, e.g. "character varying"
+  std::int32_t CharLength = 0;
+  std::int32_t Precision = 0;
+  std::int32_t Scale = 0;
+  std::string Default;     // the default expression as the server writes it
+  bool NotNull = false;
+  std::string Description;
+  // Schema and name of the column's type (of its element type for an array), for a type
+  // outside pg_catalog; empty otherwise.
+  std::string TypeSchema;
+  std::string TypeName;
+};
+
+// Relation oid -> its columns in column-number order.
+using TPGColumnsByRelation = std::unordered_map<std::int64_t, std::vector<TPGColumnRow>>;
+
+} // namespace vex

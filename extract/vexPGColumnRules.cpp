@@ -1,0 +1,204 @@
+#include "extract/vexPGColumnRules.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+#include <utility>
+
+namespace vex {
+
+namespace {
+
+struct TypeName {
+  std::string_view Text;
+  TDBFieldType FieldType;
+};
+
+// Compared exactly and in this order; the first match wins. Besides the short names, the
+// spellings that format_type writes ("character varying", "bit varying", ...) are listed,
+// because those are what the catalog delivers.
+constexpr TypeName TypeNames[] = {
+    {"bigint", iftBigInt},
+    {"int8", iftBigInt},
+    {"char", iftChar},
+    {"bpchar", iftChar},
+    {"character", iftChar},
+    {"cstring", iftCstring},
+    {"decimal", iftDecimal},
+    {"double", iftDouble},
+    {"float", iftFloat},
+    {"float4", iftReal},
+    {"real", iftReal},
+    {"float8", iftDoublePrecision},
+    {"double precision", iftDoublePrecision},
+    {"int", iftInteger},
+    {"int4", iftInteger},
+    {"integer", iftInteger},
+    {"int2", iftSmallInt},
+    {"smallint", iftSmallInt},
+    {"bit", iftBit},
+    {"money", iftMoney},
+    {"numeric", iftNumeric},
+    {"time", iftTime},
+    {"time without time zone", iftTime},
+    {"timestamp", iftTimeStamp},
+    {"timestamp without time zone", iftTimeStamp},
+    {"varchar", iftVarchar},
+    {"character varying", iftVarchar},
+    {"varbit", iftVarBit},
+    // format_type's name of varbit; as a domain name it would be quoted into a type that
+    // does not exist.
+    {"bit varying", iftVarBit},
+    {"clob", iftClob},
+    {"dbclob", iftDbClob},
+    {"blob", iftBlob},
+    {"vargraphic", iftVarGraphic},
+    {"graphic", iftGraphic},
+    {"date", iftDate},
+    {"bytea", iftByteA},
+    {"text", iftText},
+    {"bool", iftBoolean},
+    {"boolean", iftBoolean},
+    {"timestamptz", iftTimeStampTZ},
+    {"timestamp with time zone", iftTimeStampTZ},
+    {"time with time zone", iftTimeTZ},
+    {"oid", iftOID},
+};
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string Trim(const std::string &text) {
+  auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
+  auto last = std::find_if_not(text.rbegin(), text.rend(), IsBlank).base();
+  return first < last ? std::string(first, last) : std::string();
+}
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+} // namespace
+
+TPGTypeText PGMapTypeText(const std::string &typeText) {
+  TPGTypeText result;
+  std::string name = typeText;
+  const auto arrayStart = name.find("[]");
+  if (arrayStart != std::string::npos) {
+    for (auto pos = name.find("[]", arrayStart); pos != std::string::npos;
+         pos = name.find("[]", pos + 2))
+      ++result.ArrayDimensions;
+    name.erase(arrayStart);
+  }
+
+  for (const auto &entry : TypeNames) {
+    if (entry.Text == name) {
+      result.FieldType = entry.FieldType;
+      return result;
+    }
+  }
+
+  result.FieldType = iftDomain;
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+    name = name.substr(1, name.size() - 2);
+  result.DomainName = std::move(name);
+  return result;
+}
+
+void PGApplyTypeMapping(TFldData &aFld, const std::string &typeText, std::int32_t charLength,
+                        std::int32_t precision, std::int32_t scale, const std::string &typeSchema,
+                        const std::string &typeName) {
+  const TPGTypeText mapped = PGMapTypeText(typeText);
+  aFld.FieldType = mapped.FieldType;
+  aFld.ArrayBounds.assign(static_cast<size_t>(mapped.ArrayDimensions), TArrayBound{1, 0});
+  if (mapped.FieldType == iftDomain) {
+    // format_type qualifies a type only when it is not on the session's search path, and a
+    // qualified text cannot be quoted as one name. The catalog's own schema and name say
+    // the same without depending on the search path.
+    if (!typeName.empty()) {
+      aFld.DomainSchema = typeSchema;
+      aFld.DomainName = typeName;
+    } else {
+      aFld.DomainName = mapped.DomainName;
+    }
+  }
+  if (PGTypeTakesCharLength(mapped.FieldType))
+    aFld.CharLength = charLength;
+  if (PGTypeTakesPrecision(mapped.FieldType)) {
+    aFld.Precision = precision;
+    aFld.Scale = scale;
+  }
+}
+
+bool PGTypeTakesCharLength(TDBFieldType fieldType) {
+  switch (fieldType) {
+  case iftVarchar:
+  case iftChar:
+  case iftGraphic:
+  case iftVarGraphic:
+  case iftBlob:
+  case iftClob:
+  case iftDbClob:
+  case iftVarBit:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool PGTypeTakesPrecision(TDBFieldType fieldType) {
+  return fieldType == iftNumeric || fieldType == iftDecimal;
+}
+
+std::string PGNormaliseDefault(const std::string &defaultText) {
+  // Servers before 10 stored CURRENT_DATE and CURRENT_TIMESTAMP as casts of 'now'; later
+  // ones keep the keywords and write them in upper case. A default of now() means the same
+  // as CURRENT_TIMESTAMP, so all of them meet in one spelling; otherwise a column created
+  // from one spelling would read back in the other and never compare equal.
+  static const std::array<std::pair<std::string_view, std::string_view>, 7> Spellings{{
+      {"('now'::text)::date", "current_date"},
+      {"CURRENT_DATE", "current_date"},
+      {"''::character varying", "''"},
+      {"''::text", "''"},
+      {"('now'::text)::timestamp(6) with time zone", "current_timestamp"},
+      {"now()", "current_timestamp"},
+      {"CURRENT_TIMESTAMP", "current_timestamp"},
+  }};
+  std::string value = Trim(defaultText);
+  for (const auto &[from, to] : Spellings)
+    if (value == from)
+      return std::string(to);
+  return value;
+}
+
+bool PGApplySerialRule(TDBFieldType &fieldType, std::string &defaultValue) {
+  if (fieldType != iftInteger && fieldType != iftBigInt)
+    return false;
+  if (Upper(defaultValue).rfind("NEXTVAL", 0) != 0)
+    return false;
+  fieldType = fieldType == iftInteger ? iftSerial : iftBigSerial;
+  defaultValue.clear();
+  return true;
+}
+
+std::string PGLineBreaksToCRLF(const std::string &text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < text.size() && text[i + 1] == '\n')
+        ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+} // namespace vex

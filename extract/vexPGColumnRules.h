@@ -1,0 +1,56 @@
+#pragma once
+// How a PostgreSQL catalog row becomes a column description: the type text (as the
+// server's format_type writes it without a modifier) mapped to a field type, the column
+// default brought to the spelling the comparer expects, and the rule that turns an integer
+// column fed by nextval into a serial column.
+//
+// These rules are pure text work, kept apart from the catalog queries so that they can be
+// checked without a server.
+
+#include "compare/vexComp_Tbl.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vex {
+
+// The field type and array dimensions read from a type text.
+struct TPGTypeText {
+  TDBFieldType FieldType = iftUnknown;
+  // Type name for iftDomain: the text without its enclosing double quotes.
+  std::string DomainName;
+  // One entry per "[]" cut from the text.
+  int ArrayDimensions = 0;
+};
+
+// Maps TYPETEXT (e.g. "character varying", "integer[]", "s1.pos") to a field type.
+// Every "[]" from the first one on counts as an array dimension; the rest is looked up
+// case-sensitively; an unknown name becomes iftDomain.
+TPGTypeText PGMapTypeText(const std::string &typeText);
+
+// Fills the type of AFLD from a catalog type text and the separately read length,
+// precision and scale. TYPESCHEMA and TYPENAME name the type (or the element type of an
+// array) when it lives outside pg_catalog; they then give the domain's schema and name.
+void PGApplyTypeMapping(TFldData &aFld, const std::string &typeText, std::int32_t charLength,
+                        std::int32_t precision, std::int32_t scale, const std::string &typeSchema,
+                        const std::string &typeName);
+
+// True for the types whose character length the catalog's length column carries.
+bool PGTypeTakesCharLength(TDBFieldType fieldType);
+// True for the types whose precision and scale the catalog's numeric columns carry.
+bool PGTypeTakesPrecision(TDBFieldType fieldType);
+
+// The trimmed column default in the spelling the comparer compares: the old and new
+// catalog renderings of "the current date", "the current timestamp" and "an empty string"
+// become one text each; any other default stays as it is.
+std::string PGNormaliseDefault(const std::string &defaultText);
+
+// Serial rule: an integer or bigint column whose default starts with NEXTVAL (in any case)
+// becomes serial or bigserial and loses its default. Returns true when it applied.
+bool PGApplySerialRule(TDBFieldType &fieldType, std::string &defaultValue);
+
+// TEXT with every line break (CR LF, LF or a lone CR) written as CR LF.
+std::string PGLineBreaksToCRLF(const std::string &text);
+
+} // namespace vex
