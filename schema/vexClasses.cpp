@@ -416,6 +416,12 @@ void TDbObj::HandleDependant(TDependObj &L) {
     L.Active = false; // the column's own table is not dropped for it
   if (U == nullptr)
     return;
+  if (U->DropInProgress()) {
+    // A cycle: U is being dropped further up the call stack and drops itself once this
+    // object is gone; marking it here would lose its statement.
+    L.Active = false;
+    return;
+  }
   if (U->Is(TDbObjClass::Viw))
     L.Active = U->GetObjCreated();
   if (!L.Active)
