@@ -125,6 +125,14 @@ triggers_of() {
   query "$1" "SELECT pg_catalog.pg_get_triggerdef(oid) FROM pg_catalog.pg_trigger
               WHERE NOT tgisinternal ORDER BY 1"
 }
+views_of() {
+  query "$1" "SELECT table_schema || '.' || table_name FROM information_schema.views
+              WHERE table_schema NOT IN ('pg_catalog', 'information_schema') ORDER BY 1"
+}
+# Dropping the functions with CASCADE takes whatever uses them along: nothing but the
+# triggers may go.
+same "columns after the update" "$(columns_of "$ref_db")" "$(columns_of "$target_db")"
+same "views" "$(views_of "$ref_db")" "$(views_of "$target_db")"
 same "functions" "$(functions_of "$ref_db")" "$(functions_of "$target_db")"
 same "triggers" "$(triggers_of "$ref_db")" "$(triggers_of "$target_db")"
 
