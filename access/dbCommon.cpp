@@ -15,17 +15,17 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::string TrimSpaces(const std::string &text) {
+std::string_view TrimSpaces(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos)
+  if (first == std::string_view::npos)
     return {};
   const auto last = text.find_last_not_of(" \t\r\n");
   return text.substr(first, last - first + 1);
 }
 
-[[noreturn]] void RaiseConversion(const std::string &value, const std::string &field,
+[[noreturn]] void RaiseConversion(std::string_view value, const std::string &field,
                                   const char *kind) {
-  throw DatabaseError("'" + value + "' is not a valid " + kind + " value (field " + field + ")");
+  throw DatabaseError("'" + std::string(value) + "' is not a valid " + kind + " value (field " + field + ")");
 }
 
 } // namespace
@@ -46,9 +46,10 @@ bool SameTextIgnoringCase(const std::string &a, const std::string &b) {
 // TField
 
 std::int64_t TField::AsLargeInt() const {
-  if (IsNull())
+  const auto raw = Text();
+  if (!raw)
     return 0;
-  const std::string text = TrimSpaces(AsString());
+  const std::string_view text = TrimSpaces(*raw);
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size())
@@ -66,9 +67,10 @@ int TField::AsInteger() const {
 }
 
 bool TField::AsBoolean() const {
-  if (IsNull())
+  const auto raw = Text();
+  if (!raw)
     return false;
-  const std::string text = Lower(TrimSpaces(AsString()));
+  const std::string text = Lower(std::string(TrimSpaces(*raw)));
   static const char *const truths[] = {"t", "true", "1", "y", "yes", "on"};
   static const char *const falsities[] = {"f", "false", "0", "n", "no", "off", ""};
   for (const char *word : truths)
@@ -81,9 +83,10 @@ bool TField::AsBoolean() const {
 }
 
 double TField::AsFloat() const {
-  if (IsNull())
+  const auto raw = Text();
+  if (!raw)
     return 0;
-  const std::string text = TrimSpaces(AsString());
+  const std::string_view text = TrimSpaces(*raw);
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size())

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vex {
@@ -39,9 +40,13 @@ public:
 
   const std::string &FieldName() const noexcept { return fFieldName; }
 
-  virtual bool IsNull() const = 0;
-  // The value in PostgreSQL's text form; empty for NULL.
-  virtual std::string AsString() const = 0;
+  // The value in PostgreSQL's text form, or nothing for NULL. The view stays valid as long
+  // as the field does.
+  virtual std::optional<std::string_view> Text() const = 0;
+
+  bool IsNull() const { return !Text().has_value(); }
+  // The text form; empty for NULL.
+  std::string AsString() const { return std::string(Text().value_or(std::string_view())); }
 
   // NULL reads as 0. Values between 2^31 and 2^32 - 1 (object ids are unsigned 32-bit) wrap
   // to the negative range so that every oid keeps a distinct integer; anything else that is

@@ -317,13 +317,13 @@ public:
       : TField(std::move(name)), fRows(rows), fColumn(column), fRow(row) {}
 
   // An empty result has no current row: its fields read as NULL, as a data set's do.
-  bool IsNull() const override { return !HasRow() || Cell().is_null(); }
-
-  std::string AsString() const override {
-    if (IsNull())
-      return {};
+  std::optional<std::string_view> Text() const override {
+    if (!HasRow())
+      return std::nullopt;
     const pqxx::field cell = Cell();
-    return std::string(cell.c_str(), cell.size());
+    if (cell.is_null())
+      return std::nullopt;
+    return std::string_view(cell.c_str(), cell.size());
   }
 
 private:
