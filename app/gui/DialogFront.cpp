@@ -23,22 +23,34 @@ TMessageBoxProc CurrentBoxProc() {
   return gBoxProc;
 }
 
-void ShowBox(TMessageBoxKind kind, const std::string &text, QWidget *parent) {
-  if (auto proc = CurrentBoxProc()) {
-    proc(kind, text);
-    return;
-  }
-  const QString title = QGuiApplication::applicationDisplayName();
-  const QString message = QString::fromStdString(text);
-  if (kind == TMessageBoxKind::Error)
-    QMessageBox::critical(parent, title, message);
-  else
-    QMessageBox::information(parent, title, message);
-}
-
 bool OnGuiThread() {
   const auto *app = QCoreApplication::instance();
   return app && QThread::currentThread() == app->thread();
+}
+
+// Runs ACTION on the user-interface thread; a worker waits until it is done. Widgets may only
+// be touched there, and a stage task may report while the user-interface thread sits in the
+// wait window's event loop.
+void OnGuiThreadDo(const std::function<void()> &action) {
+  if (OnGuiThread() || !QCoreApplication::instance())
+    action();
+  else
+    QMetaObject::invokeMethod(QCoreApplication::instance(), action, Qt::BlockingQueuedConnection);
+}
+
+void ShowBox(TMessageBoxKind kind, const std::string &text, QWidget *parent) {
+  OnGuiThreadDo([&] {
+    if (auto proc = CurrentBoxProc()) {
+      proc(kind, text);
+      return;
+    }
+    const QString title = QGuiApplication::applicationDisplayName();
+    const QString message = QString::fromStdString(text);
+    if (kind == TMessageBoxKind::Error)
+      QMessageBox::critical(parent, title, message);
+    else
+      QMessageBox::information(parent, title, message);
+  });
 }
 
 } // namespace
@@ -55,10 +67,12 @@ void ShowErrorBox(const std::string &text, QWidget *parent) { ShowBox(TMessageBo
 TDialogFront::TDialogFront(QPlainTextEdit &stageLog, TLineSink outputSink, QWidget *boxParent)
     : fStageLog(stageLog), fOutputSink(std::move(outputSink)), fBoxParent(boxParent) {}
 
-void TDialogFront::ClearStageLines() { fStageLog.clear(); }
+void TDialogFront::ClearStageLines() {
+  OnGuiThreadDo([this] { fStageLog.clear(); });
+}
 
 void TDialogFront::AppendStageLine(const std::string &line) {
-  fStageLog.appendPlainText(QString::fromStdString(line));
+  OnGuiThreadDo([&] { fStageLog.appendPlainText(QString::fromStdString(line)); });
   // The stage line should be on screen before the stage's work starts.
   ProcessMessages();
 }

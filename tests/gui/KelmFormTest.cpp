@@ -158,6 +158,25 @@ TEST_F(KelmFormTest, StageTaskRunsOnAWorkerAndItsOutputReachesTheLog) {
   EXPECT_EQ(fBoxes[0].Text, "Đã thực hiện xong!");
 }
 
+TEST_F(KelmFormTest, ReportsFromAStageTaskAreShownOnTheUserInterfaceThread) {
+  std::thread::id boxThread;
+  kelm::SetMessageBoxProc([&](TMessageBoxKind kind, const std::string &text) {
+    boxThread = std::this_thread::get_id();
+    fBoxes.push_back({kind, text});
+  });
+  Run([](const auto &, TRunFront &front) {
+    front.RunStageTask("Đang thực hiện...", [&front] {
+      front.AppendStageLine("từ worker");
+      front.ShowMessage("Loi: connection refused");
+    });
+    return true;
+  });
+  EXPECT_EQ(Text(fForm->mLog2), "từ worker");
+  ASSERT_EQ(fBoxes.size(), 1u);
+  EXPECT_EQ(fBoxes[0].Text, "Loi: connection refused");
+  EXPECT_EQ(boxThread, std::this_thread::get_id());
+}
+
 TEST_F(KelmFormTest, FailingStageTaskShowsOneErrorAndRunsNoFurtherStage) {
   bool laterStageRan = false;
   Run([&](const auto &, TRunFront &front) {
