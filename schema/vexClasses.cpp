@@ -754,9 +754,13 @@ std::unique_ptr<TDbObj> TObjList::Extract(const TDbObj *aObj) {
 }
 
 void TObjList::Clear() {
-  fEntries.clear();
+  // The list is empty before the first object goes: a destructor that looks something up
+  // must not meet a half-cleared list.
+  TEntries old;
+  old.swap(fEntries);
   fIndex.clear();
   fIndexValid = false;
+  old.clear();
 }
 
 void TObjList::SetCaseSensitive(bool aValue) {
