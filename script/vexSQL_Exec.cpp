@@ -466,9 +466,12 @@ void TSQLExec::ReadBlob(std::uint32_t offset, std::uint32_t length) {
   fMemStream->assign(length, '\0');
   fBlobStream->clear();
   fBlobStream->seekg(static_cast<std::streamoff>(offset));
-  if (length > 0)
+  bool complete = static_cast<bool>(*fBlobStream);
+  if (complete && length > 0) {
     fBlobStream->read(fMemStream->data(), static_cast<std::streamsize>(length));
-  if (!*fBlobStream || fBlobStream->gcount() != static_cast<std::streamsize>(length)) {
+    complete = fBlobStream->gcount() == static_cast<std::streamsize>(length);
+  }
+  if (!complete) {
     fBlobStream->clear();
     throw DatabaseError("Blob data beyond the end of " + fBlobFileName + ": offset " +
                         std::to_string(offset) + ", length " + std::to_string(length) + ".");
