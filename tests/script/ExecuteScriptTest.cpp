@@ -214,6 +214,62 @@ TEST_F(ExecuteScriptTest, StopRequestEndsTheRunUnsuccessfully) {
   EXPECT_FALSE(Contains(log, "< Script executed succesfully! >"));
 }
 
+// A connection whose transaction operations reach the server, to see the executor's
+// transaction per statement at work.
+class TransactionalConnection : public TVEXConnectionZEOS {
+public:
+  void StartTransaction() override {
+    ++started;
+    Connection()->StartTransaction();
+  }
+  void Commit() override { Connection()->Commit(); }
+  void Rollback() override {
+    ++rolledBack;
+    Connection()->Rollback();
+  }
+  bool InTransaction() const override { return Connection()->InTransaction(); }
+
+  int started = 0;
+  int rolledBack = 0;
+};
+
+TEST_F(ExecuteScriptTest, EachStatementRunsInItsOwnTransaction) {
+  TransactionalConnection tconn;
+  tconn.SetConnection(&driver);
+  exec.SetVEXConnection(&tconn);
+  Sql("CREATE TABLE a ()");
+  Sql("CREATE TABLE a ()"); // fails: its transaction is rolled back, the run goes on
+  Sql("CREATE TABLE c ()");
+
+  EXPECT_FALSE(exec.ExecuteScript());
+  EXPECT_EQ(tconn.started, 3);
+  EXPECT_EQ(tconn.rolledBack, 1);
+  EXPECT_FALSE(tconn.InTransaction());
+  EXPECT_TRUE(TableExists("a"));
+  EXPECT_TRUE(TableExists("c"));
+  EXPECT_EQ(exec.Errors(), 1);
+}
+
+TEST_F(ExecuteScriptTest, DmlIsCommittedAtTheEndOfTheRun) {
+  TransactionalConnection tconn;
+  tconn.SetConnection(&driver);
+  exec.SetVEXConnection(&tconn);
+  db->Exec("CREATE TABLE t (a int)");
+  exec.Add("INSERT INTO t VALUES (1)", stInsert, "t", dboTable, odbInsert, "");
+  exec.Add("INSERT INTO t VALUES (2)", stInsert, "t", dboTable, odbInsert, "");
+  bool pendingAfterFirst = false;
+  exec.SetOnAfterStatementExecute([&](TObject *, int i) {
+    if (i == 0)
+      pendingAfterFirst = tconn.InTransaction();
+  });
+
+  EXPECT_TRUE(exec.ExecuteScript());
+  EXPECT_TRUE(pendingAfterFirst);
+  EXPECT_EQ(tconn.started, 1);
+  EXPECT_FALSE(tconn.InTransaction());
+  EXPECT_EQ(db->Scalar("SELECT count(*) FROM t"), "2");
+}
+
 // DML with parameters: values come from the host or, for blob references, from a file.
 class DmlTest : public ExecuteScriptTest {
 protected:
