@@ -29,4 +29,48 @@ std::string LoadScript(const std::string &name, const std::string &dir) {
   return bytes.str();
 }
 
+namespace {
+
+std::string QuotedName(const std::string &name) {
+  std::string out = "\"";
+  for (char c : name)
+    out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// LINE (without its line break) with the reference database's name replaced, or itself.
+std::string RetargetLine(const std::string &line, const std::string &quoted) {
+  static const std::string kDrop = "DROP DATABASE IF EXISTS chuan;";
+  static const std::string kCreate = "CREATE DATABASE chuan ";
+  static const std::string kConnect = "\\connect chuan";
+  if (line == kDrop)
+    return "DROP DATABASE IF EXISTS " + quoted + ";";
+  if (line.rfind(kCreate, 0) == 0)
+    return "CREATE DATABASE " + quoted + " " + line.substr(kCreate.size());
+  if (line == kConnect)
+    return "\\connect " + quoted;
+  return line;
+}
+
+} // namespace
+
+std::string RetargetReferenceDump(const std::string &dump, const std::string &database) {
+  const std::string quoted = QuotedName(database);
+  std::string out;
+  out.reserve(dump.size() + 64);
+  size_t start = 0;
+  while (start < dump.size()) {
+    size_t end = dump.find('\n', start);
+    const size_t next = end == std::string::npos ? dump.size() : end + 1;
+    if (end == std::string::npos)
+      end = dump.size();
+    const bool cr = end > start && dump[end - 1] == '\r';
+    const std::string line = dump.substr(start, end - start - (cr ? 1 : 0));
+    out += RetargetLine(line, quoted);
+    out.append(dump, end - (cr ? 1 : 0), next - (end - (cr ? 1 : 0)));
+    start = next;
+  }
+  return out;
+}
+
 } // namespace kelm

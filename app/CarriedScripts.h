@@ -24,4 +24,9 @@ std::optional<std::string> CarriedScript(const std::string &name);
 // Throws std::runtime_error naming the script when it cannot be had.
 std::string LoadScript(const std::string &name, const std::string &dir);
 
+// The reference dump DUMP made to recreate database DATABASE in place of "chuan": its
+// "DROP DATABASE IF EXISTS chuan;", "CREATE DATABASE chuan ..." and "\connect chuan" lines
+// name DATABASE instead, quoted. Other lines are kept byte for byte.
+std::string RetargetReferenceDump(const std::string &dump, const std::string &database);
+
 } // namespace kelm

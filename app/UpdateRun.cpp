@@ -5,7 +5,6 @@
 #include "app/CommandFiles.h"
 #include "app/ConsoleRunner.h"
 #include "app/SchemaStage.h"
-#include "app/TargetStatements.h"
 
 #include <array>
 #include <cstdio>
@@ -20,6 +19,9 @@ namespace {
 constexpr std::array<const char *, 3> kScriptWorkFiles = {"chuan", "chuantbl", "func"};
 constexpr const char *kCommandFile = "csche.cmd";
 constexpr const char *kCommandFile2 = "csche2.cmd";
+
+// A target-side statement the program carries (qDropFunc, qDelChuan, qupdChuan).
+std::string CarriedStatement(const char *name) { return LoadScript(name, {}); }
 
 void WriteBytes(const std::string &path, const std::string &bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -81,32 +83,35 @@ bool TUpdateRun::Execute() {
 }
 
 void TUpdateRun::WriteWorkFiles() {
-  for (const char *name : kScriptWorkFiles)
-    WriteBytes(WorkFile(std::string(name) + ".sql"), LoadScript(name, fSettings.ScriptsDir));
+  for (const std::string name : kScriptWorkFiles) {
+    std::string bytes = LoadScript(name, fSettings.ScriptsDir);
+    if (name == "chuan" && fSettings.ReferenceDb != "chuan")
+      bytes = RetargetReferenceDump(bytes, fSettings.ReferenceDb);
+    WriteBytes(WorkFile(name + ".sql"), bytes);
+  }
 }
 
 void TUpdateRun::RunStages() {
-  const std::vector<std::pair<std::string, std::string>> referenceDb = {{"refdb", fSettings.ReferenceDb}};
   RunPsqlStage("Đang thực hiện tạo Database chuan...", kCommandFile,
-               PsqlCommandLine(fSettings, WorkFile("chuan.sql"), "", referenceDb));
+               PsqlCommandLine(fSettings, WorkFile("chuan.sql"), ""));
 
   fFront.AppendStageLine("Check chuan DB....");
   RunSchemaStage(fConnections->Reference, fConnections->Target, WorkFile("khac.sql"), fFront);
 
   fFront.AppendStageLine("Đang thực hiện Xóa Function Database Ostra...");
-  RunTargetStatement("Đang thực hiện Xóa Func Database Ostra...", DropFunctionsStatement());
+  RunTargetStatement("Đang thực hiện Xóa Func Database Ostra...", CarriedStatement("qdropfunc"));
 
   fFront.AppendStageLine("Đang thực hiện import dữ liệu chuẩn...");
   RunPsqlStage("Đang thực hiện import dữ liệu chuẩn...", kCommandFile,
                PsqlCommandLine(fSettings, WorkFile("chuantbl.sql"), fSettings.TargetDb),
-               [this] { ExecuteOnTarget(ClearStagingStatement()); });
+               [this] { ExecuteOnTarget(CarriedStatement("qdelchuan")); });
 
   fFront.AppendStageLine("Tạo Function....");
   RunPsqlStage("Đang thực hiện tạo Function Database Ostra...", kCommandFile2,
                PsqlCommandLine(fSettings, WorkFile("func.sql"), fSettings.TargetDb));
 
   fFront.AppendStageLine("Cập nhật danh mục chuẩn...");
-  RunTargetStatement("Đang thực hiện Cập nhật danh mục chuẩn...", LoadScript("qupdchuan", {}));
+  RunTargetStatement("Đang thực hiện Cập nhật danh mục chuẩn...", CarriedStatement("qupdchuan"));
 }
 
 void TUpdateRun::RunPsqlStage(const std::string &waitText, const std::string &commandFile,
