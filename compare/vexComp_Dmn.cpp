@@ -1,0 +1,304 @@
+#include "compare/vexComp_Dmn.h"
+
+#include "compare/vexKorrin.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include <cctype>
+
+namespace vex {
+
+namespace {
+
+constexpr const char *kCRLF = "\r\n";
+
+std::string LowerAscii(std::string text) {
+  for (char &c : text)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A string literal with inner single quotes doubled.
+std::string PlainLiteral(const std::string &text) {
+  std::string literal = "'";
+  for (char c : text) {
+    if (c == '\'')
+      literal += '\'';
+    literal += c;
+  }
+  return literal + "'";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// TPGTypeOptions
+
+TFldData *TPGTypeOptions::AddField(std::unique_ptr<TFldData> aFld) {
+  aFld->OwnObj = dmnData;
+  aFld->OwnName = dmnData->ObjName();
+  const std::string name = aFld->ObjName();
+  return Flds.Add(name, std::move(aFld));
+}
+
+std::string TPGTypeOptions::AttributesDef() const {
+  std::string text = std::string(" AS (") + kCRLF;
+  bool first = true;
+  for (const auto &fld : Flds) {
+    if (!first)
+      text += std::string(",") + kCRLF;
+    text += fld->Def();
+    first = false;
+  }
+  return text + ")";
+}
+
+std::string TPGTypeOptions::BaseOptionsDef() const {
+  std::string lines;
+  auto option = [&](const std::string &line) { lines += line + "," + kCRLF; };
+  auto function = [&](const char *keyword, const std::string &name) {
+    if (!name.empty())
+      option(std::string(keyword) + dmnData->QuoteIdent(name));
+  };
+  function("INPUT = ", Input);
+  function("OUTPUT = ", Output);
+  function("RECEIVE = ", Receive);
+  function("SEND = ", Send);
+  function("ANALYZE = ", Analyze);
+  if (InternalLength >= 0)
+    option("INTERNALLENGTH = " + std::to_string(InternalLength));
+  if (ExternalLength >= 0)
+    option("EXTERNALLENGTH = " + std::to_string(ExternalLength));
+  if (PassedByValue)
+    option("PASSEDBYVALUE");
+  if (Alignment != iftUnknown)
+    option("ALIGNMENT = " + LowerAscii(DBFieldTypeName(Alignment)));
+  if (!Storage.empty())
+    option("STORAGE = " + Storage);
+  if (!Default.empty())
+    option("DEFAULT = " + Default);
+  if (Element)
+    option("ELEMENT = " + Element->Def());
+  if (!Delimiter.empty())
+    option("DELIMITER = " + QuoteLiteral(Delimiter, dbPostgreSQL));
+  if (lines.size() >= 3)
+    lines.resize(lines.size() - 3);
+  return std::string("(") + kCRLF + lines + ")";
+}
+
+std::string TPGTypeOptions::OptionsDef() const {
+  return Flds.IsEmpty() ? BaseOptionsDef() : AttributesDef();
+}
+
+// ---------------------------------------------------------------------------------------
+// TDmnData
+
+TDmnData::TDmnData(TCustomObjs *aObjs)
+    : TDbObj(aObjs), TypeDirective(std::make_unique<TTypeDirective>()),
+      PGOptions(std::make_unique<TPGTypeOptions>(this)),
+      fData(std::make_unique<TFldData>(aObjs)) {
+  fData->OwnObj = this;
+  SetObjType(dboDomain);
+}
+
+TDmnData::~TDmnData() = default;
+
+std::string TDmnData::PGTypeDef() const {
+  return "CREATE TYPE " + ObjFullName() + PGOptions->OptionsDef();
+}
+
+std::string TDmnData::Def() const {
+  if (PGOptions->PGType)
+    return PGTypeDef();
+  return "CREATE DOMAIN " + ObjFullName() + " " + fData->Def();
+}
+
+std::string TDmnData::DropDef() const {
+  return (PGOptions->PGType ? "DROP TYPE " : "DROP DOMAIN ") + ObjFullName();
+}
+
+void TDmnData::DoBeforeCreate() {
+  TDbObj::DoBeforeCreate();
+  for (size_t i = 0; i < UseOf().size(); ++i) {
+    TDependObj &link = *UseOf()[i];
+    if (link.Active && link.Obj != nullptr && link.Obj->Is(TDbObjClass::Dmn)) {
+      link.Obj->CreateDependDef();
+      link.Active = false;
+    }
+  }
+  // The domain a domain is based on, and the types of a composite type's attributes,
+  // must exist first even when no dependency link records them.
+  fData->CreateUsedDomain();
+  for (const auto &attribute : PGOptions->Flds)
+    attribute->CreateUsedDomain();
+}
+
+void TDmnData::DropTypesUsingIt() {
+  if (Objs() == nullptr)
+    return;
+  for (TDbObj *obj : Objs()->Dmn) {
+    if (obj == this || !obj->GetObjCreated() || !obj->Is(TDbObjClass::Dmn))
+      continue;
+    auto *type = static_cast<TDmnData *>(obj);
+    bool uses = FindDomain(*Objs(), type->Data()) == this;
+    for (const auto &attribute : type->PGOptions->Flds)
+      uses = uses || FindDomain(*Objs(), *attribute) == this;
+    if (uses)
+      type->DropDependDef();
+  }
+}
+
+void TDmnData::DoBeforeDrop() {
+  TDbObj::DoBeforeDrop();
+  for (size_t i = 0; i < UseIn().size(); ++i) {
+    TDependObj &link = *UseIn()[i];
+    TDbObj *user = link.Obj;
+    if (!link.Active || user == nullptr || user == this)
+      continue;
+    if (user->Is(TDbObjClass::Dmn) || user->Is(TDbObjClass::Viw)) {
+      user->DropDependDef();
+      link.Active = false;
+    } else if (user->Is(TDbObjClass::Tbl) && !link.ObjField.empty()) {
+      // The table object itself knows its column; no lookup by bare name.
+      if (TDbObj *column = user->FindFieldObj(link.ObjField))
+        column->DoBeforeDrop();
+    } else if (user->Is(TDbObjClass::Fld)) {
+      user->DoBeforeDrop();
+    }
+  }
+  // Domains and types based on this one, also when no link records it.
+  DropTypesUsingIt();
+}
+
+// ---------------------------------------------------------------------------------------
+// TCnvData
+
+std::string TCnvData::Qualified(const std::string &name) const {
+  // Without a schema the name stands alone; a leading dot would not parse.
+  return (Schema().empty() ? std::string() : QuoteIdent(Schema()) + ".") + QuoteIdent(name);
+}
+
+std::string TCnvData::Def() const {
+  return std::string("CREATE ") + (DefConv ? "DEFAULT " : "") + "CONVERSION " +
+         Qualified(ObjName()) + " FOR " + PlainLiteral(ForSource) + " TO " +
+         PlainLiteral(ToDest) + " FROM " + Qualified(ConvFunc);
+}
+
+std::string TCnvData::DropDef() const { return "DROP CONVERSION " + Qualified(ObjName()); }
+
+// ---------------------------------------------------------------------------------------
+// Comparer steps for domains, types and conversions
+
+void TKorrin::CreateDomains() {
+  bool started = false;
+  for (TDbObj *obj : Master().Dmn) {
+    auto *domain = static_cast<TDmnData *>(obj);
+    if (domain->CompExclude || domain->RefObj() != nullptr || domain->GetObjCreated())
+      continue;
+    if (!started)
+      Exec().AddComment("/* Create Domains... */");
+    started = true;
+    domain->CreateDependDef();
+    // One comment statement, whether the comment sits on the domain or its data column.
+    if (Compares(coDescription) &&
+        (!domain->Data().Description().empty() || !domain->Description().empty()))
+      AddDescription(domain);
+  }
+}
+
+void TKorrin::AlterDomains() {
+  for (TDbObj *obj : Master().Dmn) {
+    auto *domain = static_cast<TDmnData *>(obj);
+    auto *twin = dynamic_cast<TDmnData *>(domain->RefObj());
+    if (domain->CompExclude || twin == nullptr)
+      continue;
+    AlterDomainCheck(domain, twin);
+    if (Compares(coDescription) && domain->Description() != twin->Description())
+      AddDescription(domain);
+  }
+}
+
+void TKorrin::AlterDomainCheck(TDmnData *aMaster, TDmnData *aTarget) {
+  const TFldData &master = aMaster->Data();
+  const TFldData &target = aTarget->Data();
+  if (master.CheckDef == target.CheckDef)
+    return;
+  const std::string domain = "ALTER DOMAIN " + aMaster->ObjFullName();
+  TStatement *statement = nullptr;
+  // The old check goes first, or the domain would end up with both.
+  if (!target.CheckDef.empty() && !target.CtrName.empty())
+    statement = Exec().Add(domain + " DROP CONSTRAINT " + aTarget->QuoteIdent(target.CtrName),
+                           stStatement, aMaster->ObjName(), dboDomain, odbAlter, "");
+  if (!master.CheckDef.empty()) {
+    std::string add = domain + " ADD";
+    if (!master.CtrName.empty())
+      add += " CONSTRAINT " + aMaster->QuoteIdent(master.CtrName);
+    statement = Exec().Add(add + CheckClause(master.CheckDef), stStatement, aMaster->ObjName(),
+                           dboDomain, odbAlter, "");
+  }
+  if (statement != nullptr)
+    AddWarning("Domain " + aMaster->ObjFullName() + ": Alter constraint", statement);
+}
+
+void TKorrin::DropDomains() {
+  auto surplus = [](TDbObj *domain) {
+    return !domain->CompExclude && domain->RefObj() == nullptr && domain->GetObjCreated();
+  };
+  // Views over a domain that goes are rebuilt right after it, when the master has them.
+  std::unordered_set<TDbObj *> rebuild;
+  for (TDbObj *domain : Target().Dmn) {
+    if (!surplus(domain))
+      continue;
+    for (const auto &link : domain->UseIn())
+      if (link->Obj != nullptr && link->Obj->Is(TDbObjClass::Viw) &&
+          link->Obj->RefObj() != nullptr)
+        rebuild.insert(link->Obj);
+  }
+  bool started = false;
+  for (TDbObj *domain : Target().Dmn) {
+    if (!surplus(domain))
+      continue;
+    if (!started)
+      Exec().AddComment("/* Drop domains... */");
+    started = true;
+    domain->DropDependDef();
+  }
+  if (rebuild.empty())
+    return;
+  for (TDbObj *view : Target().Viw) {
+    if (rebuild.count(view) == 0)
+      continue;
+    view->DropDependDef();
+    if (TDbObj *master = view->RefObj()) {
+      master->CreateDependDef();
+      view->SetCurrentDefinition(master->CurrentDefinition());
+    }
+  }
+}
+
+void TKorrin::CreateConversions() {
+  for (TDbObj *conversion : Master().Cnv)
+    if (!conversion->CompExclude && conversion->RefObj() == nullptr &&
+        !conversion->GetObjCreated())
+      conversion->CreateDependDef();
+}
+
+void TKorrin::AlterConversions() {
+  for (TDbObj *conversion : Master().Cnv) {
+    TDbObj *twin = conversion->RefObj();
+    if (conversion->CompExclude || twin == nullptr || conversion->Def() == twin->Def())
+      continue;
+    twin->DropDependDef();
+    conversion->CreateDependDef();
+  }
+}
+
+void TKorrin::DropConversions() {
+  for (TDbObj *conversion : Target().Cnv)
+    if (!conversion->CompExclude && conversion->RefObj() == nullptr &&
+        conversion->GetObjCreated())
+      conversion->DropDependDef();
+}
+
+} // namespace vex

@@ -1,0 +1,112 @@
+#pragma once
+// Domains and user-defined types (one class for both), with the PostgreSQL type options,
+// and conversions: their CREATE and DROP texts and their create and drop hooks. The
+// comparer routines that turn their differences into statements are TKorrin's
+// (CreateDomains, AlterDomains, AlterDomainCheck, DropDomains and the conversion steps).
+
+#include "compare/vexComp_Tbl.h"
+#include "schema/vexClasses.h"
+
+#include <memory>
+#include <string>
+
+namespace vex {
+
+class TDmnData;
+
+// PostgreSQL options of a type. PGType tells a type from a domain; a composite type has
+// attributes in Flds, a base type its support functions and storage options.
+class TPGTypeOptions : public TObject {
+public:
+  explicit TPGTypeOptions(TDmnData *aDmnData) : dmnData(aDmnData) {}
+
+  // What follows the type name in CREATE TYPE: the attribute list of a composite type,
+  // else the option list of a base type.
+  std::string OptionsDef() const;
+  // Appends an attribute (taking it) with the type as its owner, and returns it.
+  TFldData *AddField(std::unique_ptr<TFldData> aFld);
+
+  bool PGType = false;
+  std::string Input, Output, Receive, Send, Analyze;
+  std::int32_t InternalLength = -1; // -1: not set
+  std::int32_t ExternalLength = -1; // -1: not set
+  bool PassedByValue = false;
+  TDBFieldType Alignment = iftInt4;
+  std::string Storage = "plain";
+  std::string Default;
+  std::unique_ptr<TFldData> Element; // element type of an array type
+  std::string Delimiter;
+  TFldList Flds; // attributes of a composite type, in order
+
+private:
+  std::string AttributesDef() const;
+  std::string BaseOptionsDef() const;
+
+  TDmnData *dmnData;
+};
+
+// A domain or a user-defined type.
+class TDmnData : public TDbObj {
+public:
+  explicit TDmnData(TCustomObjs *aObjs);
+  ~TDmnData() override;
+
+  TDbObjClass ObjClass() const override { return TDbObjClass::Dmn; }
+  std::string ClassName() const override { return "TDmnData"; }
+  bool IsPGType() const override { return PGOptions->PGType; }
+
+  std::string GetCaption() const override { return ObjName(); }
+  // CREATE DOMAIN or CREATE TYPE.
+  std::string Def() const override;
+  void DoBeforeDrop() override;
+  void DoAfterDrop() override { TDbObj::DoAfterDrop(); }
+  void DoBeforeCreate() override;
+  // DROP DOMAIN or DROP TYPE.
+  std::string DropDef() const override;
+
+  // The CREATE TYPE text.
+  std::string PGTypeDef() const;
+  // The data column's type text.
+  std::string TypeDef() const { return fData->TypeDef(); }
+  // The data column: type, nullability, default and check of a domain.
+  TFldData &Data() { return *fData; }
+  const TFldData &Data() const { return *fData; }
+
+  std::string SysDataType;
+  std::string OracleType, OracleVArray, OracleObjFlds;
+  TStringList MemberPrcs;
+  TStringList Attribute;
+  bool AttrCascade = false;
+  std::string TimeStamp, OID, UnderType;
+  std::unique_ptr<TTypeDirective> TypeDirective;
+  std::unique_ptr<TPGTypeOptions> PGOptions;
+  bool MSSQLType = false;
+
+private:
+  // Drops the types of this collection whose attributes use this domain.
+  void DropTypesUsingIt();
+
+  std::unique_ptr<TFldData> fData;
+};
+
+// A conversion between two encodings.
+class TCnvData : public TDbObj {
+public:
+  explicit TCnvData(TCustomObjs *aObjs) : TDbObj(aObjs) { SetObjType(dboConversion); }
+
+  TDbObjClass ObjClass() const override { return TDbObjClass::Cnv; }
+  std::string ClassName() const override { return "TCnvData"; }
+  std::string Def() const override;
+  std::string DropDef() const override;
+
+  bool DefConv = false;  // a DEFAULT conversion
+  std::string ForSource; // source encoding
+  std::string ToDest;    // destination encoding
+  std::string ConvFunc;  // conversion function, in the conversion's schema
+
+private:
+  // Quoted schema and "." (nothing without a schema), then NAME quoted.
+  std::string Qualified(const std::string &name) const;
+};
+
+} // namespace vex

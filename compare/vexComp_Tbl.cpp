@@ -1,0 +1,1087 @@
+#include "compare/vexComp_Tbl.h"
+
+#include "compare/vexComp_Dmn.h"
+#include "compare/vexKorrin.h"
+#include "schema/vexComponent.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vex {
+
+namespace {
+
+constexpr const char *kCRLF = "\r\n";
+
+const std::string kFieldTypeNames[DBFieldTypeCount] = {
+    "? DataType",
+    "INTEGER",
+    "BIGINT",
+    "FLOAT",
+    "DOUBLE PRECISION",
+    "FLOAT4",
+    "FLOAT8",
+    "TINYINT",
+    "REAL",
+    "DOUBLE",
+    "NUMBER",
+    "LONG",
+    "LONG RAW",
+    "VARCHAR",
+    "CHAR",
+    "LONG VARCHAR",
+    "VARCHAR2",
+    "DATE",
+    "TIME",
+    "TIMESTAMP",
+    "TIME",
+    "TIMESTAMP",
+    "SMALLDATETIME",
+    "GRAPHIC",
+    "VARGRAPHIC",
+    "Geometry",
+    "Point",
+    "Curve",
+    "LineString",
+    "Surface",
+    "Polygon",
+    "GeometryCollection",
+    "MultiPoint",
+    "MultiCurve",
+    "MultiLineString",
+    "MultiSurface",
+    "MultiPolygon",
+    "BLOB",
+    "CLOB",
+    "DBCLOB",
+    "BINARY",
+    "LONG BINARY",
+    "NUMERIC",
+    "DECIMAL",
+    "TEXT",
+    "NCHAR",
+    "NVARCHAR",
+    "NVARCHAR2",
+    "NTEXT",
+    "NCLOB",
+    "SMALLINT",
+    "QUAD",
+    "CSTRING",
+    "NATIONAL CHAR",
+    "RAW",
+    "ROWID",
+    "UROWID",
+    "MEDIUMINT",
+    "YEAR",
+    "DATETIME",
+    "TINYBLOB",
+    "MEDIUMBLOB",
+    "LONGBLOB",
+    "TINYTEXT",
+    "MEDIUMTEXT",
+    "LONGTEXT",
+    "ENUM",
+    "SET",
+    "BIT",
+    "VARBIT",
+    "MONEY",
+    "SMALLMONEY",
+    "GUID",
+    "VARBINARY",
+    "IMAGE",
+    "BFILE",
+    "UNIQUEIDENTIFIER",
+    "SYSNAME",
+    "SQL_VARIANT",
+    "CURSOR",
+    "CURSOR VARYING",
+    "TABLE",
+    "XML",
+    "INTERVAL YEAR TO MONTH",
+    "INTERVAL DAY TO SECOND",
+    "SERIAL",
+    "BIGSERIAL",
+    "BYTEA",
+    "INTERVAL",
+    "INT2",
+    "INT4",
+    "INT8",
+    "OID",
+    "BOOLEAN",
+    ""};
+
+std::string LowerAscii(std::string text) {
+  for (char &c : text)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string UpperAscii(std::string text) {
+  for (char &c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Types whose length is written as (n) in the comparison text.
+bool IsLengthType(TDBFieldType t) {
+  switch (t) {
+  case iftVarchar:
+  case iftChar:
+  case iftVarChar2:
+  case iftBinary:
+  case iftNChar:
+  case iftNVarChar:
+  case iftCstring:
+  case iftVarBinary:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Varying-length types: without a length they are unlimited, so a length of 1 must be
+// written out (for fixed-length types no length already means 1).
+bool IsVaryingType(TDBFieldType t) {
+  return t == iftVarchar || t == iftVarChar2 || t == iftNVarChar || t == iftVarBinary;
+}
+
+// Built-in type names of several words as the catalog formats them; written as they are.
+bool IsBuiltinMultiWordType(const std::string &name) {
+  static const char *const kNames[] = {
+      "bit varying",           "character varying",        "double precision",
+      "time with time zone",   "time without time zone",   "timestamp with time zone",
+      "timestamp without time zone"};
+  return std::any_of(std::begin(kNames), std::end(kNames),
+                     [&](const char *n) { return name == n; });
+}
+
+// Splits a type name as the catalog writes it (parts separated by dots, each plain or in
+// double quotes with inner quotes doubled) into its unquoted parts. False when TEXT is not
+// of that form.
+bool SplitQualifiedName(const std::string &text, std::vector<std::string> &parts) {
+  parts.clear();
+  size_t i = 0;
+  while (true) {
+    std::string part;
+    if (i < text.size() && text[i] == '"') {
+      ++i;
+      bool closed = false;
+      while (i < text.size()) {
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            part += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          closed = true;
+          break;
+        }
+        part += text[i++];
+      }
+      if (!closed)
+        return false;
+    } else {
+      while (i < text.size() && text[i] != '.' && text[i] != '"')
+        part += text[i++];
+      if (part.empty())
+        return false;
+    }
+    parts.push_back(part);
+    if (i == text.size())
+      return true;
+    if (text[i] != '.')
+      return false;
+    ++i;
+  }
+}
+
+// Splits a domain or type name into schema and name (schema empty when not given).
+void SplitTypeName(const TFldData &fld, std::string &schema, std::string &name) {
+  schema = fld.DomainSchema;
+  name = fld.DomainName;
+  if (!schema.empty())
+    return;
+  std::vector<std::string> parts;
+  // The catalog's quoted form may come with its enclosing quotes already removed.
+  if (!SplitQualifiedName(fld.DomainName, parts) &&
+      !SplitQualifiedName("\"" + fld.DomainName + "\"", parts))
+    return;
+  if (parts.size() == 2) {
+    schema = parts[0];
+    name = parts[1];
+  } else if (parts.size() == 1) {
+    name = parts[0];
+  }
+}
+
+// True when the whole of TEXT is one parenthesised group.
+bool IsWrappedInParens(const std::string &text) {
+  if (text.size() < 2 || text.front() != '(' || text.back() != ')')
+    return false;
+  int depth = 0;
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == quote)
+        quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+      if (depth == 0 && i + 1 < text.size())
+        return false;
+    }
+  }
+  return depth == 0;
+}
+
+// Kinds of type that convert into each other without a conversion expression. A string
+// type takes any value, so it is never asked.
+std::string TypeFamily(const TFldData &fld) {
+  switch (fld.FieldType) {
+  case iftInteger: case iftBigInt: case iftSmallInt: case iftInt2: case iftInt4: case iftInt8:
+  case iftTinyInt: case iftMediumInt: case iftSerial: case iftBigSerial: case iftFloat:
+  case iftFloat4: case iftFloat8: case iftReal: case iftDouble: case iftDoublePrecision:
+  case iftNumeric: case iftDecimal: case iftNumber:
+    return "number";
+  case iftVarchar: case iftChar: case iftText: case iftVarChar2: case iftNChar:
+  case iftNVarChar: case iftCstring: case iftLongVarchar:
+    return "string";
+  case iftDate: case iftTimeStamp: case iftTimeStampTZ:
+    return "timestamp";
+  case iftTime: case iftTimeTZ:
+    return "time";
+  case iftBit: case iftVarBit:
+    return "bit";
+  case iftDomain:
+    return "domain " + fld.DomainTypeName();
+  default:
+    return DBFieldTypeName(fld.FieldType);
+  }
+}
+
+bool IsStringFamily(const TFldData &fld) {
+  return fld.ArrayBounds.empty() && TypeFamily(fld) == "string";
+}
+
+// True when the server has no assignment cast from FROM's type to TO's and so needs
+// "USING column::type" to change the column's type.
+bool NeedsConversion(const TFldData &from, const TFldData &to) {
+  if (IsStringFamily(to))
+    return false;
+  if (from.ArrayBounds.size() != to.ArrayBounds.size())
+    return true;
+  return TypeFamily(from) != TypeFamily(to);
+}
+
+// The type a column is changed to: the comparison text, with serial types written as the
+// integer types they stand for (they are no types of their own) and the array brackets.
+std::string AlterTypeText(const TFldData &fld) {
+  std::string text = fld.FieldTypeDef();
+  if (fld.FieldType == iftSerial)
+    text = "integer";
+  else if (fld.FieldType == iftBigSerial)
+    text = "bigint";
+  for (const TArrayBound &bound : fld.ArrayBounds)
+    text += "[" + (bound.Upper != 0 ? std::to_string(bound.Upper) : std::string()) + "]";
+  return text;
+}
+
+} // namespace
+
+const std::string &DBFieldTypeName(TDBFieldType aType) {
+  static const std::string kEmpty;
+  const int i = static_cast<int>(aType);
+  return i >= 0 && i < DBFieldTypeCount ? kFieldTypeNames[i] : kEmpty;
+}
+
+TDBFieldType DBFieldTypeByName(const std::string &aName) {
+  const std::string upper = UpperAscii(aName);
+  for (int i = 0; i < DBFieldTypeCount - 1; ++i)
+    if (UpperAscii(kFieldTypeNames[i]) == upper)
+      return static_cast<TDBFieldType>(i);
+  return iftUnknown;
+}
+
+std::string CheckClause(const std::string &aCheckDef) {
+  return IsWrappedInParens(aCheckDef) ? " CHECK" + aCheckDef : " CHECK(" + aCheckDef + ")";
+}
+
+// ---------------------------------------------------------------------------------------
+// TFldList
+
+const std::string &TFldList::Strings(int i) const { return Objects(i)->ObjName(); }
+
+TFldData *TFldList::Find(const std::string &aName) const {
+  auto it = fIndex.find(aName);
+  return it == fIndex.end() ? nullptr : fItems[it->second].get();
+}
+
+int TFldList::IndexOf(const std::string &aName) const {
+  auto it = fIndex.find(aName);
+  return it == fIndex.end() ? -1 : static_cast<int>(it->second);
+}
+
+TFldData *TFldList::Add(const std::string &aName, std::unique_ptr<TFldData> aFld) {
+  if (aFld->ObjName().empty())
+    aFld->SetObjName(aName);
+  fIndex.emplace(aName, fItems.size());
+  fItems.push_back(std::move(aFld));
+  return fItems.back().get();
+}
+
+void TFldList::Clear() {
+  fIndex.clear();
+  fItems.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// TFldData
+
+TFldData::TFldData(TCustomObjs *aObjs) : TDbObj(aObjs) { SetObjType(dboField); }
+
+TFldData::~TFldData() = default;
+
+std::string TFldData::DomainTypeName() const {
+  std::string schema, name;
+  SplitTypeName(*this, schema, name);
+  if (schema.empty() && IsBuiltinMultiWordType(name))
+    return name;
+  std::string text = schema.empty() ? std::string() : QuoteIdent(schema) + ".";
+  return text + QuoteIdent(name);
+}
+
+std::string TFldData::FieldTypeDef() const {
+  if (FieldType == iftDomain)
+    return DomainTypeName();
+  if (Computed())
+    return "COMPUTED BY " + Body();
+  std::string text = LowerAscii(DBFieldTypeName(FieldType));
+  if (FieldType == iftTimeTZ || FieldType == iftTimeStampTZ) {
+    if (Precision != 0)
+      text += "(" + std::to_string(Precision) + ")";
+    text += " with time zone";
+  }
+  if (IsLengthType(FieldType)) {
+    if (CharLength > 1 || (CharLength == 1 && IsVaryingType(FieldType)))
+      text += "(" + std::to_string(CharLength) + ")";
+    else if (CharLength == -1)
+      text += "(MAX)";
+  }
+  if ((FieldType == iftNumber || FieldType == iftNumeric || FieldType == iftDecimal) &&
+      Precision != 0) {
+    text += "(" + std::to_string(Precision);
+    if (Scale != 0)
+      text += "," + std::to_string(Scale);
+    text += ")";
+  }
+  return text;
+}
+
+std::string TFldData::TypeNameDef() const {
+  if (FieldType == iftDomain)
+    return DomainTypeName();
+  std::string text = LowerAscii(DBFieldTypeName(FieldType));
+  if ((FieldType == iftVarchar || FieldType == iftChar) && CharLength > 0)
+    text += "(" + std::to_string(CharLength) + ")";
+  if (FieldType == iftNumeric || FieldType == iftDecimal) {
+    if (Precision != 0 && Scale != 0)
+      text += "(" + std::to_string(Precision) + "," + std::to_string(Scale) + ")";
+    else if (Precision != 0)
+      text += "(" + std::to_string(Precision) + ")";
+  }
+  if (FieldType == iftTimeTZ || FieldType == iftTimeStampTZ)
+    text += " with time zone";
+  return text;
+}
+
+std::string TFldData::TypeDef() const {
+  std::string text = TypeNameDef();
+  // Array brackets belong to the type name, before any COLLATE clause.
+  for (const TArrayBound &bound : ArrayBounds)
+    text += "[" + (bound.Upper != 0 ? std::to_string(bound.Upper) : std::string()) + "]";
+  if (FieldType != iftDomain) {
+    if (!CharSet.empty())
+      text += " character set " + CharSet;
+    if (!Collation.empty())
+      text += " collate " + QuoteIdent(Collation);
+  }
+  if (!Nullable)
+    text += " not null";
+  const std::string defValue = DefValue();
+  if (!defValue.empty())
+    text += " default " + defValue;
+  if (!CheckDef.empty()) {
+    if (!CtrName.empty())
+      text += " CONSTRAINT " + QuoteIdent(CtrName);
+    text += CheckClause(CheckDef);
+  }
+  return text;
+}
+
+std::string TFldData::Def() const {
+  if (ObjName().empty())
+    return TypeDef();
+  return QuoteIdent(ObjName()) + " " + TypeDef();
+}
+
+std::string TFldData::DefValue() const {
+  const std::string &v = FDefValue;
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') {
+    std::string literal = "'";
+    for (size_t i = 1; i + 1 < v.size(); ++i) {
+      if (v[i] == '\'')
+        literal += '\'';
+      literal += v[i];
+    }
+    return literal + "'";
+  }
+  return v;
+}
+
+TTblData *TFldData::OwnTable() const {
+  return OwnObj != nullptr && OwnObj->Is(TDbObjClass::Tbl) ? static_cast<TTblData *>(OwnObj)
+                                                             : nullptr;
+}
+
+std::string TFldData::OwnTableFullName() const {
+  return OwnObj != nullptr ? OwnObj->ObjFullName() : QuoteIdent(OwnName);
+}
+
+std::string TFldData::CreateDef() const {
+  if (CompExclude)
+    return {};
+  std::string table;
+  if (OwnObj != nullptr) {
+    if (!OwnObj->Schema().empty())
+      table = QuoteIdent(OwnObj->Schema()) + ".";
+    table += QuoteIdent(OwnObj->RefObjName());
+  } else {
+    table = QuoteIdent(OwnName);
+  }
+  return "ALTER TABLE " + table + " ADD " + Def();
+}
+
+std::string TFldData::DropDef() const {
+  // Qualified: the search path of the script need not point at the table's schema.
+  return "ALTER TABLE " + OwnTableFullName() + " DROP " + QuoteIdent(ObjName());
+}
+
+TDbObj *TFldData::DmnData() const {
+  if (FieldType != iftDomain || Objs() == nullptr)
+    return nullptr;
+  return FindDomain(*Objs(), *this);
+}
+
+bool TFldData::IsCharType() const {
+  switch (FieldType) {
+  case iftVarchar:
+  case iftChar:
+  case iftNChar:
+  case iftCstring:
+    return true;
+  case iftBlob:
+    return BlobSubType == 1;
+  case iftDomain:
+    if (auto *dmn = dynamic_cast<TDmnData *>(DmnData()))
+      return dmn->Data().IsCharType();
+    return false;
+  default:
+    return false;
+  }
+}
+
+bool TFldData::ArrayBoundsDiff(const TFldData &aFld) const {
+  if (ArrayBounds.size() != aFld.ArrayBounds.size())
+    return true;
+  for (size_t i = 0; i < ArrayBounds.size(); ++i)
+    if (ArrayBounds[i].Lower != aFld.ArrayBounds[i].Lower ||
+        ArrayBounds[i].Upper != aFld.ArrayBounds[i].Upper)
+      return true;
+  return false;
+}
+
+void TFldData::AssignDataType(const TFldData &aFld) {
+  FieldType = aFld.FieldType;
+  NumericFieldType = aFld.NumericFieldType;
+  FieldLength = aFld.FieldLength;
+  CharLength = aFld.CharLength;
+  FldType = aFld.FldType;
+  Precision = aFld.Precision;
+  Scale = aFld.Scale;
+  DomainName = aFld.DomainName;
+  DomainSchema = aFld.DomainSchema;
+  CharSet = aFld.CharSet;
+  CharSetID = aFld.CharSetID;
+  Collation = aFld.Collation;
+  CollationID = aFld.CollationID;
+  BlobSubType = aFld.BlobSubType;
+  BlobSubTypeIdent = aFld.BlobSubTypeIdent;
+  BlobSegSize = aFld.BlobSegSize;
+  ArrayBounds = aFld.ArrayBounds;
+  Unsigned = aFld.Unsigned;
+  ZeroFill = aFld.ZeroFill;
+  Binary = aFld.Binary;
+  EnumValues = aFld.EnumValues;
+  WithTimeZone = aFld.WithTimeZone;
+  WithLocalTimeZone = aFld.WithLocalTimeZone;
+  ForBitData = aFld.ForBitData;
+}
+
+void TFldData::Assign(const TFldData &aFld) {
+  AssignDataType(aFld);
+  FDefValue = aFld.FDefValue;
+  Nullable = aFld.Nullable;
+  Position = aFld.Position;
+  PositionTarget = aFld.PositionTarget;
+  DBPosition = aFld.DBPosition;
+  AutoInc = aFld.AutoInc;
+  CheckDef = aFld.CheckDef;
+  CtrName = aFld.CtrName;
+  TypeOf = aFld.TypeOf;
+  TypeOfTbl = aFld.TypeOfTbl;
+  TypeOfFld = aFld.TypeOfFld;
+  InOut = aFld.InOut;
+  FncByValue = aFld.FncByValue;
+  FncByDescriptor = aFld.FncByDescriptor;
+  FncParameter = aFld.FncParameter;
+  IndexSortType = aFld.IndexSortType;
+  Identity = aFld.Identity;
+  IdentitySeed = aFld.IdentitySeed;
+  IdentityIncrement = aFld.IdentityIncrement;
+  Generated = aFld.Generated;
+  GeneratedAs = aFld.GeneratedAs;
+  NotForReplication = aFld.NotForReplication;
+  RowGuidCol = aFld.RowGuidCol;
+  RuleName = aFld.RuleName;
+  Persisted = aFld.Persisted;
+  XmlBody = aFld.XmlBody;
+  RefToType = aFld.RefToType;
+  KeyName = aFld.KeyName;
+  Logged = aFld.Logged;
+  Compact = aFld.Compact;
+  JavaLang = aFld.JavaLang;
+  JavaLangType = aFld.JavaLangType;
+  SetBody(aFld.Body());
+  SetDescription(aFld.Description());
+}
+
+void TFldData::CreateUsedDomain() {
+  if (FieldType != iftDomain || Objs() == nullptr)
+    return;
+  TCustomObjs *master = Objs()->ObjsMaster();
+  TDbObj *dmn = FindDomain(master != nullptr ? *master : *Objs(), *this);
+  if (dmn != nullptr && dmn != OwnObj && !dmn->GetObjCreated())
+    dmn->CreateDependDef();
+}
+
+void TFldData::DoBeforeCreate() {
+  TDbObj::DoBeforeCreate();
+  CreateUsedDomain();
+  // A computed column's external functions are created by the function kind's own hooks
+  // once that kind is compared; PostgreSQL columns carry no computed expressions.
+}
+
+void TFldData::DropDependants() {
+  const std::string self = OwnName + "(" + ObjName() + ")";
+  TCustomSQLExec *exec = SQLExec();
+  for (size_t i = 0; i < UseIn().size(); ++i) {
+    TDependObj &link = *UseIn()[i];
+    TDbObj *user = link.Obj;
+    if (!link.Active || user == nullptr || user == this || !user->GetObjCreated())
+      continue;
+    if (user->Is(TDbObjClass::Prc)) {
+      if (user->Body() != user->EmptyBody()) {
+        if (exec != nullptr)
+          exec->AddComment(GenComment("Empty " + user->ObjName() + " for drop " + self));
+        user->AssignEmptyBody(true);
+      }
+      link.Active = false;
+    } else if (user->Is(TDbObjClass::Fld) && !user->Body().empty()) {
+      if (exec != nullptr)
+        exec->AddComment(GenComment("Drop " + user->GetOwnName() + "(" + user->ObjName() +
+                                    ") for drop " + self));
+      user->DropDependDef();
+      link.Active = false;
+    } else if (user->Is(TDbObjClass::Idx) || user->Is(TDbObjClass::Ctr) ||
+               user->Is(TDbObjClass::Pbl)) {
+      user->DropDependDef();
+      link.Active = false;
+    }
+  }
+  // Views over the column's table read the column: they go too and come back later.
+  if (TDbObj *table = OwnObj) {
+    for (size_t i = 0; i < table->UseIn().size(); ++i) {
+      TDependObj &link = *table->UseIn()[i];
+      if (link.Active && link.Obj != nullptr && link.Obj->Is(TDbObjClass::Viw) &&
+          link.Obj->GetObjCreated())
+        link.Obj->DropDependDef();
+    }
+  }
+}
+
+void TFldData::DoBeforeDrop() {
+  DropDependants();
+  TDbObj::DoBeforeDrop();
+}
+
+void TFldData::DoAfterDrop() {
+  TDbObj::DoAfterDrop();
+  if (TTblData *table = OwnTable())
+    table->SetUpdateFieldPosition(true);
+}
+
+// ---------------------------------------------------------------------------------------
+// TTblData
+
+TTblData::TTblData(TCustomObjs *aObjs) : TDbObj(aObjs) { SetObjType(dboTable); }
+
+TTblData::~TTblData() = default;
+
+std::vector<TDbObj *> TTblData::GetFieldObjs() const {
+  std::vector<TDbObj *> fields;
+  fields.reserve(static_cast<size_t>(Flds.Count()));
+  for (const auto &fld : Flds)
+    fields.push_back(fld.get());
+  return fields;
+}
+
+TFldData *TTblData::AddField(std::unique_ptr<TFldData> aFld) {
+  aFld->OwnObj = this;
+  aFld->OwnName = ObjName();
+  const std::string name = aFld->ObjName();
+  return Flds.Add(name, std::move(aFld));
+}
+
+void TTblData::SetUpdateFieldPosition(bool aValue) {
+  fUpdFldPos = aValue;
+  if (auto *twin = dynamic_cast<TTblData *>(RefObj()))
+    twin->fUpdFldPos = true;
+}
+
+bool TTblData::HasIdentity() const {
+  return std::any_of(Flds.begin(), Flds.end(), [](const auto &f) { return f->Identity; });
+}
+
+bool TTblData::HasComputedColumns() const {
+  return std::any_of(Flds.begin(), Flds.end(), [](const auto &f) { return f->Computed(); });
+}
+
+void TTblData::CreateMissingComputedFields() {
+  for (const auto &fld : Flds) {
+    if (fld->Computed() && !fld->GetObjCreated() && !fld->UseOfActive()) {
+      fld->CreateDependDef();
+      SetUpdateFieldPosition(true);
+    }
+  }
+}
+
+void TTblData::CreateComputedFields() {
+  for (const auto &fld : Flds)
+    if (fld->Computed() && !fld->GetObjCreated())
+      fld->CreateDependDef();
+}
+
+void TTblData::SetViewsReCreateFlag() {
+  // Views carry the re-creation mark themselves; the view kind sets it through the
+  // links it records on this table. Nothing here until views are compared.
+}
+
+void TTblData::CreateDependDef() {
+  if (CreateInProgress() || fCreatingTable)
+    return;
+  fCreatingTable = true;
+  struct TReset {
+    bool &flag;
+    ~TReset() { flag = false; }
+  } reset{fCreatingTable};
+
+  if (GetObjCreated()) {
+    if (!fSkipComputedDef)
+      CreateMissingComputedFields();
+    return;
+  }
+  DoBeforeCreate();
+  if (GetObjCreated())
+    return;
+  AddStatement(CreateDef(), stStatement, ObjName(), dboTable, odbCreate, "");
+  if (TCustomSQLExec *exec = SQLExec())
+    exec->AddComment(kCRLF);
+  SetObjCreated(true);
+  DoAfterCreate();
+}
+
+void TTblData::DoBeforeCreate() {
+  for (const auto &fld : Flds) {
+    if (fld->Computed() && fSkipComputedDef)
+      continue;
+    fld->SetObjCreated(true);
+    if (fld->Computed())
+      fld->DoBeforeCreate();
+    else
+      fld->CreateUsedDomain(); // the CREATE TABLE names the column types
+  }
+  TDbObj::DoBeforeCreate();
+}
+
+std::string TTblData::CreateDef() const {
+  if (CompExclude)
+    return {};
+  std::string text =
+      std::string("CREATE ") + (GlobalTemporary ? "GLOBAL TEMPORARY " : "") + "TABLE " +
+      ObjFullName() + "(";
+  bool first = true;
+  for (const auto &fld : Flds) {
+    if (fld->Computed() && fSkipComputedDef)
+      continue;
+    if (!first)
+      text += std::string(",") + kCRLF;
+    text += fld->Def();
+    first = false;
+  }
+  text += ")";
+  if (!AsSelect.empty())
+    text += std::string(kCRLF) + "AS " + AsSelect;
+  if (WithOids)
+    text += " WITH OIDS";
+  if (TblOnCommit == tocDelete)
+    text += std::string(kCRLF) + " ON COMMIT DELETE ROWS";
+  else if (TblOnCommit == tocPreserve)
+    text += std::string(kCRLF) + " ON COMMIT PRESERVE ROWS";
+  return text;
+}
+
+std::string TTblData::DropDef() const { return "DROP TABLE " + ObjFullName(); }
+
+void TTblData::DropOwnTriggersAndIndexes() {
+  auto sameSchema = [&](const TDbObj &obj) {
+    return obj.Schema().empty() || obj.Schema() == Schema();
+  };
+  std::vector<TDbObj *> triggers = Triggers;
+  std::vector<TDbObj *> indexes = Indexes;
+  if (!PartsGathered && Objs() != nullptr) {
+    for (TDbObj *trg : Objs()->Trg)
+      if (trg->GetOwnName() == ObjName() && sameSchema(*trg))
+        triggers.push_back(trg);
+    for (TDbObj *idx : Objs()->Idx)
+      if (idx->GetTblName() == ObjName() && sameSchema(*idx))
+        indexes.push_back(idx);
+  }
+  for (TDbObj *trg : triggers)
+    if (trg->GetObjCreated())
+      trg->DropDependDef();
+  for (TDbObj *idx : indexes)
+    idx->DropDependDef();
+}
+
+void TTblData::DropRecordedDependants() {
+  for (size_t i = 0; i < UseIn().size(); ++i) {
+    TDependObj &link = *UseIn()[i];
+    TDbObj *user = link.Obj;
+    if (!link.Active || user == nullptr)
+      continue;
+    if (user == this) {
+      link.Active = false;
+    } else if (user->Is(TDbObjClass::Ctr)) {
+      user->DropDependDef();
+      link.Active = false;
+    } else if (user->Is(TDbObjClass::Fld) && !user->Body().empty()) {
+      user->DropDependDef();
+    } else if (user->Is(TDbObjClass::Pbl)) {
+      user->DropDependDef();
+    }
+  }
+}
+
+void TTblData::DoBeforeDrop() {
+  DropOwnTriggersAndIndexes();
+  DropRecordedDependants();
+  for (const auto &fld : Flds)
+    if (fld->Computed() && fld->GetObjCreated())
+      fld->DoBeforeDrop();
+  TDbObj::DoBeforeDrop();
+}
+
+// ---------------------------------------------------------------------------------------
+// TSchData
+
+std::string TSchData::Def() const { return "CREATE SCHEMA " + QuoteIdent(ObjName()); }
+
+std::string TSchData::DropDef() const { return "DROP SCHEMA " + QuoteIdent(ObjName()); }
+
+// ---------------------------------------------------------------------------------------
+
+void GatherTableParts(TCustomObjs &aObjs) {
+  for (TDbObj *obj : aObjs.Tbl) {
+    auto *table = static_cast<TTblData *>(obj);
+    table->Triggers.clear();
+    table->Indexes.clear();
+    table->PartsGathered = true;
+  }
+  auto tableOf = [&](const TDbObj &part, const std::string &tableName) -> TTblData * {
+    TDbObj *found = aObjs.Tbl.Find(SchemaQualify(part.Schema(), tableName));
+    return found != nullptr && found->Is(TDbObjClass::Tbl) ? static_cast<TTblData *>(found)
+                                                           : nullptr;
+  };
+  for (TDbObj *trg : aObjs.Trg)
+    if (TTblData *table = tableOf(*trg, trg->GetOwnName()))
+      table->Triggers.push_back(trg);
+  for (TDbObj *idx : aObjs.Idx)
+    if (TTblData *table = tableOf(*idx, idx->GetTblName()))
+      table->Indexes.push_back(idx);
+}
+
+TDbObj *FindDomain(TCustomObjs &aObjs, const TFldData &aFld) {
+  if (aFld.FieldType != iftDomain)
+    return nullptr;
+  std::string schema, name;
+  SplitTypeName(aFld, schema, name);
+  if (!schema.empty())
+    return aObjs.Dmn.Find(schema + "." + name);
+  // A type the catalog writes without its schema lies on the search path.
+  if (TDbObj *dmn = aObjs.Dmn.Find("public." + name))
+    return dmn;
+  return aObjs.Dmn.Find(name);
+}
+
+// ---------------------------------------------------------------------------------------
+// Comparer steps for schemas, tables and columns
+
+void TKorrin::CheckTables() {
+  DoLogNextLine("Đang kiểm tra tables...");
+  for (TDbObj *obj : Master().Tbl) {
+    auto *master = static_cast<TTblData *>(obj);
+    DoLogNextLine("Đang kiểm tra table:" + master->ObjKeyDef());
+    master->Exists = false;
+    master->Compare = false;
+    for (const auto &fld : master->Flds) {
+      fld->Exists = false;
+      fld->Compare = false;
+    }
+    auto *target = dynamic_cast<TTblData *>(master->RefObj());
+    if (target == nullptr)
+      continue;
+    master->Exists = true;
+    master->SetObjCreated(true);
+    master->Compare = master->Description() == target->Description();
+    for (const auto &fld : master->Flds) {
+      TFldData *twin = target->Flds.Find(fld->ObjName());
+      if (twin == nullptr) {
+        master->Compare = false;
+        continue;
+      }
+      fld->Exists = twin->Exists = true;
+      fld->SetObjCreated(true);
+      twin->SetObjCreated(true);
+      fld->PositionTarget = twin->Position;
+      twin->PositionTarget = fld->Position;
+      if (fld->Computed())
+        fld->Compare = fld->Body() == twin->Body();
+      else if (fld->FieldType == iftDomain && twin->FieldType == iftDomain)
+        fld->Compare = fld->DomainName == twin->DomainName;
+      else
+        fld->Compare = fld->FieldTypeDef() == twin->FieldTypeDef() &&
+                       fld->FieldLength == twin->FieldLength && fld->Nullable == twin->Nullable &&
+                       fld->DomainName == twin->DomainName && fld->DefValue() == twin->DefValue();
+      if (!fld->Compare)
+        master->Compare = false;
+    }
+  }
+}
+
+void TKorrin::CreateSchemas() {
+  for (TDbObj *schema : Master().Sch) {
+    if (schema->CompExclude || schema->ObjName() == "public")
+      continue;
+    if (schema->RefObj() == nullptr || !schema->GetObjCreated())
+      schema->CreateDependDef();
+  }
+}
+
+void TKorrin::DescribeSchemas() {
+  for (TDbObj *schema : Master().Sch) {
+    TDbObj *twin = schema->RefObj();
+    if (twin != nullptr && schema->ObjName() != "public" &&
+        schema->Description() != twin->Description())
+      AddDescription(schema);
+  }
+}
+
+void TKorrin::DropSchemas() {
+  for (TDbObj *schema : Target().Sch) {
+    if (schema->ObjName() != "public" && !schema->CompExclude && schema->RefObj() == nullptr &&
+        schema->GetObjCreated())
+      schema->DropDependDef();
+  }
+}
+
+void TKorrin::CreateTables() {
+  bool created = false;
+  for (TDbObj *obj : Master().Tbl) {
+    auto *table = static_cast<TTblData *>(obj);
+    if (table->CompExclude || table->GetObjCreated())
+      continue;
+    if (!created)
+      AddGroupComment("Create Table...");
+    created = true;
+    // First the table without its computed columns, then those columns.
+    table->SetSkipComputedDef(true);
+    table->CreateDependDef();
+    table->SetSkipComputedDef(false);
+    table->CreateDependDef();
+    if (Compares(coDescription)) {
+      if (!table->Description().empty())
+        AddDescription(table);
+      for (const auto &fld : table->Flds)
+        if (!fld->Description().empty())
+          AddDescription(fld.get());
+    }
+  }
+  if (created)
+    AddSeparator();
+}
+
+void TKorrin::CreateFields() {
+  auto createMissing = [&](TTblData &table) {
+    for (const auto &fld : table.Flds) {
+      if (fld->CompExclude || fld->GetObjCreated())
+        continue;
+      // One column that cannot be created must not cost the rest of the script.
+      try {
+        fld->CreateDependDef();
+      } catch (const std::exception &e) {
+        ShowMessageBox("Create field: " + table.ObjName() + "/" + fld->ObjName() + ": " +
+                       e.what());
+      }
+      table.SetUpdateFieldPosition(true);
+    }
+  };
+  for (TDbObj *obj : Master().Tbl) {
+    auto *table = static_cast<TTblData *>(obj);
+    if (table->CompExclude || table->RefObj() == nullptr)
+      continue;
+    table->SetSkipComputedDef(true);
+    createMissing(*table);
+  }
+  for (TDbObj *obj : Master().Tbl) {
+    auto *table = static_cast<TTblData *>(obj);
+    if (table->CompExclude)
+      continue;
+    table->SetSkipComputedDef(false);
+    createMissing(*table);
+  }
+}
+
+void TKorrin::AlterTables() {
+  for (TDbObj *obj : Master().Tbl) {
+    auto *table = static_cast<TTblData *>(obj);
+    auto *twin = dynamic_cast<TTblData *>(table->RefObj());
+    if (!table->Exists || table->Compare || twin == nullptr)
+      continue;
+    if (Compares(coDescription) && table->Description() != twin->Description())
+      AddDescription(table);
+    if (table->GlobalTemporary != twin->GlobalTemporary) {
+      Exec().Add(twin->DropDef(), stStatement, twin->ObjName(), dboTable, odbDrop, "");
+      Exec().Add(table->Def(), stStatement, table->ObjName(), dboTable, odbCreate, "");
+      if (Compares(coDescription))
+        for (const auto &fld : table->Flds)
+          if (!fld->Description().empty())
+            AddDescription(fld.get());
+    }
+  }
+}
+
+void TKorrin::AlterFields() {
+  for (TDbObj *obj : Master().Tbl) {
+    auto *table = static_cast<TTblData *>(obj);
+    auto *twin = dynamic_cast<TTblData *>(table->RefObj());
+    if (table->CompExclude || twin == nullptr)
+      continue;
+    const std::string prefix = "ALTER TABLE " + twin->ObjFullName() + " ALTER COLUMN ";
+    for (const auto &fld : table->Flds) {
+      TFldData *target = twin->Flds.Find(fld->ObjName());
+      if (fld->CompExclude || target == nullptr)
+        continue;
+      const std::string column = fld->QuoteIdent(fld->ObjName());
+      auto alter = [&](const std::string &change) {
+        // What depends on the column goes first and is created again later in the run.
+        target->DoBeforeDrop();
+        Exec().Add(prefix + column + change, stStatement, fld->ObjName(), dboField, odbAlter,
+                   twin->ObjName());
+      };
+      if (fld->Def() != target->Def()) {
+        if (fld->FieldTypeDef() != target->FieldTypeDef()) {
+          const std::string type = AlterTypeText(*fld);
+          std::string change = " TYPE " + type;
+          if (NeedsConversion(*target, *fld))
+            change += " USING " + column + "::" + type;
+          alter(change);
+        }
+        if (fld->DefValue() != target->DefValue())
+          alter(fld->DefValue().empty() ? std::string(" DROP DEFAULT")
+                                        : " SET DEFAULT " + fld->DefValue());
+        if (fld->Nullable != target->Nullable)
+          alter(fld->Nullable ? " DROP NOT NULL" : " SET NOT NULL");
+      }
+      if (Compares(coDescription) && fld->Description() != target->Description())
+        AddDescription(fld.get());
+    }
+    if (table->Flds.Count() == twin->Flds.Count()) {
+      for (const auto &fld : table->Flds) {
+        TFldData *target = twin->Flds.Find(fld->ObjName());
+        if (target != nullptr && target->Position != fld->Position) {
+          table->SetUpdateFieldPosition(true);
+          break;
+        }
+      }
+    }
+  }
+}
+
+void TKorrin::DropFields() {
+  bool dropped = false;
+  for (TDbObj *obj : Target().Tbl) {
+    auto *table = static_cast<TTblData *>(obj);
+    auto *twin = dynamic_cast<TTblData *>(table->RefObj());
+    if (table->CompExclude || twin == nullptr)
+      continue;
+    for (const auto &fld : table->Flds) {
+      if (fld->CompExclude || twin->Flds.Find(fld->ObjName()) != nullptr ||
+          !fld->GetObjCreated())
+        continue;
+      if (!dropped)
+        AddGroupComment("Drop table-fields...");
+      dropped = true;
+      fld->DropDependDef();
+      twin->SetUpdateFieldPosition(true);
+    }
+  }
+  if (dropped)
+    AddSeparator();
+}
+
+void TKorrin::DropTables() {
+  bool started = false;
+  bool dropped = false;
+  for (TDbObj *table : Target().Tbl) {
+    if (table->CompExclude || table->RefObj() != nullptr || !table->GetObjCreated())
+      continue;
+    if (!started) {
+      Exec().AddReConnect();
+      AddGroupComment("Drop tables...");
+      started = true;
+    }
+    table->DropDependDef();
+    dropped = dropped || !table->GetObjCreated();
+  }
+  if (dropped)
+    AddSeparator();
+}
+
+} // namespace vex

@@ -1,0 +1,369 @@
+#pragma once
+// Tables, their columns and schemas: the objects, the column data types with their type
+// names, the PostgreSQL DDL they render and their create and drop hooks.
+
+#include "schema/vexClasses.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vex {
+
+// Column data types. Ordinals are fixed; every value but iftDomain has a type name, and a
+// PostgreSQL column writes that name in lower case.
+enum TDBFieldType : std::uint8_t {
+  iftUnknown,
+  iftInteger,
+  iftBigInt,
+  iftFloat,
+  iftDoublePrecision,
+  iftFloat4,
+  iftFloat8,
+  iftTinyInt,
+  iftReal,
+  iftDouble,
+  iftNumber,
+  iftLong,
+  iftLongRaw,
+  iftVarchar,
+  iftChar,
+  iftLongVarchar,
+  iftVarChar2,
+  iftDate,
+  iftTime,
+  iftTimeStamp,
+  iftTimeTZ,
+  iftTimeStampTZ,
+  iftSmallDateTime,
+  iftGraphic,
+  iftVarGraphic,
+  iftGeometry,
+  iftPoint,
+  iftCurve,
+  iftLineString,
+  iftSurface,
+  iftPolygon,
+  iftGeometryCollection,
+  iftMultiPoint,
+  iftMultiCurve,
+  iftMultiLineString,
+  iftMultiSurface,
+  iftMultiPolygon,
+  iftBlob,
+  iftClob,
+  iftDbClob,
+  iftBinary,
+  iftLongBinary,
+  iftNumeric,
+  iftDecimal,
+  iftText,
+  iftNChar,
+  iftNVarChar,
+  iftNVarChar2,
+  iftNText,
+  iftNClob,
+  iftSmallInt,
+  iftQuad,
+  iftCstring,
+  iftNationalChar,
+  iftRaw,
+  iftRowID,
+  iftURowID,
+  iftMediumInt,
+  iftYear,
+  iftDateTime,
+  iftTinyBlob,
+  iftMediumBlob,
+  iftLongBlob,
+  iftTinyText,
+  iftMediumText,
+  iftLongText,
+  iftEnum,
+  iftSet,
+  iftBit,
+  iftVarBit,
+  iftMoney,
+  iftSmallMoney,
+  iftGuid,
+  iftVarBinary,
+  iftImage,
+  iftBFile,
+  iftUniqueIdent,
+  iftSysName,
+  iftSqlVariant,
+  iftCursor,
+  iftCursorVarying,
+  iftTable,
+  iftXml,
+  iftIntervalYearToMonth,
+  iftIntervalDayToSecond,
+  iftSerial,
+  iftBigSerial,
+  iftByteA,
+  iftInterval,
+  iftInt2,
+  iftInt4,
+  iftInt8,
+  iftOID,
+  iftBoolean,
+  iftDomain
+};
+
+inline constexpr int DBFieldTypeCount = 95;
+static_assert(iftDomain == DBFieldTypeCount - 1);
+
+// The type name as listed (upper case, except the geometry names); empty for iftDomain.
+const std::string &DBFieldTypeName(TDBFieldType aType);
+// The first type whose name equals ANAME upper-cased; iftUnknown when none does.
+TDBFieldType DBFieldTypeByName(const std::string &aName);
+
+// One array dimension of a column.
+struct TArrayBound {
+  std::int32_t Lower = 0;
+  std::int32_t Upper = 0; // 0: no upper bound written
+};
+
+class TFldData;
+class TTblData;
+
+// The columns of a table (or view, or composite type): kept in the order they were added,
+// owned, found by exact name in constant time. A repeated name keeps the first column
+// findable.
+class TFldList {
+public:
+  int Count() const { return static_cast<int>(fItems.size()); }
+  bool IsEmpty() const { return fItems.empty(); }
+  TFldData *Objects(int i) const { return fItems.at(static_cast<size_t>(i)).get(); }
+  const std::string &Strings(int i) const;
+  TFldData *Find(const std::string &aName) const;
+  int IndexOf(const std::string &aName) const;
+  // Appends AFLD under ANAME and returns it.
+  TFldData *Add(const std::string &aName, std::unique_ptr<TFldData> aFld);
+  void Clear();
+
+  auto begin() const { return fItems.begin(); }
+  auto end() const { return fItems.end(); }
+
+private:
+  std::vector<std::unique_ptr<TFldData>> fItems;
+  std::unordered_map<std::string, size_t> fIndex; // name -> first position
+};
+
+// A table column, a view column or a routine parameter.
+class TFldData : public TDbObj {
+public:
+  explicit TFldData(TCustomObjs *aObjs);
+  ~TFldData() override;
+
+  TDbObjClass ObjClass() const override { return TDbObjClass::Fld; }
+  std::string ClassName() const override { return "TFldData"; }
+  std::string GetOwnName() const override { return OwnName; }
+  TDbObj *GetOwnObj() const override { return OwnObj; }
+
+  std::string GetCaption() const override { return ObjName(); }
+  // Quoted name, a blank and the type definition; the type definition alone for a
+  // nameless column (the data column of a domain).
+  std::string Def() const override;
+  void DoBeforeDrop() override;
+  void DoAfterDrop() override;
+  void DoBeforeCreate() override;
+  // The ADD statement of the column on its table.
+  std::string CreateDef() const override;
+  // The DROP statement of the column on its table.
+  std::string DropDef() const override;
+
+  // The type text two columns' types are compared by.
+  std::string FieldTypeDef() const;
+  // The type with its character set, collation, array bounds, NOT NULL, default and check.
+  std::string TypeDef() const;
+  // The type as written in a definition, without the column attributes.
+  std::string TypeNameDef() const;
+  // The default as an SQL expression (a value in double quotes becomes a string literal).
+  std::string DefValue() const;
+  void SetDefValue(const std::string &aValue) { FDefValue = aValue; }
+  const std::string &RawDefValue() const { return FDefValue; }
+  bool Computed() const { return !Body().empty(); }
+  // The domain or type object this column's type names, found in the column's collection.
+  TDbObj *DmnData() const;
+  bool IsCharType() const;
+  bool ArrayBoundsDiff(const TFldData &aFld) const;
+  // Copies every field of AFLD (not its name, owner or links).
+  void Assign(const TFldData &aFld);
+  // Copies the type-related fields only.
+  void AssignDataType(const TFldData &aFld);
+  // The domain or type name as SQL: each part quoted, with DomainSchema when it is set.
+  std::string DomainTypeName() const;
+  // Creates the domain or type this column's type names when the script lacks it.
+  void CreateUsedDomain();
+
+  std::string FDefValue;
+  TDBFieldType FieldType = iftUnknown;
+  TDBFieldType NumericFieldType = iftUnknown;
+  std::int32_t FieldLength = 0;
+  std::int32_t CharLength = 0; // -1: unlimited
+  std::int32_t FldType = 0;
+  std::int32_t Precision = 0;
+  std::int32_t Scale = 0;
+  bool Nullable = true;
+  std::int32_t Position = 0;
+  std::int32_t PositionTarget = -1;
+  std::int32_t DBPosition = 0;
+  bool Unsigned = false;
+  bool ZeroFill = false;
+  bool Binary = false;
+  bool AutoInc = false;
+  bool Exists = false;
+  bool Compare = false;
+  std::string DomainName;
+  std::string DomainSchema;
+  std::string OwnName;
+  TDbObj *OwnObj = nullptr;
+  std::string CharSet;
+  std::int32_t CharSetID = 0;
+  std::string CheckDef;
+  std::string CtrName;
+  std::string Collation;
+  std::int32_t CollationID = 0;
+  std::int32_t BlobSubType = 0;
+  std::string BlobSubTypeIdent;
+  std::int32_t BlobSegSize = 0;
+  std::string TypeOf;
+  std::string TypeOfTbl;
+  std::string TypeOfFld;
+  std::vector<TArrayBound> ArrayBounds;
+  TParamInOutType InOut = ioUnknown;
+  bool FncByValue = false;
+  bool FncByDescriptor = false;
+  std::int32_t FncParameter = 0;
+  std::int32_t IndexSortType = 0;
+  TStringList EnumValues;
+  bool Identity = false;
+  std::int64_t IdentitySeed = 0;
+  std::int64_t IdentityIncrement = 0;
+  std::unique_ptr<TDbObj> SeqData; // associated sequence object, when one is attached
+  char Generated = 0;
+  std::string GeneratedAs;
+  bool NotForReplication = false;
+  bool RowGuidCol = false;
+  std::string RuleName;
+  bool Persisted = false;
+  std::string XmlBody;
+  bool RefToType = false;
+  bool WithTimeZone = false;
+  bool WithLocalTimeZone = false;
+  std::string KeyName;
+  std::unique_ptr<TTblData> tblData; // result table of a table-valued routine
+  std::int32_t Logged = -1;
+  std::int32_t Compact = -1;
+  bool ForBitData = false;
+  std::string JavaLang;
+  std::string JavaLangType;
+
+private:
+  // The owning table as a table; none for view columns and parameters.
+  TTblData *OwnTable() const;
+  // The owning table's name as written in ALTER TABLE.
+  std::string OwnTableFullName() const;
+  void DropDependants();
+};
+
+// A table.
+class TTblData : public TDbObj {
+public:
+  explicit TTblData(TCustomObjs *aObjs);
+  ~TTblData() override;
+
+  TDbObjClass ObjClass() const override { return TDbObjClass::Tbl; }
+  std::string ClassName() const override { return "TTblData"; }
+  std::vector<TDbObj *> GetFieldObjs() const override;
+  TDbObj *FindFieldObj(const std::string &aName) const override { return Flds.Find(aName); }
+  bool GetSkipComputedDef() const override { return fSkipComputedDef; }
+  void SetSkipComputedDef(bool aValue) override { fSkipComputedDef = aValue; }
+
+  bool GetObjCreated() const override { return TDbObj::GetObjCreated(); }
+  std::string Def() const override { return CreateDef(); }
+  void CreateDependDef() override;
+  void DoBeforeDrop() override;
+  void DoBeforeCreate() override;
+  void DoAfterCreate() override { TDbObj::DoAfterCreate(); }
+  // The CREATE TABLE text; no search-path switch, the name is qualified.
+  std::string CreateDef() const override;
+  std::string DropDef() const override;
+
+  // Creates every computed column that does not exist yet.
+  void CreateComputedFields();
+  // Marks every view that uses the table for re-creation.
+  void SetViewsReCreateFlag();
+  bool HasIdentity() const;
+  bool HasComputedColumns() const;
+
+  bool SkipComputedDef() const { return fSkipComputedDef; }
+  bool UpdateFieldPosition() const { return fUpdFldPos; }
+  // Setting it (to either value) also marks the twin's column order for update.
+  void SetUpdateFieldPosition(bool aValue);
+
+  // Appends a column (taking it), sets its owner and returns it.
+  TFldData *AddField(std::unique_ptr<TFldData> aFld);
+
+  // The triggers and indexes of this table in its collection, gathered once per
+  // comparison (see GatherTableParts) so that dropping many tables stays linear.
+  std::vector<TDbObj *> Triggers;
+  std::vector<TDbObj *> Indexes;
+  bool PartsGathered = false;
+
+  TTableSpace fTblSpace;
+  TFldList Flds;
+  bool Exists = false;
+  bool Compare = false;
+  TGrantPrivilegeSet Grant;
+  std::string ExternalFile;
+  bool GlobalTemporary = false;
+  bool LocalTemporary = false;
+  TTblOnCommit TblOnCommit = tocUnknown;
+  bool Temporary = false;
+  std::string FileGroup, OfType, AsSelect, NestedTable, NestedTableExpr, StoreAs, Storage,
+      ClusterName, ClusterFlds, Lob;
+  bool NoLogging = false;
+  bool Compress = false;
+  std::string TableSpace, Partition1, Partition2;
+  bool VolatileCardinality = false;
+  bool WithOids = false;
+
+private:
+  void CreateMissingComputedFields();
+  void DropOwnTriggersAndIndexes();
+  void DropRecordedDependants();
+
+  bool fSkipComputedDef = false;
+  bool fUpdFldPos = false;
+  bool fCreatingTable = false; // guards the create cascade against dependency cycles
+};
+
+// A schema.
+class TSchData : public TDbObj {
+public:
+  explicit TSchData(TCustomObjs *aObjs) : TDbObj(aObjs) {}
+
+  TDbObjClass ObjClass() const override { return TDbObjClass::Sch; }
+  std::string ClassName() const override { return "TSchData"; }
+  std::string GetOwnName() const override { return OwnName; }
+  std::string Def() const override;
+  std::string DropDef() const override;
+
+  std::string OwnName; // owner role
+};
+
+// Files each trigger and index of OBJS under its table (Triggers, Indexes of the table).
+void GatherTableParts(TCustomObjs &aObjs);
+
+// The domain or type that AFLD's type names, looked up in AOBJS by its key; a name without
+// schema is looked up in "public" first.
+TDbObj *FindDomain(TCustomObjs &aObjs, const TFldData &aFld);
+
+// " CHECK" and the check expression, parenthesised when the expression is not already.
+std::string CheckClause(const std::string &aCheckDef);
+
+} // namespace vex

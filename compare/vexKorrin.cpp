@@ -1,0 +1,375 @@
+#include "compare/vexKorrin.h"
+
+#include "script/vexSQL_Exec.h"
+
+#include <array>
+#include <unordered_set>
+
+namespace vex {
+
+namespace {
+
+constexpr const char *kCRLF = "\r\n";
+
+constexpr TCmpObjSetType kKeyKinds{coPrimaryKey, coForeignKey, coUnique, coCheck};
+constexpr TCmpObjSetType kGrantKinds{coRoleGrant, coUserGrant, coObjGrant};
+
+// The per-kind lists of a collection in the order objects are paired.
+std::array<TObjList *, 21> PairingLists(TCustomObjs &o) {
+  return {&o.Sch, &o.Dmn, &o.Tbl, &o.Prc, &o.Trg, &o.Gnr, &o.Exc, &o.Udf, &o.Viw, &o.Idx, &o.Rol,
+          &o.Gnt, &o.Ctr, &o.Def, &o.Pkg, &o.Rul, &o.Pbl, &o.Opr, &o.Opc, &o.Cnv, &o.Evt};
+}
+
+bool HasFieldList(const TDbObj &obj) {
+  return obj.Is(TDbObjClass::Tbl) || obj.Is(TDbObjClass::Viw);
+}
+
+// Systems whose objects live in schemas that the comparison creates and drops.
+bool HasSchemas(TDatabaseType db) {
+  return db == dbPostgreSQL || db == dbOracle || db == dbMSSQL || db == dbDB2;
+}
+
+} // namespace
+
+TKorrin::TKorrin(TComponent *aOwner)
+    : TCustomKorrin(aOwner), fMsgMngr(std::make_unique<TMsgManager>()) {
+  fAllowExtractMaster = true;
+  fAllowExtractTarget = true;
+  fAllowCompare = true;
+}
+
+TKorrin::~TKorrin() = default;
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+bool TKorrin::ComparesKeys() const { return ComparesAny(kKeyKinds); }
+
+bool TKorrin::ComparesGrants() const { return ComparesAny(kGrantKinds); }
+
+void TKorrin::AddGroupComment(const std::string &aName) { Exec().AddComment("/* " + aName + " */"); }
+
+void TKorrin::AddSeparator() { Exec().AddComment(kCRLF); }
+
+void TKorrin::ReportError(const std::string &aText) {
+  DoErrorMessage(aText);
+  fMsgMngr->AddMsg(aText, mt_Err);
+}
+
+void TKorrin::AddWarning(const std::string &aLine, TStatement *aStatement) {
+  fWrnScript.push_back(aLine);
+  fWrnStatements.push_back(aStatement);
+}
+
+void TKorrin::AddDescription(TDbObj *aObj) { Exec().AddDescription(aObj); }
+
+std::string TKorrin::NotAssigned(const std::string &aProperty) const {
+  return ClassName() + "(" + Name() + "): property " + aProperty + " not assigned.";
+}
+
+void TKorrin::Fire(const TNotifyEvent &aEvent) {
+  if (aEvent)
+    aEvent(this);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pairing and existence
+
+void TKorrin::PairObjects() {
+  auto pairLists = [](TCustomObjs &from, TCustomObjs &to) {
+    auto fromLists = PairingLists(from);
+    auto toLists = PairingLists(to);
+    for (size_t i = 0; i < fromLists.size(); ++i) {
+      for (TDbObj *obj : *fromLists[i]) {
+        TDbObj *twin = toLists[i]->Find(obj->ObjKeyDef());
+        obj->SetRefObj(twin);
+        if (twin != nullptr)
+          twin->SetRefObj(obj);
+        if (!HasFieldList(*obj))
+          continue;
+        for (TDbObj *field : obj->GetFieldObjs()) {
+          TDbObj *twinField = twin != nullptr ? twin->FindFieldObj(field->ObjName()) : nullptr;
+          field->SetRefObj(twinField);
+          if (twinField != nullptr)
+            twinField->SetRefObj(field);
+        }
+      }
+    }
+  };
+  pairLists(Master(), Target());
+  pairLists(Target(), Master());
+}
+
+void TKorrin::SetExistenceFlags() {
+  for (TObjList *list : PairingLists(Master())) {
+    for (TDbObj *obj : *list) {
+      obj->SetObjCreated(obj->RefObj() != nullptr);
+      if (HasFieldList(*obj))
+        for (TDbObj *field : obj->GetFieldObjs())
+          field->SetObjCreated(field->RefObj() != nullptr);
+    }
+  }
+  for (TObjList *list : PairingLists(Target())) {
+    for (TDbObj *obj : *list) {
+      obj->SetObjCreated(true);
+      if (HasFieldList(*obj))
+        for (TDbObj *field : obj->GetFieldObjs())
+          field->SetObjCreated(true);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Extraction
+
+bool TKorrin::PrepareExtractor(TCustomExtract *aExtractor, TCustomDBStructure *aStructure,
+                               const char *aExtractorName, const char *aStructureName) {
+  if (aExtractor == nullptr || aStructure == nullptr || aStructure->Objs() == nullptr) {
+    if (aExtractor == nullptr)
+      ReportError(NotAssigned(aExtractorName));
+    if (aStructure == nullptr || aStructure->Objs() == nullptr)
+      ReportError(NotAssigned(aStructureName));
+    return false;
+  }
+  aExtractor->SetDBStructure(aStructure);
+  aExtractor->SetShowFullLog(fShowFullLog);
+  fDatabaseType = aExtractor->DatabaseType();
+  // Only the compared kinds are read: the others would never be looked at.
+  aExtractor->SetExtractObjects(fCompareObjects);
+  aStructure->Objs()->SetCompareObjects(fCompareObjects);
+  return true;
+}
+
+void TKorrin::RunExtractor(TCustomExtract &aExtractor) {
+  aExtractor.ExtractDatabase();
+  if (TCustomDBStructure *structure = aExtractor.DBStructure())
+    if (TCustomObjs *objs = structure->Objs())
+      fConnectionOptions->Assign(objs->ConnectionOptions());
+  fMsgMngr->CopyFrom(aExtractor.MsgManager());
+}
+
+bool TKorrin::ExtractDatabases() {
+  fMsgMngr->Clear();
+  fAllowExtractTarget = true;
+  fAllowExtractMaster = true;
+  fAllowCompare = true;
+
+  fWrnScript.clear();
+  fWrnStatements.clear();
+  fMsgMngr->Clear();
+  Fire(OnBeforeExtract);
+
+  if (fAllowExtractTarget) {
+    Fire(OnBeforeExtractTarget);
+    if (!PrepareExtractor(fExtractorTarget, fDBTarget, "ExtractorTarget", "DBStructureTarget"))
+      return false;
+    RunExtractor(*fExtractorTarget);
+    Fire(OnAfterExtractTarget);
+  }
+  if (fAllowExtractMaster) {
+    Fire(OnBeforeExtractMaster);
+    if (!PrepareExtractor(fExtractorMaster, fDBMaster, "ExtractorMaster", "DBStructureMaster"))
+      return false;
+  }
+  if (fMsgMngr->IsErr()) {
+    fAllowCompare = false;
+  } else if (fAllowExtractMaster) {
+    RunExtractor(*fExtractorMaster);
+    Fire(OnAfterExtractMaster);
+  }
+
+  const bool result = !fMsgMngr->IsErr();
+  if (!result)
+    fAllowCompare = false;
+
+  TCustomDBStructure *source = fAllowExtractTarget ? fDBTarget : fDBMaster;
+  if (source != nullptr && source->Objs() != nullptr) {
+    fDatabaseType = source->Objs()->DatabaseType();
+    fConnectionOptions->Assign(source->Objs()->ConnectionOptions());
+  }
+  // Two systems of different kinds would need a conversion pass here; PostgreSQL against
+  // PostgreSQL needs none.
+
+  if (MObjs() != nullptr && TObjs() != nullptr) {
+    PairObjects();
+    Master().SetSourceDefinition();
+    Target().SetSourceDefinition();
+    SetExistenceFlags();
+  }
+  Fire(OnAfterExtract);
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Comparison
+
+void TKorrin::EnsureExecutor() {
+  if (fSQLExec != nullptr || fInternalSQLExec != nullptr)
+    return;
+  auto exec = std::make_unique<TSQLExec>(nullptr);
+  exec->SetOnErrorMessage(fOnErrorMessage);
+  exec->SetOnLogNextLine(fOnLogNextLine);
+  exec->SetOnProgressUpdate(fOnProgressUpdate);
+  fInternalSQLExec = std::move(exec);
+}
+
+void TKorrin::PrepareComparison() {
+  fWrnScript.clear();
+  fWrnStatements.clear();
+  fMsgMngr->Clear();
+  for (TCustomObjs *objs : {MObjs(), TObjs()}) {
+    objs->CurrentSchema.clear();
+    objs->CurrentSchemaPath.clear();
+  }
+  PairObjects();
+  Master().SetSourceDefinition();
+  Target().SetSourceDefinition();
+  SetExistenceFlags();
+  Fire(OnBeforeCompare);
+
+  EnsureExecutor();
+  TCustomSQLExec &exec = Exec();
+  exec.Clear();
+  if (auto *sqlExec = dynamic_cast<TSQLExec *>(&exec)) {
+    sqlExec->SetIBServerOptions(*Target().IBServerOptions());
+    sqlExec->SetMSSQLServerOptions(*Target().MSSQLServerOptions());
+    sqlExec->SetMySQLServerOptions(*Target().MySQLServerOptions());
+    sqlExec->SetConnectionOptions(Target().ConnectionOptions());
+  }
+  for (TCustomObjs *objs : {MObjs(), TObjs()}) {
+    objs->IBServerOptions()->Assign(*fIBServerOptions);
+    objs->SetSQLExec(&exec);
+  }
+  fConnectionOptions->Assign(Target().ConnectionOptions());
+  // Dropping a table drops its triggers and indexes: find them once, not per table.
+  GatherTableParts(Target());
+}
+
+void TKorrin::CompareDatabases() {
+  if (!fAllowCompare)
+    return;
+  if (fDBTarget == nullptr || TObjs() == nullptr) {
+    ReportError(NotAssigned("DBStructureTarget"));
+    return;
+  }
+  if (fDBMaster == nullptr || MObjs() == nullptr) {
+    ReportError(NotAssigned("DBStructureMaster"));
+    return;
+  }
+  PrepareComparison();
+  DoLogNextLine("Đang đồng bộ databases...");
+  RunSteps();
+  Fire(OnAfterCompare);
+}
+
+void TKorrin::RunSteps() {
+  const bool postgres = fDatabaseType == dbPostgreSQL;
+  const bool schemas = HasSchemas(fDatabaseType);
+  auto step = [&](bool condition, const char *logLine, const std::function<void()> &body) {
+    if (!condition)
+      return;
+    if (logLine != nullptr)
+      DoLogNextLine(logLine);
+    body();
+  };
+
+  step(true, nullptr, [&] { CheckTables(); }); // 1 (logs its own lines)
+  step(true, nullptr, [&] { AddScriptHeader(); }); // 2
+  // 3: the database character set exists for InterBase only.
+  step(schemas, nullptr, [&] { CreateSchemas(); });   // 4
+  step(schemas, nullptr, [&] { DescribeSchemas(); }); // 5
+  step(postgres, nullptr, [&] { // 6
+    CreateConversions();
+    AlterConversions();
+  });
+  step(postgres, nullptr, [&] { // 7
+    CreateOperators();
+    AlterOperators();
+  });
+  step(postgres, nullptr, [&] { // 8
+    CreateOperatorClasses();
+    AlterOperatorClasses();
+  });
+  step(ComparesKeys() || Compares(coCtrDefault), "Đang kiểm tra Keys cần xóa...",
+       [&] { DropKeys(); }); // 9
+  step(Compares(coDomain), "Đang kiểm tra DoMain cần xóa...", [&] { CreateDomains(); }); // 10
+  step(Compares(coFunction), "Đang kiểm tra Functions cần xóa...",
+       [&] { DeclareFunctions(); }); // 11
+  step(Compares(coTrigger), "Đang kiểm tra Trigger cần xóa...", [&] { EmptyTriggers(); }); // 12
+  step(Compares(coProcedure), "Đang kiểm tra Procedure cần xóa...",
+       [&] { DropProcedures(); }); // 13
+  step(Compares(coTrigger), "Đang kiểm tra Trigger cần xóa...", [&] { DropTriggers(); }); // 14
+  step(Compares(coIndex), "Đang kiểm tra index cần xóa...", [&] { DropIndexes(); }); // 15
+  step(Compares(coView), "Đang kiểm tra view cần xóa...", [&] { DropViews(); }); // 16
+  step(Compares(coFunction), "Đang kiểm tra function cần sửa...",
+       [&] { AlterFunctions(); }); // 17
+  // 18: exceptions belong to other systems.
+  step(Compares(coFunction), nullptr, [&] { DropFunctions(); }); // 19
+  step(Compares(coDomain), "Đang kiểm tra Domain cần sửa...", [&] { AlterDomains(); }); // 20
+  step(Compares(coTable), "Đang kiểm tra table cần tạo mới...", [&] { CreateTables(); }); // 21
+  step(Compares(coTable), "Đang kiểm tra field cần tạo mới...", [&] { // 22
+    CreateFields();
+    AlterTables();
+    AlterFields();
+  });
+  step(Compares(coTable), "Đang kiểm tra field cần xóa...", [&] { // 23
+    DropFields();
+    DropTables();
+  });
+  step(Compares(coProcedure), "Đang kiểm tra Procedure cần tạo mới...",
+       [&] { CreateProcedures(); }); // 24
+  step(Compares(coDomain), nullptr, [&] { DropDomains(); }); // 25
+  step(Compares(coView), "Đang kiểm tra View cần tạo mới...", [&] { // 26
+    // A view that cannot be created is reported; the rest of the run still matters.
+    try {
+      CreateViews();
+    } catch (const std::exception &e) {
+      ReportError(e.what());
+    }
+  });
+  step(Compares(coView), "Đang kiểm tra View cần sửa...", [&] { AlterViews(); }); // 27
+  step(Compares(coRule), nullptr, [&] { CreateRules(); }); // 28
+  step(Compares(coIndex), "Đang kiểm tra Index cần tạo mới...", [&] { CreateIndexes(); }); // 29
+  step(Compares(coIndex), "Đang kiểm tra Index cần sửa...", [&] { AlterIndexes(); }); // 30
+  step(Compares(coGenerator), nullptr, [&] { CreateSequences(); }); // 31
+  // 32: exceptions belong to other systems.
+  step(ComparesKeys(), "Đang kiểm tra Key cần tạo mới...", [&] { CreateKeys(false); }); // 33
+  step(Compares(coProcedure), nullptr, [&] { // 34
+    RestoreProcedures();
+    if (ComparesKeys()) {
+      DoLogNextLine("Đang kiểm tra Key cần tạo mới...");
+      CreateKeys(true);
+    }
+  });
+  step(Compares(coTrigger), "Đang kiểm tra Trigger cần tạo mới...",
+       [&] { CreateTriggers(); }); // 35
+  step(Compares(coView), "Đang kiểm tra view cần tạo mới...", [&] { CreateViews(); }); // 36
+  step(Compares(coTrigger), "Đang kiểm tra trigger cần sửa...", [&] { AlterTriggers(); }); // 37
+  step(Compares(coGenerator), nullptr, [&] { // 38
+    AlterSequences();
+    DropSequences();
+  });
+  step(Compares(coProcedure), "Đang kiểm tra Procedure cần sửa...",
+       [&] { AlterProcedures(); }); // 39
+  // 40: column positions are rewritten for InterBase and Microsoft SQL Server only.
+  step(Compares(coTable), "Đang kiểm tra table...", [] {}); // 41: publications (Sybase)
+  step(Compares(coRole), nullptr, [&] { CreateRoles(); }); // 42
+  step(postgres, nullptr, [&] { // 43
+    DropOperatorClasses();
+    DropOperators();
+    DropConversions();
+    AlterRules();
+    DropRules();
+  });
+  // 44: events belong to other systems.
+  step(schemas, nullptr, [&] { DropSchemas(); }); // 45
+  step(true, "Đang kiểm tra quyền...", [&] { // 46
+    if (ComparesGrants()) {
+      RevokeGrants();
+      CreateGrants();
+    }
+  });
+  step(Compares(coRole), nullptr, [&] { DropRoles(); }); // 47
+}
+
+} // namespace vex
