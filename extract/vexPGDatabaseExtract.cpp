@@ -1,0 +1,340 @@
+#include "extract/vexPGDatabaseExtract.h"
+
+#include "compare/vexComp_Tbl.h"
+#include "extract/vexPGColumnRules.h"
+#include "schema/vexCompObj.h"
+
+#include <exception>
+
+namespace vex {
+
+namespace {
+
+constexpr int ProgressMax = 16;
+
+} // namespace
+
+TPGDBExtract::TPGDBExtract(TComponent *aOwner) : TCustomExtract(aOwner) {
+  fDatabaseType = dbPostgreSQL;
+  fProgressMaxValue = ProgressMax;
+  fProgressValue = 0;
+}
+
+TPGDBExtract::~TPGDBExtract() = default;
+
+void TPGDBExtract::SetVEXConnection(TVEXCustomConnection *aValue) {
+  if (fConnection == aValue)
+    return;
+  if (fConnection)
+    RemoveFreeNotification(fConnection);
+  fConnection = aValue;
+  if (fConnection)
+    FreeNotification(fConnection);
+}
+
+void TPGDBExtract::Notification(TComponent *aComponent, TOperation Operation) {
+  if (Operation == opRemove && aComponent == fConnection)
+    fConnection = nullptr;
+  TCustomExtract::Notification(aComponent, Operation);
+}
+
+TObjs *TPGDBExtract::Collection() const {
+  return static_cast<TObjs *>(DBStructure()->Objs());
+}
+
+std::unique_ptr<TVEXQuery> TPGDBExtract::NewQuery() { return fConnection->CreateQuery(this); }
+
+void TPGDBExtract::LogLine(const std::string &text) {
+  if (fOnLogNextLine)
+    fOnLogNextLine(this, text);
+}
+
+bool TPGDBExtract::StopRequested() {
+  if (GetStopRequest())
+    fStopped = true;
+  return fStopped;
+}
+
+bool TPGDBExtract::ProgressStep(int k) {
+  fProgressValue = k;
+  DoProgressUpdate(fProgressValue, fProgressMaxValue);
+  return !StopRequested();
+}
+
+// ---------------------------------------------------------------------------------------
+// The run
+
+bool TPGDBExtract::ExtractDatabase() {
+  TCustomExtract::ExtractDatabase();
+  fStopped = false;
+  fProgressMaxValue = ProgressMax;
+  fProgressValue = 0;
+  DoProgressUpdate(fProgressValue, fProgressMaxValue);
+
+  if (!fConnection) {
+    DoErrorMessage(ClassName() + ".ExtractDatabase(): Connection property not assigned.");
+    return false;
+  }
+  if (fConnection->ConnectionType() == cnAbstract) {
+    DoErrorMessage(ClassName() + ".ExtractDatabase(): ConnectionType in Connection not specified.");
+    return false;
+  }
+  if (!DBStructure()) {
+    DoErrorMessage(ClassName() + ".ExtractDatabase(): DBStructure not assigned.");
+    return false;
+  }
+
+  DBStructure()->Clear();
+  TCustomObjs *objs = DBStructure()->Objs();
+  objs->ExtractFrom = efDatabase;
+  DBStructure()->SetDatabaseType(dbPostgreSQL);
+  objs->ConnectionOptions().Assign(fConnection->ConnectionOptions());
+
+  bool ok = true;
+  try {
+    fQ = NewQuery();
+    ProcessMessages();
+    // A fresh session for every run: nothing a previous run left behind (a broken
+    // connection, a changed setting) carries over.
+    fConnection->SetConnected(false);
+    fConnection->IBServerOptions().Assign(*objs->IBServerOptions());
+    fConnection->SetConnected(true);
+    ProcessMessages();
+    RunKinds();
+    fProgressValue = ProgressMax;
+    DoProgressUpdate(fProgressValue, fProgressMaxValue);
+  } catch (const std::exception &e) {
+    DoErrorMessage(e.what());
+    ok = false;
+  }
+
+  try {
+    fConnection->SetConnected(false);
+  } catch (const std::exception &) {
+    // Closing a session that is already broken has nothing left to report.
+  }
+  fQ.reset();
+  return ok;
+}
+
+void TPGDBExtract::RunKinds() {
+  // The DDL parser would be created here; see ParseBodiesAndLinkDependencies.
+  ProbeServerVersion();
+  ExtractSchemas();
+
+  if (Wants(coDomain)) {
+    LogLine("Extracting conversions...");
+    LogLine("Extracting domains...");
+    ExtractDomains();
+    LogLine("Extracting types...");
+    ExtractTypes();
+    if (fStopped)
+      return;
+    LogLine("Extracting operators...");
+    LogLine("Extracting operator classes...");
+  }
+  if (!ProgressStep(1) || !ProgressStep(2))
+    return;
+
+  if (Wants(coGenerator))
+    LogLine("Extracting sequences...");
+  if (Wants(coTable)) {
+    LogLine("Extracting tables...");
+    ExtractTables();
+    if (fStopped)
+      return;
+  }
+  if (!ProgressStep(3))
+    return;
+
+  if (Wants(coView))
+    LogLine("Extracting views...");
+  if (!ProgressStep(4))
+    return;
+  if (Wants(coProcedure))
+    LogLine("Extracting functions...");
+  if (!ProgressStep(5))
+    return;
+  if (Wants(coTrigger))
+    LogLine("Extracting triggers...");
+  if (!ProgressStep(6))
+    return;
+  if (Wants(coRule))
+    LogLine("Extracting rules...");
+  if (!ProgressStep(6))
+    return;
+  if (Wants(coIndex))
+    LogLine("Extracting indexes...");
+  if (!ProgressStep(7))
+    return;
+  if (Wants(coPrimaryKey))
+    LogLine("Extracting primary keys...");
+  if (!ProgressStep(8))
+    return;
+  if (Wants(coUnique))
+    LogLine("Extracting unique constraints...");
+  if (!ProgressStep(9))
+    return;
+  if (Wants(coForeignKey))
+    LogLine("Extracting foreign keys...");
+  if (!ProgressStep(10))
+    return;
+  if (Wants(coCheck))
+    LogLine("Extracting check constraints...");
+  if (!ProgressStep(11) || !ProgressStep(12) || !ProgressStep(13))
+    return;
+
+  // The server's dependency catalog is not read: links between objects come from parsing
+  // their bodies, and its rows would add nothing to the structure.
+  LogLine("Extracting dependencies...");
+  ParseBodiesAndLinkDependencies();
+
+  fProgressValue = ProgressMax;
+  DoProgressUpdate(fProgressValue, fProgressMaxValue);
+}
+
+void TPGDBExtract::ParseBodiesAndLinkDependencies() {
+  LogLine("Parsing bodies...");
+  LogLine("Linking dependencies...");
+}
+
+// ---------------------------------------------------------------------------------------
+// Version probe
+
+void TPGDBExtract::ProbeServerVersion() {
+  const std::string fromClassAndNamespace = "from pg_catalog.pg_class c, pg_catalog.pg_namespace ns";
+  const std::string inPgCatalog = "      and ns.nspname = 'pg_catalog' ";
+  const std::string unionAll = "union all";
+
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back("select cast(1 as integer) as typ, c.oid");
+  sql.push_back(fromClassAndNamespace);
+  sql.push_back("where c.relname = 'pg_class' and ns.oid = c.relnamespace");
+  sql.push_back(inPgCatalog);
+  sql.push_back(unionAll);
+  const char *const joinedCatalogs[][2] = {{"2", "pg_type"},
+                                           {"3", "pg_proc"},
+                                           {"4", "pg_constraint"},
+                                           {"5", "pg_namespace"}};
+  for (const auto &[typ, relname] : joinedCatalogs) {
+    sql.push_back(std::string("select cast(") + typ + " as integer) as typ, c.oid");
+    sql.push_back(fromClassAndNamespace);
+    sql.push_back(std::string("where c.relname = '") + relname + "' and ns.oid = c.relnamespace");
+    sql.push_back(inPgCatalog);
+    sql.push_back(unionAll);
+  }
+  auto addOptionalCatalog = [&](const char *typ, const char *relname, bool last) {
+    sql.push_back(std::string("select cast(") + typ + " as integer) as typ, c.oid");
+    sql.push_back("from pg_catalog.pg_class c");
+    sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = c.relnamespace");
+    sql.push_back(std::string("where c.relname = '") + relname + "' and ns.nspname = 'pg_catalog' ");
+    if (!last)
+      sql.push_back(unionAll);
+  };
+  addOptionalCatalog("6", "pg_authid", false);
+  addOptionalCatalog("7", "pg_shadow", false);
+  sql.push_back("select cast(8 as integer) as typ, c.oid");
+  sql.push_back("from pg_catalog.pg_class c");
+  sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = c.relnamespace");
+  sql.push_back("join pg_catalog.pg_attribute cc on cc.attrelid = c.oid");
+  sql.push_back("where c.relname = 'pg_proc' and ns.nspname = 'pg_catalog' ");
+  sql.push_back("and cc.attname = 'proargmodes' ");
+  sql.push_back(unionAll);
+  addOptionalCatalog("9", "pg_conversion", false);
+  addOptionalCatalog("10", "pg_operator", false);
+  addOptionalCatalog("11", "pg_opclass", true);
+
+  PGAuthidOID = 0;
+  IsPgAuthid = false;
+  IsPgShadow = false;
+  IsPgProArgModes = false;
+
+  fQ->Open();
+  while (!fQ->Eof()) {
+    const std::int64_t oid = fQ->FieldByName("OID").AsLargeInt();
+    switch (fQ->FieldByName("TYP").AsInteger()) {
+    case 1: PGClassOID = oid; break;
+    case 2: PGTypeOID = oid; break;
+    case 3: PGProcOID = oid; break;
+    case 4: PGConstraintOID = oid; break;
+    case 5: PGNamespaceOID = oid; break;
+    case 6: PGAuthidOID = oid; break;
+    case 7: IsPgShadow = oid != 0; break;
+    case 8: IsPgProArgModes = true; break;
+    case 9: PGConversionOID = oid; break;
+    case 10: PGOperatorOID = oid; break;
+    case 11: PGOpClassOID = oid; break;
+    default: break;
+    }
+    fQ->Next();
+  }
+  fQ->Close();
+  sql.clear();
+
+  IsPgAuthid = PGAuthidOID != 0;
+  if (IsPgAuthid)
+    IsPgShadow = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Pieces shared by the catalog queries
+
+std::string TPGDBExtract::OwnerSelectLine() const {
+  if (IsPgAuthid)
+    return ", a.rolname";
+  if (IsPgShadow)
+    return ", a.usename as rolname";
+  return {};
+}
+
+std::string TPGDBExtract::OwnerJoinLine(const std::string &ownerColumn, const std::string &indent) const {
+  if (IsPgAuthid)
+    return indent + "LEFT JOIN pg_catalog.pg_authid a on a.oid = " + ownerColumn;
+  if (IsPgShadow)
+    return indent + "LEFT JOIN pg_catalog.pg_shadow a on a.usesysid = " + ownerColumn;
+  return {};
+}
+
+void TPGDBExtract::AddSystemSchemaFilter(TVEXQuery &q, const std::string &ns,
+                                         const std::string &firstWord) const {
+  auto &sql = q.SQL();
+  sql.push_back(firstWord + " " + ns +
+                ".nspname not in ('information_schema', 'pg_catalog', 'pg_toast', 'pg_temp_1')");
+  sql.push_back("and left(" + ns + ".nspname, 6)<>'pldbg_'");
+  sql.push_back("and left(" + ns + ".nspname, 8)<>'plpgsql_'");
+}
+
+// ---------------------------------------------------------------------------------------
+// Schemas
+
+void TPGDBExtract::ExtractSchemas() {
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back("select ns.nspname, ns, ns.nspowner, d.description");
+  if (auto line = OwnerSelectLine(); !line.empty())
+    sql.push_back(line);
+  sql.push_back("from pg_catalog.pg_namespace ns");
+  sql.push_back("left join pg_catalog.pg_description d on d.objoid = ns.oid and d.classoid = " +
+                std::to_string(PGNamespaceOID));
+  if (auto line = OwnerJoinLine("ns.nspowner", "   "); !line.empty())
+    sql.push_back(line);
+  AddSystemSchemaFilter(*fQ, "ns", "where");
+  sql.push_back("and left(ns.nspname, 8)<>'pg_toast'");
+
+  const bool hasOwner = IsPgAuthid || IsPgShadow;
+  fQ->Open();
+  while (!fQ->Eof()) {
+    auto sch = std::make_unique<TSchData>(Collection());
+    sch->SetObjName(fQ->FieldByName("NSPNAME").AsString());
+    sch->SetDescription(PGLineBreaksToCRLF(fQ->FieldByName("DESCRIPTION").AsString()));
+    if (hasOwner)
+      sch->OwnUser = fQ->FieldByName("ROLNAME").AsString();
+    AddObj(std::move(sch));
+    fQ->Next();
+  }
+  fQ->Close();
+  sql.clear();
+}
+
+} // namespace vex

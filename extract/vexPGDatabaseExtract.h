@@ -1,0 +1,106 @@
+#pragma once
+// TPGDBExtract: fills a structure with the objects of a live PostgreSQL database, read from
+// the system catalogs one kind at a time in a fixed order.
+//
+// A run reopens the connection (a fresh session), probes which catalogs the server has,
+// reads the selected kinds, and always closes the connection at the end. An error of any
+// catalog query ends the run; it is reported once and the objects read until then stay in
+// the structure. A host can stop a run between kinds through the process-wide stop request.
+
+#include "access/vexDBEngine.h"
+#include "extract/vexPGCatalogRows.h"
+#include "schema/vexClasses.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace vex {
+
+class TTblData;
+class TFldData;
+class TDmnData;
+class TObjs;
+class TPGTypeOptions;
+
+class TPGDBExtract : public TCustomExtract {
+public:
+  explicit TPGDBExtract(TComponent *aOwner = nullptr);
+  ~TPGDBExtract() override;
+
+  std::string ClassName() const override { return "TPGDBExtract"; }
+
+  // Empties the structure and refills it from the connected database. True when the run
+  // ended without error (a run stopped on request counts as one without error).
+  bool ExtractDatabase() override;
+
+  TVEXCustomConnection *VEXConnection() const { return fConnection; }
+  void SetVEXConnection(TVEXCustomConnection *aValue);
+
+  // Catalog identifiers read by the version probe.
+  std::int64_t PGClassOID = 0;
+  std::int64_t PGTypeOID = 0;
+  std::int64_t PGProcOID = 0;
+  std::int64_t PGConstraintOID = 0;
+  std::int64_t PGNamespaceOID = 0;
+  std::int64_t PGAuthidOID = 0; // 0 when the server has no pg_authid
+  std::int64_t PGConversionOID = 0;
+  std::int64_t PGOperatorOID = 0;
+  std::int64_t PGOpClassOID = 0;
+  // Where owners come from: pg_authid, else pg_shadow, else nowhere.
+  bool IsPgAuthid = false;
+  bool IsPgShadow = false;
+  // pg_proc has proargmodes.
+  bool IsPgProArgModes = false;
+
+protected:
+  void Notification(TComponent *aComponent, TOperation Operation) override;
+
+  // --- The run ---------------------------------------------------------------------------
+  // The kinds in their fixed order, with progress steps and the stop request between them.
+  virtual void RunKinds();
+  void ProbeServerVersion();
+  void ExtractSchemas();
+  void ExtractDomains();
+  void ExtractTypes();
+  void ExtractTables();
+  // The options of a base type from the current row of the types query.
+  void ReadBaseTypeOptions(TPGTypeOptions &options);
+  // The DDL parser's two passes over routine, trigger, rule and view bodies. The parser is
+  // not part of this build: nothing is parsed or linked here, so extracted objects carry
+  // no dependency links of their own.
+  virtual void ParseBodiesAndLinkDependencies();
+
+  // --- Shared pieces of the catalog queries ----------------------------------------------
+  // ", a.rolname" or ", a.usename as rolname", or nothing when no owner catalog is in use.
+  std::string OwnerSelectLine() const;
+  // The owner join on OWNERCOLUMN with INDENT in front, or nothing.
+  std::string OwnerJoinLine(const std::string &ownerColumn, const std::string &indent = "") const;
+  // Lines that keep the system schemas out, for the namespace alias NS.
+  void AddSystemSchemaFilter(TVEXQuery &q, const std::string &ns, const std::string &firstWord) const;
+
+  // The column query for every relation of kind RELKIND outside the system schemas,
+  // grouped by relation.
+  TPGColumnsByRelation ReadColumns(char relkind);
+  // Schema and name of a user type from the row's fields; empty for a pg_catalog type.
+  static std::pair<std::string, std::string> UserTypeOf(TVEXQuery &q, const char *schemaField,
+                                                        const char *nameField);
+  // Makes a column of AOWNER from ROW.
+  std::unique_ptr<TFldData> MakeColumn(const TPGColumnRow &row, TDbObj *aOwner) const;
+
+  // Progress step K (against fProgressMaxValue); false when the run is to stop.
+  bool ProgressStep(int k);
+  // The stop request, remembered for the rest of the run once seen.
+  bool StopRequested();
+  void LogLine(const std::string &text);
+  bool Wants(TCmpObjType kind) const { return InSet(ExtractObjects(), kind); }
+  TObjs *Collection() const;
+  std::unique_ptr<TVEXQuery> NewQuery();
+
+  TVEXCustomConnection *fConnection = nullptr;
+  std::unique_ptr<TVEXQuery> fQ;
+  bool fStopped = false;
+};
+
+} // namespace vex

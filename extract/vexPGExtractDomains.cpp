@@ -1,0 +1,181 @@
+// Domains and user-defined types (base and composite), read from the catalogs.
+
+#include "compare/vexComp_Dmn.h"
+#include "compare/vexComp_Tbl.h"
+#include "extract/vexPGColumnRules.h"
+#include "extract/vexPGDatabaseExtract.h"
+#include "schema/vexCompObj.h"
+
+#include <utility>
+
+namespace vex {
+
+// ---------------------------------------------------------------------------------------
+// Domains
+
+void TPGDBExtract::ExtractDomains() {
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back("select t.oid, t.typname, t.typbasetype, t.typnotnull, t.typdefault,");
+  sql.push_back("pg_catalog.format_type(t.typbasetype, null) as data_type,");
+  sql.push_back("information_schema._pg_char_max_length(t.typbasetype, t.typtypmod) as char_length,");
+  // The domain's own modifier carries its precision and scale; the base type's row has none.
+  sql.push_back("information_schema._pg_numeric_precision(t.typbasetype, t.typtypmod) as prec,");
+  sql.push_back("information_schema._pg_numeric_scale(t.typbasetype, t.typtypmod) as scale,");
+  sql.push_back("d.description, s.nspname SCHNAME,");
+  sql.push_back("bn.nspname as base_schema, bt.typname as base_name");
+  if (auto line = OwnerSelectLine(); !line.empty())
+    sql.push_back(line);
+  sql.push_back("from pg_catalog.pg_type t");
+  sql.push_back("join pg_catalog.pg_namespace s on s.oid = t.typnamespace");
+  sql.push_back("join pg_catalog.pg_type t1 on t1.oid = t.typbasetype");
+  sql.push_back("join pg_catalog.pg_type bt on bt.oid = case when t1.typlen = -1 and t1.typelem <> 0"
+                " then t1.typelem else t1.oid end");
+  sql.push_back("join pg_catalog.pg_namespace bn on bn.oid = bt.typnamespace");
+  sql.push_back("left join pg_catalog.pg_description d on d.objoid = t.oid and d.classoid = " +
+                std::to_string(PGTypeOID));
+  if (auto line = OwnerJoinLine("t.typowner"); !line.empty())
+    sql.push_back(line);
+  sql.push_back("where t.typtype = 'd' ");
+  AddSystemSchemaFilter(*fQ, "s", "and");
+
+  auto checkQuery = NewQuery();
+  auto &checkSql = checkQuery->SQL();
+  checkSql.push_back("select c.oid OID, c.contypid, c.conname CONNAME, c.connamespace,");
+  checkSql.push_back("pg_get_expr(c.conbin, c.conrelid) AS CONSRC,");
+  checkSql.push_back("c.contype");
+  checkSql.push_back("from pg_catalog.pg_constraint c");
+  checkSql.push_back("where c.contypid=:CONTYPID and c.contype='c' ");
+  // With several checks the last one read is kept; reading them in creation order makes
+  // that the newest.
+  checkSql.push_back("order by c.oid");
+
+  const bool hasOwner = IsPgAuthid || IsPgShadow;
+  fQ->Open();
+  while (!fQ->Eof()) {
+    auto dmn = std::make_unique<TDmnData>(Collection());
+    dmn->SetObjName(fQ->FieldByName("TYPNAME").AsString());
+    dmn->SetSchema(fQ->FieldByName("SCHNAME").AsString());
+    if (hasOwner)
+      dmn->OwnUser = fQ->FieldByName("ROLNAME").AsString();
+    dmn->SetDescription(PGLineBreaksToCRLF(fQ->FieldByName("DESCRIPTION").AsString()));
+
+    TFldData &data = dmn->Data();
+    data.Nullable = !fQ->FieldByName("TYPNOTNULL").AsBoolean();
+    auto [baseSchema, baseName] = UserTypeOf(*fQ, "BASE_SCHEMA", "BASE_NAME");
+    PGApplyTypeMapping(data, fQ->FieldByName("DATA_TYPE").AsString(),
+                     fQ->FieldByName("CHAR_LENGTH").AsInteger(), fQ->FieldByName("PREC").AsInteger(),
+                     fQ->FieldByName("SCALE").AsInteger(), baseSchema, baseName);
+
+    checkQuery->ParamByName("CONTYPID").SetAsString(fQ->FieldByName("OID").AsString());
+    checkQuery->Open();
+    while (!checkQuery->Eof()) {
+      data.CtrName = checkQuery->FieldByName("CONNAME").AsString();
+      data.CheckDef = checkQuery->FieldByName("CONSRC").AsString();
+      checkQuery->Next();
+    }
+    checkQuery->Close();
+
+    AddObj(std::move(dmn));
+    ProcessMessages();
+    fQ->Next();
+  }
+  fQ->Close();
+  sql.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Types
+
+void TPGDBExtract::ExtractTypes() {
+  TPGColumnsByRelation attributes = ReadColumns('c');
+
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back("select t.typname, ns.nspname as schemaname, t.typrelid, t.typtype,");
+  sql.push_back("t.typinput, t.typoutput, t.typreceive, t.typsend, t.typanalyze,");
+  sql.push_back("t.typalign, t.typstorage, t.typdefault, t.typlen, t.typbyval, t.typdelim,");
+  sql.push_back("pi.proname as typ_input, po.proname as typ_output, pa.proname as typ_analyze,");
+  sql.push_back("pr.proname as typ_receive, ps.proname as typ_send");
+  if (auto line = OwnerSelectLine(); !line.empty())
+    sql.push_back(line);
+  sql.push_back("from pg_catalog.pg_type t");
+  sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = t.typnamespace");
+  sql.push_back("left join pg_catalog.pg_class c on c.oid = t.typrelid");
+  sql.push_back("left join pg_catalog.pg_proc pi on pi.oid = t.typinput");
+  sql.push_back("left join pg_catalog.pg_proc po on po.oid = t.typoutput");
+  sql.push_back("left join pg_catalog.pg_proc pr on pr.oid = t.typreceive");
+  sql.push_back("left join pg_catalog.pg_proc ps on ps.oid = t.typsend");
+  sql.push_back("left join pg_catalog.pg_proc pa on pa.oid = t.typanalyze");
+  if (auto line = OwnerJoinLine("t.typowner"); !line.empty())
+    sql.push_back(line);
+  AddSystemSchemaFilter(*fQ, "ns", "where");
+  sql.push_back("and ((t.typrelid = 0 and t.typtype = 'b' and t.typelem = 0) or (c.relkind = 'c'))");
+
+  const bool hasOwner = IsPgAuthid || IsPgShadow;
+  fQ->Open();
+  while (!fQ->Eof()) {
+    auto typ = std::make_unique<TDmnData>(Collection());
+    TPGTypeOptions &options = *typ->PGOptions;
+    options.PGType = true;
+    typ->SetObjName(fQ->FieldByName("TYPNAME").AsString());
+    typ->SetSchema(fQ->FieldByName("SCHEMANAME").AsString());
+    if (hasOwner)
+      typ->OwnUser = fQ->FieldByName("ROLNAME").AsString();
+
+    const std::string typtype = fQ->FieldByName("TYPTYPE").AsString();
+    if (typtype == "b")
+      ReadBaseTypeOptions(options);
+    else if (typtype == "c") {
+      if (auto it = attributes.find(fQ->FieldByName("TYPRELID").AsLargeInt()); it != attributes.end())
+        for (const TPGColumnRow &row : it->second)
+          options.AddField(MakeColumn(row, typ.get()));
+    }
+
+    if (ShowFullLog())
+      LogLine("---" + typ->ObjName());
+    AddObj(std::move(typ));
+    ProcessMessages();
+    if (StopRequested())
+      break;
+    fQ->Next();
+  }
+  fQ->Close();
+  sql.clear();
+}
+
+void TPGDBExtract::ReadBaseTypeOptions(TPGTypeOptions &options) {
+  auto supportFunction = [this](const char *field) {
+    std::string name = fQ->FieldByName(field).AsString();
+    return name == "-" ? std::string() : name;
+  };
+  options.Input = supportFunction("TYP_INPUT");
+  options.Output = supportFunction("TYP_OUTPUT");
+  options.Receive = supportFunction("TYP_RECEIVE");
+  options.Send = supportFunction("TYP_SEND");
+  options.Analyze = supportFunction("TYP_ANALYZE");
+
+  const std::string align = fQ->FieldByName("TYPALIGN").AsString();
+  if (align == "c")
+    options.Alignment = iftChar;
+  else if (align == "s")
+    options.Alignment = iftInt2;
+  else if (align == "i")
+    options.Alignment = iftInt4;
+  else if (align == "d")
+    options.Alignment = iftDouble;
+
+  options.Default = fQ->FieldByName("TYPDEFAULT").AsString();
+  options.InternalLength = fQ->FieldByName("TYPLEN").AsInteger();
+  options.PassedByValue = fQ->FieldByName("TYPBYVAL").AsBoolean();
+  if (const std::string delim = fQ->FieldByName("TYPDELIM").AsString(); delim != ",")
+    options.Delimiter = delim;
+
+  const std::string storage = fQ->FieldByName("TYPSTORAGE").AsString();
+  if (storage == "p")
+    options.Storage = "plain";
+  else if (storage == "x")
+    options.Storage = "extended";
+}
+
+} // namespace vex

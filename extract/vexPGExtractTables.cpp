@@ -1,0 +1,140 @@
+// Tables and their columns, read from the catalogs.
+
+#include "compare/vexComp_Tbl.h"
+#include "extract/vexPGColumnRules.h"
+#include "extract/vexPGDatabaseExtract.h"
+#include "schema/vexCompObj.h"
+
+#include <tuple>
+#include <utility>
+
+namespace vex {
+
+
+std::pair<std::string, std::string> TPGDBExtract::UserTypeOf(TVEXQuery &q, const char *schemaField,
+                                                             const char *nameField) {
+  std::string schema = q.FieldByName(schemaField).AsString();
+  if (schema == "pg_catalog")
+    return {};
+  return {std::move(schema), q.FieldByName(nameField).AsString()};
+}
+
+// ---------------------------------------------------------------------------------------
+// Columns
+
+TPGColumnsByRelation TPGDBExtract::ReadColumns(char relkind) {
+  auto q = NewQuery();
+  auto &sql = q->SQL();
+  sql.push_back("select a.attrelid, a.attname AS column_name, a.atttypid, a.atttypmod,");
+  sql.push_back("pg_catalog.format_type(a.atttypid, null) as data_type,");
+  sql.push_back("information_schema._pg_char_max_length(a.atttypid, a.atttypmod) as char_length,");
+  sql.push_back("information_schema._pg_numeric_precision(a.atttypid, a.atttypmod) as prec,");
+  sql.push_back("information_schema._pg_numeric_scale(a.atttypid, a.atttypmod) as scale,");
+  sql.push_back("pg_get_expr(ad.adbin, ad.adrelid) AS adsrc,");
+  sql.push_back("a.attnotnull as is_notnull, d.description,");
+  sql.push_back("tn.nspname as type_schema, tt.typname as type_name");
+  sql.push_back("from pg_catalog.pg_attribute a");
+  sql.push_back("join pg_catalog.pg_class c on c.oid = a.attrelid");
+  sql.push_back("join pg_catalog.pg_namespace n on n.oid = c.relnamespace");
+  sql.push_back("join pg_catalog.pg_type t on t.oid = a.atttypid");
+  // An array's own type row is named after its element with a leading "_"; the element
+  // row carries the name the column is declared with.
+  sql.push_back("join pg_catalog.pg_type tt on tt.oid = case when t.typlen = -1 and t.typelem <> 0"
+                " then t.typelem else t.oid end");
+  sql.push_back("join pg_catalog.pg_namespace tn on tn.oid = tt.typnamespace");
+  // The expression of a generated column lives in pg_attrdef too; it is no default.
+  sql.push_back("left join pg_catalog.pg_attrdef ad on ad.adrelid = a.attrelid and ad.adnum = a.attnum"
+                " and a.attgenerated = ''");
+  sql.push_back("left join pg_catalog.pg_description d on d.objoid = a.attrelid and d.objsubid = a.attnum");
+  sql.push_back("                              and d.classoid = " + std::to_string(PGClassOID));
+  sql.push_back("where c.relkind = :RELKIND and a.attnum >= 1");
+  sql.push_back("and not a.attisdropped");
+  AddSystemSchemaFilter(*q, "n", "and");
+  sql.push_back("order by a.attrelid, a.attnum");
+  q->ParamByName("RELKIND").SetAsString(std::string(1, relkind));
+
+  TPGColumnsByRelation columns;
+  q->Open();
+  while (!q->Eof()) {
+    TPGColumnRow row;
+    row.Name = q->FieldByName("COLUMN_NAME").AsString();
+    row.DataType = q->FieldByName("DATA_TYPE").AsString();
+    row.CharLength = q->FieldByName("CHAR_LENGTH").AsInteger();
+    row.Precision = q->FieldByName("PREC").AsInteger();
+    row.Scale = q->FieldByName("SCALE").AsInteger();
+    row.Default = q->FieldByName("ADSRC").AsString();
+    row.NotNull = q->FieldByName("IS_NOTNULL").AsBoolean();
+    row.Description = q->FieldByName("DESCRIPTION").AsString();
+    std::tie(row.TypeSchema, row.TypeName) = UserTypeOf(*q, "TYPE_SCHEMA", "TYPE_NAME");
+    columns[q->FieldByName("ATTRELID").AsLargeInt()].push_back(std::move(row));
+    q->Next();
+  }
+  q->Close();
+  return columns;
+}
+
+std::unique_ptr<TFldData> TPGDBExtract::MakeColumn(const TPGColumnRow &row, TDbObj *aOwner) const {
+  auto fld = std::make_unique<TFldData>(Collection());
+  fld->OwnName = aOwner->ObjName();
+  fld->OwnObj = aOwner;
+  fld->SetObjName(row.Name);
+  fld->SetDescription(PGLineBreaksToCRLF(row.Description));
+  fld->Nullable = !row.NotNull;
+  fld->FDefValue = PGNormaliseDefault(row.Default);
+  PGApplyTypeMapping(*fld, row.DataType, row.CharLength, row.Precision, row.Scale, row.TypeSchema,
+                   row.TypeName);
+  PGApplySerialRule(fld->FieldType, fld->FDefValue);
+  return fld;
+}
+
+// ---------------------------------------------------------------------------------------
+// Tables
+
+void TPGDBExtract::ExtractTables() {
+  TPGColumnsByRelation columns = ReadColumns('r');
+
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back(" SELECT n.nspname AS schemaname, c.relname AS tablename, pg_get_userbyid(c.relowner) AS tableowner,");
+  sql.push_back("        t.spcname AS \"tablespace\", c.relhasindex AS hasindexes, c.relhasrules AS hasrules,");
+  sql.push_back("        c.relhastriggers AS hastriggers,");
+  sql.push_back("        c.oid, d.description");
+  if (auto line = OwnerSelectLine(); !line.empty())
+    sql.push_back(line);
+  sql.push_back("   FROM pg_catalog.pg_class c");
+  sql.push_back("   LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace");
+  sql.push_back("   LEFT JOIN pg_catalog.pg_tablespace t ON t.oid = c.reltablespace");
+  sql.push_back("   LEFT JOIN pg_catalog.pg_description d ON d.objoid = c.oid");
+  sql.push_back("                                            and (d.objsubid = 0 or d.objsubid is null)");
+  sql.push_back("                                            and d.classoid = " + std::to_string(PGClassOID));
+  if (auto line = OwnerJoinLine("c.relowner"); !line.empty())
+    sql.push_back(line);
+  sql.push_back("  WHERE c.relkind = 'r' ");
+  sql.push_back("  AND n.nspname not in ('information_schema', 'pg_catalog', 'pg_toast', 'pg_temp_1')");
+  sql.push_back("and left(n.nspname, 6)<>'pldbg_'");
+  sql.push_back("and left(n.nspname, 8)<>'plpgsql_'");
+
+  const bool hasOwner = IsPgAuthid || IsPgShadow;
+  fQ->Open();
+  while (!fQ->Eof()) {
+    auto tbl = std::make_unique<TTblData>(Collection());
+    tbl->SetObjName(fQ->FieldByName("TABLENAME").AsString());
+    tbl->SetSchema(fQ->FieldByName("SCHEMANAME").AsString());
+    tbl->OwnUser = fQ->FieldByName(hasOwner ? "ROLNAME" : "TABLEOWNER").AsString();
+    tbl->SetDescription(PGLineBreaksToCRLF(fQ->FieldByName("DESCRIPTION").AsString()));
+    if (auto it = columns.find(fQ->FieldByName("OID").AsLargeInt()); it != columns.end())
+      for (const TPGColumnRow &row : it->second)
+        tbl->AddField(MakeColumn(row, tbl.get()));
+    if (ShowFullLog())
+      LogLine("---" + tbl->ObjFullName());
+    AddObj(std::move(tbl));
+    ProcessMessages();
+    if (StopRequested())
+      break;
+    fQ->Next();
+  }
+  fQ->Close();
+  sql.clear();
+}
+
+} // namespace vex

@@ -1,0 +1,130 @@
+// The text rules that turn a catalog row into a column: type mapping, default spellings,
+// the serial rule and line breaks. No server needed.
+
+#include "extract/vexPGColumnRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace vex;
+
+namespace {
+
+struct TypeCase {
+  const char *Text;
+  TDBFieldType Expected;
+  int ArrayDimensions;
+};
+
+class TypeMapping : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(TypeMapping, MapsCatalogTextToFieldType) {
+  const auto &c = GetParam();
+  const TPGTypeText mapped = PGMapTypeText(c.Text);
+  EXPECT_EQ(mapped.FieldType, c.Expected) << c.Text;
+  EXPECT_EQ(mapped.ArrayDimensions, c.ArrayDimensions) << c.Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CatalogSpellings, TypeMapping,
+    ::testing::Values(TypeCase{"character varying", iftVarchar, 0}, TypeCase{"character", iftChar, 0},
+                      TypeCase{"bpchar", iftChar, 0}, TypeCase{"integer", iftInteger, 0},
+                      TypeCase{"bigint", iftBigInt, 0}, TypeCase{"smallint", iftSmallInt, 0},
+                      TypeCase{"numeric", iftNumeric, 0}, TypeCase{"real", iftReal, 0},
+                      TypeCase{"double precision", iftDoublePrecision, 0},
+                      TypeCase{"timestamp without time zone", iftTimeStamp, 0},
+                      TypeCase{"timestamp with time zone", iftTimeStampTZ, 0},
+                      TypeCase{"time with time zone", iftTimeTZ, 0},
+                      TypeCase{"time without time zone", iftTime, 0}, TypeCase{"date", iftDate, 0},
+                      TypeCase{"boolean", iftBoolean, 0}, TypeCase{"bytea", iftByteA, 0},
+                      TypeCase{"text", iftText, 0}, TypeCase{"oid", iftOID, 0},
+                      TypeCase{"bit varying", iftVarBit, 0}, TypeCase{"integer[]", iftInteger, 1},
+                      TypeCase{"text[][]", iftText, 2}, TypeCase{"Integer", iftDomain, 0},
+                      TypeCase{"interval", iftDomain, 0}, TypeCase{"uuid", iftDomain, 0}));
+
+TEST(TypeMappingNames, UnknownTypeKeepsItsNameWithoutEnclosingQuotes) {
+  EXPECT_EQ(PGMapTypeText("dm_name").DomainName, "dm_name");
+  EXPECT_EQ(PGMapTypeText("\"MyType\"").DomainName, "MyType");
+  EXPECT_EQ(PGMapTypeText("\"MyType\"[]").DomainName, "MyType");
+  EXPECT_EQ(PGMapTypeText("s1.\"Pos\"").DomainName, "s1.\"Pos\"");
+  EXPECT_TRUE(PGMapTypeText("integer").DomainName.empty());
+}
+
+TEST(ApplyTypeMapping, LengthsAndPrecisionsOnlyWhereTheTypeTakesThem) {
+  TFldData varchar(nullptr);
+  PGApplyTypeMapping(varchar, "character varying", 30, 0, 0, "", "");
+  EXPECT_EQ(varchar.FieldType, iftVarchar);
+  EXPECT_EQ(varchar.CharLength, 30);
+
+  TFldData numeric(nullptr);
+  PGApplyTypeMapping(numeric, "numeric", 0, 12, 2, "", "");
+  EXPECT_EQ(numeric.FieldType, iftNumeric);
+  EXPECT_EQ(numeric.Precision, 12);
+  EXPECT_EQ(numeric.Scale, 2);
+
+  // The catalog reports 32 bits of precision for integer; a column of it has none.
+  TFldData integer(nullptr);
+  PGApplyTypeMapping(integer, "integer[]", 0, 32, 0, "", "");
+  EXPECT_EQ(integer.Precision, 0);
+  ASSERT_EQ(integer.ArrayBounds.size(), 1u);
+  EXPECT_EQ(integer.ArrayBounds[0].Lower, 1);
+  EXPECT_EQ(integer.ArrayBounds[0].Upper, 0);
+}
+
+TEST(ApplyTypeMapping, UserTypeTakesSchemaAndNameFromTheCatalog) {
+  TFldData fld(nullptr);
+  PGApplyTypeMapping(fld, "s1.\"Pos\"[]", 0, 0, 0, "s1", "Pos");
+  EXPECT_EQ(fld.FieldType, iftDomain);
+  EXPECT_EQ(fld.DomainSchema, "s1");
+  EXPECT_EQ(fld.DomainName, "Pos");
+  EXPECT_EQ(fld.ArrayBounds.size(), 1u);
+}
+
+TEST(DefaultSpelling, OldAndNewRenderingsMeet) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"('now'::text)::date", "current_date"},
+      {"CURRENT_DATE", "current_date"},
+      {"''::character varying", "''"},
+      {"''::text", "''"},
+      {"('now'::text)::timestamp(6) with time zone", "current_timestamp"},
+      {"now()", "current_timestamp"},
+      {"  now()  ", "current_timestamp"},
+      {"CURRENT_TIMESTAMP", "current_timestamp"},
+      {"'new'::character varying", "'new'::character varying"},
+      {"0", "0"},
+      {"", ""},
+  };
+  for (const auto &[stored, expected] : cases)
+    EXPECT_EQ(PGNormaliseDefault(stored), expected) << stored;
+}
+
+TEST(SerialRule, IntegerAndBigintFedByNextvalBecomeSerial) {
+  TDBFieldType type = iftInteger;
+  std::string def = "nextval('t_id_seq'::regclass)";
+  EXPECT_TRUE(PGApplySerialRule(type, def));
+  EXPECT_EQ(type, iftSerial);
+  EXPECT_TRUE(def.empty());
+
+  type = iftBigInt;
+  def = "NEXTVAL('x')";
+  EXPECT_TRUE(PGApplySerialRule(type, def));
+  EXPECT_EQ(type, iftBigSerial);
+
+  type = iftSmallInt;
+  def = "nextval('s'::regclass)";
+  EXPECT_FALSE(PGApplySerialRule(type, def));
+  EXPECT_EQ(type, iftSmallInt);
+  EXPECT_EQ(def, "nextval('s'::regclass)");
+
+  type = iftInteger;
+  def = "0";
+  EXPECT_FALSE(PGApplySerialRule(type, def));
+  EXPECT_EQ(type, iftInteger);
+}
+
+TEST(LineBreaks, EveryBreakBecomesCRLF) {
+  EXPECT_EQ(PGLineBreaksToCRLF("a\nb\r\nc\rd"), "a\r\nb\r\nc\r\nd");
+  EXPECT_EQ(PGLineBreaksToCRLF("plain"), "plain");
+  EXPECT_EQ(PGLineBreaksToCRLF(""), "");
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+// End-to-end convergence: for each fixture pair (tests/fixtures/converge/<case>/master.sql
+// and target.sql) both databases are extracted and compared, the change script runs on the
+// target in one transaction, and afterwards the two databases must be alike:
+//   (a) extracting and comparing them again gives an empty script;
+//   (b) the server's own description of both (schemas, tables, columns, domains, types)
+//       is the same.
+// A case whose folder holds "expected_to_differ" is known not to converge; the file says
+// why. Its script must still run; the test then checks that the difference is still there,
+// so that a flag left behind after a fix is noticed.
+
+#include "ExtractRig.h"
+#include "support/TestDb.h"
+
+#include "compare/vexKorrin.h"
+#include "script/vexPGSQLExec.h"
+
+#include <gtest/gtest.h>
+#include <pqxx/pqxx>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+using namespace vex;
+using extracttest::ExtractRig;
+using testsupport::ScratchDatabase;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The kinds the update run compares.
+const TCmpObjSetType UpdateRunKinds{coDomain,     coGenerator,  coException, coTable,
+                                    coView,       coIndex,      coPrimaryKey, coForeignKey,
+                                    coUnique,     coCheck,      coDefault,   coCtrDefault};
+
+fs::path CasesDir() { return fs::path(KELM_SOURCE_DIR) / "tests" / "fixtures" / "converge"; }
+
+std::vector<std::string> CaseNames() {
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(CasesDir()))
+    if (entry.is_directory())
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The change script that makes TARGET like MASTER, as text.
+std::string ChangeScript(const std::string &masterConnInfo, const std::string &targetConnInfo,
+                         std::string &failure) {
+  ExtractRig master(masterConnInfo);
+  ExtractRig target(targetConnInfo);
+  master.extractor->SetExtractObjects(UpdateRunKinds);
+  target.extractor->SetExtractObjects(UpdateRunKinds);
+  master.extractor->SetShowFullLog(false);
+  target.extractor->SetShowFullLog(false);
+  if (!master.Run() || !target.Run()) {
+    failure = "extraction failed: " + (master.errors.empty() ? std::string() : master.errors[0]) +
+              (target.errors.empty() ? std::string() : target.errors[0]);
+    return {};
+  }
+
+  TPGSQLExec exec;
+  TKorrin korrin;
+  std::vector<std::string> compareErrors;
+  korrin.SetOnErrorMessage(
+      [&](TObject *, const std::string &text) { compareErrors.push_back(text); });
+  korrin.SetDatabaseType(dbPostgreSQL);
+  korrin.SetCompareObjects(UpdateRunKinds);
+  korrin.SetDBStructureMaster(master.structure.get());
+  korrin.SetDBStructureTarget(target.structure.get());
+  korrin.SetSQLExec(&exec);
+  korrin.CompareDatabases();
+  if (!compareErrors.empty())
+    failure = "comparison reported: " + compareErrors[0];
+
+  TStringList lines;
+  exec.GetScript(lines, true);
+  return JoinLines(lines);
+}
+
+bool IsBlankScript(const std::string &script) {
+  return std::all_of(script.begin(), script.end(),
+                     [](unsigned char c) { return std::isspace(c); });
+}
+
+// Runs SCRIPT on the database in one transaction; the server's message when it fails.
+std::string RunInOneTransaction(const std::string &connInfo, const std::string &script) {
+  try {
+    pqxx::connection c(connInfo);
+    pqxx::work tx(c);
+    tx.exec(script);
+    tx.commit();
+    return {};
+  } catch (const std::exception &e) {
+    return e.what();
+  }
+}
+
+// The database's design as the server renders it, one sorted line per object. Column order
+// is ignored: a column added later lands at the end.
+std::vector<std::string> Describe(const ScratchDatabase &db) {
+  static const std::string query = R"sql(
+select line from (
+ select 'schema ' || quote_ident(n.nspname) as line
+   from pg_namespace n
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and n.nspname not like 'pg\_temp\_%' and n.nspname not like 'pg\_toast\_temp\_%'
+ union all
+ select 'table ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname)
+   from pg_class c join pg_namespace n on n.oid = c.relnamespace
+  where c.relkind = 'r' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select case c.relkind when 'r' then 'column ' else 'attribute ' end
+        || quote_ident(n.nspname) || '.' || quote_ident(c.relname) || '.' || quote_ident(a.attname)
+        || ' ' || format_type(a.atttypid, a.atttypmod)
+        || case when a.attnotnull then ' not null' else '' end
+        || coalesce(' default ' || pg_get_expr(ad.adbin, ad.adrelid), '')
+   from pg_class c join pg_namespace n on n.oid = c.relnamespace
+   join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped
+   left join pg_attrdef ad on ad.adrelid = a.attrelid and ad.adnum = a.attnum
+  where c.relkind in ('r','c') and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'domain ' || quote_ident(n.nspname) || '.' || quote_ident(t.typname)
+        || ' ' || format_type(t.typbasetype, t.typtypmod)
+        || case when t.typnotnull then ' not null' else '' end
+        || coalesce(' default ' || t.typdefault, '')
+   from pg_type t join pg_namespace n on n.oid = t.typnamespace
+  where t.typtype = 'd' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'domain constraint ' || quote_ident(n.nspname) || '.' || quote_ident(t.typname)
+        || ' ' || quote_ident(k.conname) || ' ' || pg_get_constraintdef(k.oid)
+   from pg_type t join pg_namespace n on n.oid = t.typnamespace
+   join pg_constraint k on k.contypid = t.oid
+  where t.typtype = 'd' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'type ' || quote_ident(n.nspname) || '.' || quote_ident(t.typname) || ' ' || t.typtype::text
+   from pg_type t join pg_namespace n on n.oid = t.typnamespace
+   left join pg_class c on c.oid = t.typrelid
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and ((t.typtype = 'b' and t.typelem = 0) or c.relkind = 'c' or t.typtype in ('e', 'r', 'm'))
+) x order by line collate "C"
+)sql";
+  pqxx::connection c(db.ConnInfo());
+  pqxx::nontransaction tx(c);
+  std::vector<std::string> lines;
+  for (const auto &row : tx.exec(query)) {
+    std::string line = row[0].c_str();
+    // now() and CURRENT_TIMESTAMP are the same call; the comparer writes the one for the
+    // other, and the server keeps whichever spelling it was given.
+    for (auto pos = line.find("default now()"); pos != std::string::npos;
+         pos = line.find("default now()", pos))
+      line.replace(pos, 13, "default CURRENT_TIMESTAMP");
+    lines.push_back(std::move(line));
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string> &lines) {
+  std::ostringstream out;
+  for (const auto &line : lines)
+    out << "  " << line << "\n";
+  return out.str();
+}
+
+// Lines of A missing in B.
+std::vector<std::string> Missing(const std::vector<std::string> &a, const std::vector<std::string> &b) {
+  std::vector<std::string> out;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
+class Convergence : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Convergence, TargetBecomesLikeMaster) {
+  KELM_REQUIRE_SERVER();
+  const fs::path dir = CasesDir() / GetParam();
+  const fs::path flag = dir / "expected_to_differ";
+  const bool expectedToDiffer = fs::exists(flag);
+
+  ScratchDatabase master("cvm");
+  ScratchDatabase target("cvt");
+  master.Exec(testsupport::ReadFile((dir / "master.sql").string()));
+  target.Exec(testsupport::ReadFile((dir / "target.sql").string()));
+
+  std::string failure;
+  const std::string script = ChangeScript(master.ConnInfo(), target.ConnInfo(), failure);
+  ASSERT_TRUE(failure.empty()) << failure;
+  const std::string runError = RunInOneTransaction(target.ConnInfo(), script);
+  ASSERT_TRUE(runError.empty()) << "the change script failed on the target:\n"
+                                << runError << "\nscript:\n" << script;
+
+  const std::string again = ChangeScript(master.ConnInfo(), target.ConnInfo(), failure);
+  ASSERT_TRUE(failure.empty()) << failure;
+  const auto masterLines = Describe(master);
+  const auto targetLines = Describe(target);
+  const bool converged = IsBlankScript(again) && masterLines == targetLines;
+
+  if (expectedToDiffer) {
+    EXPECT_FALSE(converged) << GetParam() << " now converges: remove its expected_to_differ flag ("
+                            << testsupport::ReadFile(flag.string()) << ")";
+    return;
+  }
+  EXPECT_TRUE(IsBlankScript(again)) << "a second comparison still finds differences:\n"
+                                    << again << "\nfirst script:\n" << script;
+  EXPECT_EQ(masterLines, targetLines)
+      << "only in master:\n" << Joined(Missing(masterLines, targetLines))
+      << "only in target:\n" << Joined(Missing(targetLines, masterLines)) << "script:\n" << script;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Convergence, ::testing::ValuesIn(CaseNames()),
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+
+} // namespace
