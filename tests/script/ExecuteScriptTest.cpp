@@ -162,6 +162,18 @@ TEST_F(ExecuteScriptTest, NoConnectionIsAnError) {
   EXPECT_EQ(errors, (std::vector<std::string>{"TPGSQLExec(PGSQLExec1): Connection property not assigned."}));
 }
 
+TEST_F(ExecuteScriptTest, ErrorAfterTheLastStatementWasRemoved) {
+  Sql("CREATE TABLE a ()");
+  ASSERT_TRUE(exec.ExecuteScript());
+  exec.Delete(0);
+  exec.DoErrorMessage("later");
+  exec.Add("CREATE TABLE b ()", stStatement, "b", dboTable, odbCreate, "");
+  ASSERT_TRUE(exec.ExecuteScript());
+  exec.Clear();
+  exec.DoErrorMessage("after clear");
+  EXPECT_EQ(errors, (std::vector<std::string>{"later", "after clear"}));
+}
+
 TEST_F(ExecuteScriptTest, RemovedConnectionIsForgotten) {
   auto other = std::make_unique<TVEXConnectionZEOS>();
   exec.SetVEXConnection(other.get());
