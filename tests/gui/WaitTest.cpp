@@ -18,7 +18,10 @@ namespace {
 using kelm::TWait;
 
 QApplication &App() {
-  static QApplication *app = [] {
+  static QApplication *app = []() -> QApplication * {
+    // Other suites of this executable may have made the one application object already.
+    if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
+      return existing;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
       qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
