@@ -4,7 +4,9 @@
 // one transaction.
 
 #include "app/RunFront.h"
+#include "schema/vexTypes.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,24 @@ class TPqConnection;
 }
 
 namespace kelm {
+
+// The kinds the update run compares (and so extracts).
+vex::TCmpObjSetType UpdateRunKinds();
+
+// Extraction progress of DATABASE: VALUE of MAX_VALUE.
+using TProgress = std::function<void(const std::string &database, int value, int maxValue)>;
+
+// Extracts MASTER and TARGET (KINDS only) and compares them. BEFORE_COMPARE runs between
+// extraction and comparison. Returns the change script as text lines. An extraction
+// failure, reported by the extractor, raises std::runtime_error: a comparison against a
+// half-read structure would drop what was not read.
+std::vector<std::string> CompareSchemas(vex::TPqConnection &master, vex::TPqConnection &target,
+                                        vex::TCmpObjSetType kinds, const TProgress &progress = {},
+                                        const std::function<void()> &beforeCompare = {});
+
+// Runs the script LINES on TARGET in one transaction; raises on the first failing statement,
+// leaving the target as it was.
+void ApplyScript(vex::TPqConnection &target, const std::vector<std::string> &lines);
 
 struct TSchemaStageResult {
   std::vector<std::string> ScriptLines; // the filtered change script as saved

@@ -1,0 +1,45 @@
+#include "app/DiffRun.h"
+
+#include "access/pqDriver.h"
+#include "app/SchemaFilters.h"
+#include "app/SchemaStage.h"
+
+#include <ostream>
+
+namespace kelm {
+
+namespace {
+
+void Open(vex::TPqConnection &connection, const std::string &connInfo) {
+  connection.Settings().ConnectionString = connInfo;
+  connection.Connect();
+}
+
+} // namespace
+
+std::string RunDiff(const TDiffOptions &options, std::ostream &progressOut, bool showProgress) {
+  vex::TPqConnection master, target;
+  Open(master, options.MasterConnInfo);
+  Open(target, options.TargetConnInfo);
+
+  TProgress progress;
+  if (showProgress)
+    progress = [&progressOut](const std::string &database, int value, int maxValue) {
+      progressOut << "\rExtract " << database << " " << value << "/" << maxValue << std::flush;
+      if (value >= maxValue)
+        progressOut << "\n";
+    };
+  const vex::TCmpObjSetType kinds = options.AllKinds ? vex::AllCmpObjTypes : UpdateRunKinds();
+  std::vector<std::string> lines = CompareSchemas(master, target, kinds, progress);
+  if (!options.NoFilter)
+    lines = FilterScriptLines(lines);
+  if (options.Apply)
+    ApplyScript(target, lines);
+
+  std::string text;
+  for (const std::string &line : lines)
+    text += line + "\n";
+  return text;
+}
+
+} // namespace kelm

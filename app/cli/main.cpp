@@ -1,0 +1,63 @@
+// kelm-cli: the update run and the schema diff without a window.
+
+#include "app/DiffRun.h"
+#include "app/UpdateRun.h"
+#include "app/cli/CliArgs.h"
+#include "app/cli/CliFront.h"
+#include "schema/vexComponent.h"
+
+#include <iostream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+using namespace kelm;
+
+TKelmSettings UpdateSettings(const TUpdateArgs &args) {
+  TKelmSettings s = TKelmSettings::Defaults();
+  if (args.Host) s.Host = *args.Host;
+  if (args.Port) s.Port = *args.Port;
+  if (args.User) s.User = *args.User;
+  if (args.ReferenceDb) s.ReferenceDb = *args.ReferenceDb;
+  if (args.TargetDb) s.TargetDb = *args.TargetDb;
+  if (args.ScriptsDir) s.ScriptsDir = *args.ScriptsDir;
+  if (args.WorkDir) {
+    s.WorkDir = WithTrailingSlash(*args.WorkDir);
+    s.PsqlPath = s.FindPsql();
+  }
+  return s;
+}
+
+int RunUpdate(const TUpdateArgs &args) {
+  TCliFront front(std::cout, std::cerr, isatty(STDERR_FILENO));
+  TUpdateRun run(UpdateSettings(args), front);
+  return run.Execute() ? 0 : 1;
+}
+
+int RunDiffCommand(const TDiffArgs &args) {
+  TDiffOptions options{args.Master, args.Target, args.AllKinds, args.NoFilter, args.Apply};
+  std::cout << RunDiff(options, std::cerr, isatty(STDERR_FILENO)) << std::flush;
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  vex::SetMessageBoxHandler([](const std::string &text) { std::cerr << text << std::endl; });
+  TCliArgs args;
+  try {
+    args = ParseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::invalid_argument &e) {
+    std::cerr << "kelm-cli: " << e.what() << "\n" << CliUsage();
+    return 2;
+  }
+  try {
+    return args.Cmd == TCliArgs::Command::Update ? RunUpdate(args.Update) : RunDiffCommand(args.Diff);
+  } catch (const EAbort &) {
+    return 1;
+  } catch (const std::exception &e) {
+    std::cerr << "kelm-cli: " << e.what() << std::endl;
+    return 1;
+  }
+}
