@@ -18,6 +18,8 @@
 #include <pqxx/pqxx>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <sstream>
 
@@ -187,6 +189,12 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
   std::string failure;
   const std::string script = ChangeScript(master.ConnInfo(), target.ConnInfo(), failure);
   ASSERT_TRUE(failure.empty()) << failure;
+  // Every fixture pair differs, so unless the difference is one that is known to go
+  // unnoticed, there is something to do.
+  if (!expectedToDiffer)
+    ASSERT_FALSE(IsBlankScript(script)) << "no change script for two different databases";
+  if (std::getenv("KELM_SHOW_SCRIPTS"))
+    std::cerr << "---- " << GetParam() << "\n" << script << "\n";
   const std::string runError = RunInOneTransaction(target.ConnInfo(), script);
   ASSERT_TRUE(runError.empty()) << "the change script failed on the target:\n"
                                 << runError << "\nscript:\n" << script;
