@@ -42,7 +42,13 @@ TObjs *TPGDBExtract::Collection() const {
   return static_cast<TObjs *>(DBStructure()->Objs());
 }
 
-std::unique_ptr<TVEXQuery> TPGDBExtract::NewQuery() { return fConnection->CreateQuery(this); }
+std::unique_ptr<TVEXQuery> TPGDBExtract::NewQuery() {
+  auto q = fConnection->CreateQuery(this);
+  // A connection without a driver binding makes no queries; say so instead of crashing.
+  if (!q)
+    throw DatabaseError(fConnection->ClassName() + " cannot create queries: no driver binding.");
+  return q;
+}
 
 void TPGDBExtract::LogLine(const std::string &text) {
   if (fOnLogNextLine)

@@ -117,6 +117,59 @@ TEST(ExtractRun, MissingPartsAreReportedOnce) {
   EXPECT_EQ(extractor.MsgManager()->ErrCount(), 1);
 }
 
+TEST(ExtractRun, ConnectionWithoutDriverIsReportedNotFollowed) {
+  TVEXCustomConnection bare;
+  bare.SetConnectionType(cnZEOS);
+  TDBStructure structure;
+  TPGDBExtract extractor;
+  std::vector<std::string> errors;
+  extractor.SetOnErrorMessage([&](TObject *, const std::string &text) { errors.push_back(text); });
+  extractor.SetVEXConnection(&bare);
+  extractor.SetDBStructure(&structure);
+
+  EXPECT_FALSE(extractor.ExtractDatabase());
+  EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST(ExtractRun, UserWithoutAccessToRolesFailsAtTheSchemaStep) {
+  KELM_REQUIRE_SERVER();
+  ScratchDatabase db("xrole");
+  db.Exec("CREATE TABLE t (id integer)");
+  testsupport::ExecOnMaintenance("DROP ROLE IF EXISTS kelm_x_reader; "
+                                 "CREATE ROLE kelm_x_reader LOGIN PASSWORD 'reader-pw'");
+  {
+    ExtractRig rig(db.ConnInfo() + " user=kelm_x_reader password=reader-pw");
+    EXPECT_FALSE(rig.Run());
+    ASSERT_EQ(rig.errors.size(), 1u);
+    EXPECT_NE(rig.errors[0].find("permission denied"), std::string::npos) << rig.errors[0];
+    EXPECT_EQ(rig.Objs().Sch.Count(), 0);
+    EXPECT_TRUE(std::find(rig.log.begin(), rig.log.end(), "Extracting tables...") == rig.log.end());
+  }
+  testsupport::ExecOnMaintenance("DROP ROLE kelm_x_reader");
+}
+
+// Exposes the owner lines for servers that keep owners elsewhere.
+class OwnerLines : public TPGDBExtract {
+public:
+  using TPGDBExtract::OwnerJoinLine;
+  using TPGDBExtract::OwnerSelectLine;
+};
+
+TEST(ExtractRun, OwnerLinesFollowTheOwnerCatalog) {
+  OwnerLines x;
+  x.IsPgAuthid = true;
+  EXPECT_EQ(x.OwnerSelectLine(), ", a.rolname");
+  EXPECT_EQ(x.OwnerJoinLine("c.relowner"), "LEFT JOIN pg_catalog.pg_authid a on a.oid = c.relowner");
+  x.IsPgAuthid = false;
+  x.IsPgShadow = true;
+  EXPECT_EQ(x.OwnerSelectLine(), ", a.usename as rolname");
+  EXPECT_EQ(x.OwnerJoinLine("ns.nspowner", "   "),
+            "   LEFT JOIN pg_catalog.pg_shadow a on a.usesysid = ns.nspowner");
+  x.IsPgShadow = false;
+  EXPECT_EQ(x.OwnerSelectLine(), "");
+  EXPECT_EQ(x.OwnerJoinLine("t.typowner"), "");
+}
+
 TEST(ExtractRun, RemovedConnectionIsForgotten) {
   TPGDBExtract extractor;
   {
