@@ -38,9 +38,7 @@ void TPGDBExtract::Notification(TComponent *aComponent, TOperation Operation) {
   TCustomExtract::Notification(aComponent, Operation);
 }
 
-TObjs *TPGDBExtract::Collection() const {
-  return static_cast<TObjs *>(DBStructure()->Objs());
-}
+TCustomObjs *TPGDBExtract::Collection() const { return DBStructure()->Objs(); }
 
 std::unique_ptr<TVEXQuery> TPGDBExtract::NewQuery() {
   auto q = fConnection->CreateQuery(this);

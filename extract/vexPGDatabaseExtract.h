@@ -21,7 +21,6 @@ namespace vex {
 class TTblData;
 class TFldData;
 class TDmnData;
-class TObjs;
 class TPGTypeOptions;
 
 class TPGDBExtract : public TCustomExtract {
@@ -95,7 +94,7 @@ protected:
   bool StopRequested();
   void LogLine(const std::string &text);
   bool Wants(TCmpObjType kind) const { return InSet(ExtractObjects(), kind); }
-  TObjs *Collection() const;
+  TCustomObjs *Collection() const;
   std::unique_ptr<TVEXQuery> NewQuery();
 
   TVEXCustomConnection *fConnection = nullptr;
