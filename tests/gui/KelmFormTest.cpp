@@ -1,6 +1,7 @@
 #include "app/gui/DialogFront.h"
 #include "app/gui/Kelm.h"
 #include "app/gui/Wait.h"
+#include "support/TestDb.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,15 @@
 #include <QScreen>
 
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -241,6 +246,45 @@ TEST_F(KelmFormTest, CarriedVisualStyle) {
   EXPECT_EQ(fBoxes[0].Kind, TMessageBoxKind::Error);
   EXPECT_EQ(qApp->styleSheet(), applied) << "a missing style leaves the look as it was";
   qApp->setStyleSheet(before);
+}
+
+// The real update through the dialog: psql's lines from the stage workers reach the lower log,
+// the stage lines the upper one, and the run ends with its one message.
+TEST_F(KelmFormTest, UpdateButtonRunsTheWholeUpdate) {
+  KELM_REQUIRE_SERVER();
+  namespace fs = std::filesystem;
+  testsupport::ScratchDatabase target("varnok");
+  target.Exec(testsupport::ReadFile(std::string(KELM_SOURCE_DIR) + "/app/resources/sample/varnok.sql"));
+  const fs::path workDir = fs::temp_directory_path() / ("kelm dialog " + std::to_string(getpid()));
+  fs::create_directories(workDir);
+
+  kelm::TKelmSettings settings = kelm::TKelmSettings::Defaults();
+  if (const char *port = std::getenv("PGPORT"))
+    settings.Port = port;
+  settings.ReferenceDb = "kt_dialog_chuan_" + std::to_string(getpid());
+  settings.TargetDb = target.Name();
+  settings.WorkDir = kelm::WithTrailingSlash(workDir.string());
+  settings.PsqlPath = settings.FindPsql();
+  const std::shared_ptr<void> cleanup(nullptr, [&](void *) {
+    testsupport::ExecOnMaintenance("DROP DATABASE IF EXISTS \"" + settings.ReferenceDb + "\" WITH (FORCE)");
+    std::error_code ignored;
+    fs::remove_all(workDir, ignored);
+  });
+  TKelmForm form(settings);
+  form.show();
+  form.Button1->click();
+
+  EXPECT_TRUE(fTaskErrors.empty()) << ::testing::PrintToString(fTaskErrors);
+  ASSERT_EQ(fBoxes.size(), 1u);
+  EXPECT_EQ(fBoxes[0].Text, "Đã thực hiện xong!");
+  EXPECT_EQ(Text(form.mLog2), "Tạo Database Chuan...\nCheck chuan DB....\n"
+                              "Đang thực hiện Xóa Function Database Ostra...\n"
+                              "Đang thực hiện import dữ liệu chuẩn...\nTạo Function....\n"
+                              "Cập nhật danh mục chuẩn...");
+  const std::string output = Text(form.mLog);
+  EXPECT_NE(output.find("Compare.."), std::string::npos) << output;
+  EXPECT_NE(output.find("CREATE FUNCTION"), std::string::npos) << "psql's own lines: " << output;
+  EXPECT_TRUE(fs::exists(workDir / "khac.sql"));
 }
 
 } // namespace
