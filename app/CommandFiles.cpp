@@ -45,12 +45,11 @@ std::string ServerConnInfo(const TKelmSettings &settings, const std::string &dbn
 }
 
 std::string PsqlCommandLine(const TKelmSettings &settings, const std::string &scriptFile,
-                            const std::string &dbname,
-                            const std::vector<std::pair<std::string, std::string>> &variables) {
+                            const std::string &dbname, bool singleTransaction) {
   std::string line = ShellQuote(settings.PsqlPath.empty() ? "psql" : settings.PsqlPath);
   line += " -X -v ON_ERROR_STOP=1";
-  for (const auto &[name, value] : variables)
-    line += " -v " + ShellQuote(name + "=" + value);
+  if (singleTransaction)
+    line += " -1";
   line += " -f " + ShellQuote(scriptFile);
   line += " " + ShellQuote(ServerConnInfo(settings, dbname));
   return line;

@@ -9,8 +9,6 @@
 #include "app/Settings.h"
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace kelm {
 
@@ -26,11 +24,11 @@ std::string ConnInfoValue(const std::string &value);
 std::string ServerConnInfo(const TKelmSettings &settings, const std::string &dbname);
 
 // The psql command line that runs SCRIPT_FILE against database DBNAME (empty: the user's
-// default database), stopping at the first error. VARIABLE=VALUE pairs are passed as psql
-// variables (-v).
+// default database), stopping at the first error. With SINGLE_TRANSACTION the whole file
+// runs in one transaction, so a failure leaves the database as it was (not for a file that
+// creates or drops databases).
 std::string PsqlCommandLine(const TKelmSettings &settings, const std::string &scriptFile,
-                            const std::string &dbname,
-                            const std::vector<std::pair<std::string, std::string>> &variables = {});
+                            const std::string &dbname, bool singleTransaction = false);
 
 // Writes a command file: an empty first line and COMMAND_LINE, each ending with a line
 // break. Throws std::runtime_error when the file cannot be written.

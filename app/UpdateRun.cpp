@@ -103,12 +103,12 @@ void TUpdateRun::RunStages() {
 
   fFront.AppendStageLine("Đang thực hiện import dữ liệu chuẩn...");
   RunPsqlStage("Đang thực hiện import dữ liệu chuẩn...", kCommandFile,
-               PsqlCommandLine(fSettings, WorkFile("chuantbl.sql"), fSettings.TargetDb),
+               PsqlCommandLine(fSettings, WorkFile("chuantbl.sql"), fSettings.TargetDb, true),
                [this] { ExecuteOnTarget(CarriedStatement("qdelchuan")); });
 
   fFront.AppendStageLine("Tạo Function....");
   RunPsqlStage("Đang thực hiện tạo Function Database Ostra...", kCommandFile2,
-               PsqlCommandLine(fSettings, WorkFile("func.sql"), fSettings.TargetDb));
+               PsqlCommandLine(fSettings, WorkFile("func.sql"), fSettings.TargetDb, true));
 
   fFront.AppendStageLine("Cập nhật danh mục chuẩn...");
   RunTargetStatement("Đang thực hiện Cập nhật danh mục chuẩn...", CarriedStatement("qupdchuan"));

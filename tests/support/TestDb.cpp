@@ -72,8 +72,10 @@ void ScratchDatabase::Exec(const std::string &sql) const {
   tx.exec(sql);
 }
 
-std::string ScratchDatabase::Scalar(const std::string &query) const {
-  pqxx::connection c(ConnInfo());
+std::string ScratchDatabase::Scalar(const std::string &query) const { return ScalarOn(fName, query); }
+
+std::string ScalarOn(const std::string &database, const std::string &query) {
+  pqxx::connection c(ConnInfoFor(database));
   pqxx::nontransaction tx(c);
   pqxx::result r = tx.exec(query);
   if (r.empty() || r[0][0].is_null())

@@ -43,6 +43,9 @@ private:
   std::string fName;
 };
 
+// First column of the first row of QUERY on database DATABASE, or "" when there is no row.
+std::string ScalarOn(const std::string &database, const std::string &query);
+
 // Runs SQL on the maintenance database "postgres".
 void ExecOnMaintenance(const std::string &sql);
 

@@ -1,0 +1,197 @@
+// The whole update run, headless, against the test cluster and the sample target.
+
+#include "app/UpdateRun.h"
+#include "app/CarriedScripts.h"
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace kelm;
+
+namespace {
+
+// Records what the run shows; stage tasks run on the calling thread.
+class TRecordingFront : public TRunFront {
+public:
+  void ClearStageLines() override { StageLines.clear(); }
+  void AppendStageLine(const std::string &line) override { StageLines.push_back(line); }
+  void AppendOutputLine(const std::string &line) override {
+    std::lock_guard lock(fLock);
+    OutputLines.push_back(line);
+  }
+  void ShowMessage(const std::string &text) override { Messages.push_back(text); }
+  void RunStageTask(const std::string &waitText, const std::function<void()> &task) override {
+    WaitTexts.push_back(waitText);
+    try {
+      task();
+    } catch (const std::exception &e) {
+      Messages.push_back(std::string("Error: ") + e.what());
+      throw EAbort();
+    }
+  }
+
+  std::vector<std::string> StageLines, OutputLines, Messages, WaitTexts;
+
+private:
+  std::mutex fLock;
+};
+
+std::string SourceFile(const std::string &relative) { return std::string(KELM_SOURCE_DIR) + "/" + relative; }
+
+class UpdateRunTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    KELM_REQUIRE_SERVER();
+    target = std::make_unique<testsupport::ScratchDatabase>("varnok");
+    target->Exec(testsupport::ReadFile(SourceFile("app/resources/sample/varnok.sql")));
+    workDir = fs::temp_directory_path() / ("kelm run " + std::to_string(getpid()) + "'x");
+    fs::create_directories(workDir);
+
+    settings = TKelmSettings::Defaults();
+    settings.Host = "127.0.0.1";
+    if (const char *port = std::getenv("PGPORT"))
+      settings.Port = port;
+    settings.ReferenceDb = "kt_chuan_" + std::to_string(getpid());
+    settings.TargetDb = target->Name();
+    settings.WorkDir = workDir.string();
+    settings.PsqlPath = settings.FindPsql();
+  }
+
+  void TearDown() override {
+    if (!settings.ReferenceDb.empty() && testsupport::ServerAvailable())
+      testsupport::ExecOnMaintenance("DROP DATABASE IF EXISTS \"" + settings.ReferenceDb + "\" WITH (FORCE)");
+    std::error_code ec;
+    fs::remove_all(workDir, ec);
+  }
+
+  // A scripts folder holding the carried scripts, with NAME's text replaced by TEXT.
+  std::string ScriptsWith(const std::string &name, const std::string &text) {
+    const fs::path dir = workDir / "scripts";
+    fs::create_directories(dir);
+    for (const char *n : {"chuan", "chuantbl", "func"}) {
+      std::ofstream out(dir / (std::string(n) + ".sql"), std::ios::binary);
+      out << (n == name ? text : *CarriedScript(n));
+    }
+    return dir.string();
+  }
+
+  bool WorkFilesGone() const {
+    return std::none_of(std::begin(kWorkFiles), std::end(kWorkFiles),
+                        [this](const char *f) { return fs::exists(workDir / f); });
+  }
+
+  std::string Scalar(const std::string &sql) const { return target->Scalar(sql); }
+
+  static constexpr const char *kWorkFiles[] = {"csche.cmd", "csche2.cmd", "chuan.sql", "chuantbl.sql", "func.sql"};
+  std::unique_ptr<testsupport::ScratchDatabase> target;
+  fs::path workDir;
+  TKelmSettings settings;
+  TRecordingFront front;
+};
+
+constexpr const char *kPublicFunctions =
+    "SELECT string_agg(f, ',' ORDER BY f) FROM (SELECT p.proname || '(' || oidvectortypes(p.proargtypes) || ')' AS f "
+    "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public') s";
+constexpr const char *kPublicTriggers =
+    "SELECT string_agg(f, ',' ORDER BY f) FROM (SELECT c.relname || '.' || t.tgname AS f FROM pg_trigger t "
+    "JOIN pg_class c ON c.oid = t.tgrelid WHERE NOT t.tgisinternal) s";
+// What a failed step must leave alone: the schema and the live data of the target.
+constexpr const char *kTargetFingerprint =
+    "SELECT md5(string_agg(f, ',' ORDER BY f)) || (SELECT count(*) FROM public.dmtinh)::text "
+    "|| (SELECT count(*) FROM public.tieuchuan)::text FROM (SELECT table_schema || '.' || table_name || '.' || "
+    "column_name || ':' || data_type || coalesce(character_maximum_length::text, '') || is_nullable || "
+    "coalesce(column_default, '') AS f FROM information_schema.columns "
+    "WHERE table_schema NOT IN ('pg_catalog', 'information_schema')) s";
+
+TEST_F(UpdateRunTest, BringsTheSampleTargetUpToTheReference) {
+  const std::string tieuchuanRows = Scalar("SELECT count(*) FROM public.tieuchuan");
+  ASSERT_NE(tieuchuanRows, "0");
+
+  TUpdateRun run(settings, front);
+  ASSERT_TRUE(run.Execute()) << ::testing::PrintToString(front.Messages);
+
+  EXPECT_EQ(front.StageLines,
+            (std::vector<std::string>{"Tạo Database Chuan...", "Check chuan DB....",
+                                      "Đang thực hiện Xóa Function Database Ostra...",
+                                      "Đang thực hiện import dữ liệu chuẩn...", "Tạo Function....",
+                                      "Cập nhật danh mục chuẩn..."}));
+  EXPECT_EQ(front.Messages, std::vector<std::string>{"Đã thực hiện xong!"});
+  EXPECT_NE(std::find(front.OutputLines.begin(), front.OutputLines.end(), "Compare.."), front.OutputLines.end());
+  EXPECT_TRUE(WorkFilesGone());
+  ASSERT_TRUE(fs::exists(workDir / "khac.sql"));
+  const std::string khac = testsupport::ReadFile((workDir / "khac.sql").string());
+  EXPECT_NE(khac.find("CREATE SCHEMA baocao_ext;\r\n"), std::string::npos) << khac;
+  EXPECT_EQ(khac.find(settings.Password + "'"), std::string::npos);
+
+  // The schema came over; the live table "tieuchuan" kept its rows.
+  EXPECT_EQ(Scalar("SELECT count(*) FROM information_schema.columns WHERE table_name = 'baocao' AND "
+                   "column_name = 'rtitle2'"),
+            "1");
+  EXPECT_EQ(Scalar("SELECT count(*) FROM pg_namespace WHERE nspname = 'baocao_ext'"), "1");
+  EXPECT_EQ(Scalar("SELECT count(*) FROM public.tieuchuan"), tieuchuanRows);
+
+  // Functions and triggers are now those of the reference.
+  EXPECT_EQ(Scalar(kPublicFunctions), testsupport::ScalarOn(settings.ReferenceDb, kPublicFunctions));
+  EXPECT_EQ(Scalar(kPublicTriggers), testsupport::ScalarOn(settings.ReferenceDb, kPublicTriggers));
+
+  // Staging data merged into the live catalogue tables, inserts and updates.
+  EXPECT_EQ(Scalar(testsupport::ReadFile(SourceFile("tests/data/check-merge.sql"))), "");
+}
+
+// A psql stage that fails ends the run with its message; nothing of that stage is left.
+TEST_F(UpdateRunTest, FailingPsqlStageEndsTheRun) {
+  settings.ScriptsDir = ScriptsWith("func", *CarriedScript("func") + "\r\nSELECT no_such_function();\r\n");
+  TUpdateRun run(settings, front);
+  EXPECT_FALSE(run.Execute());
+
+  ASSERT_EQ(front.Messages.size(), 1u) << ::testing::PrintToString(front.Messages);
+  EXPECT_NE(front.Messages[0].find("psql failed"), std::string::npos) << front.Messages[0];
+  EXPECT_EQ(front.StageLines.back(), "Tạo Function....");
+  EXPECT_TRUE(WorkFilesGone());
+  EXPECT_TRUE(fs::exists(workDir / "khac.sql"));
+  // func.sql ran in one transaction: the functions dropped before it stay dropped, none came back.
+  EXPECT_EQ(Scalar("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                   "WHERE n.nspname = 'public' AND p.proname NOT IN ('drop_all_func', 'drop_all_triggers')"),
+            "0");
+}
+
+// A failing statement of the change script leaves the target as it was and ends the run.
+TEST_F(UpdateRunTest, FailingChangeScriptLeavesTargetAsItWas) {
+  // The reference makes dmtinh.ten_tinh NOT NULL; a row without a name stops that.
+  target->Exec("INSERT INTO public.dmtinh (ma_tinh, ten_tinh) VALUES ('99', NULL)");
+  const std::string before = Scalar(kTargetFingerprint);
+  const std::string functionsBefore = Scalar(kPublicFunctions);
+
+  TUpdateRun run(settings, front);
+  EXPECT_FALSE(run.Execute());
+
+  ASSERT_EQ(front.Messages.size(), 1u) << ::testing::PrintToString(front.Messages);
+  EXPECT_NE(front.Messages[0].find("ten_tinh"), std::string::npos) << front.Messages[0];
+  EXPECT_EQ(front.WaitTexts.back(), "Đang thực hiện update Database Ostra...");
+  EXPECT_EQ(front.StageLines.back(), "Check chuan DB....");
+  EXPECT_EQ(Scalar(kTargetFingerprint), before);
+  EXPECT_EQ(Scalar(kPublicFunctions), functionsBefore);
+  EXPECT_TRUE(WorkFilesGone());
+  EXPECT_TRUE(fs::exists(workDir / "khac.sql"));
+}
+
+// A reference that cannot be recreated must not be compared: the run stops before the schema stage.
+TEST_F(UpdateRunTest, FailedReferenceRecreationStopsBeforeComparing) {
+  settings.ScriptsDir = ScriptsWith("chuan", *CarriedScript("chuan") + "\r\nCREATE TABLE broken(;\r\n");
+  const std::string before = Scalar(kTargetFingerprint);
+  TUpdateRun run(settings, front);
+  EXPECT_FALSE(run.Execute());
+  EXPECT_EQ(front.StageLines, std::vector<std::string>{"Tạo Database Chuan..."});
+  EXPECT_EQ(Scalar(kTargetFingerprint), before);
+  EXPECT_TRUE(WorkFilesGone());
+}
+
+} // namespace
