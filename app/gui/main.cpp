@@ -5,11 +5,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
-#include <optional>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-struct TConnectionOption {
+struct TSettingOption {
   QCommandLineOption Option;
   std::string kelm::TKelmSettings::*Field;
 };
@@ -19,7 +20,7 @@ struct TConnectionOption {
 kelm::TKelmSettings SettingsFromArguments(const QApplication &app) {
   kelm::TKelmSettings settings = kelm::TKelmSettings::Defaults();
   using S = kelm::TKelmSettings;
-  const TConnectionOption options[] = {
+  const TSettingOption options[] = {
       {{"host", "Database server host.", "host"}, &S::Host},
       {{"port", "Database server port.", "port"}, &S::Port},
       {{"user", "Database user.", "user"}, &S::User},
@@ -39,6 +40,14 @@ kelm::TKelmSettings SettingsFromArguments(const QApplication &app) {
   for (const auto &entry : options)
     if (parser.isSet(entry.Option))
       settings.*entry.Field = parser.value(entry.Option).toStdString();
+  if (parser.isSet("port")) {
+    bool numeric = false;
+    const int port = parser.value("port").toInt(&numeric);
+    if (!numeric || port < 1 || port > 65535) {
+      std::fprintf(stderr, "kelm: --port needs a port number, not '%s'\n", settings.Port.c_str());
+      std::exit(2);
+    }
+  }
   if (parser.isSet("work-dir")) {
     settings.WorkDir = kelm::WithTrailingSlash(settings.WorkDir);
     // The bundled psql is looked for beneath the work folder.
