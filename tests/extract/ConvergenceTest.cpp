@@ -4,6 +4,8 @@
 //   (a) extracting and comparing them again gives an empty script;
 //   (b) the server's own description of both (schemas, tables, columns, domains, types)
 //       is the same.
+// A case whose folder holds "all_kinds" is compared with every kind, not only the update
+// run's (functions, triggers, rules, roles and grants among them).
 // A case whose folder holds "expected_to_differ" is known not to converge; the file says
 // why. Its script must still run; the test then checks that the difference is still there,
 // so that a flag left behind after a fix is noticed.
@@ -49,11 +51,11 @@ std::vector<std::string> CaseNames() {
 
 // The change script that makes TARGET like MASTER, as text.
 std::string ChangeScript(const std::string &masterConnInfo, const std::string &targetConnInfo,
-                         std::string &failure) {
+                         TCmpObjSetType kinds, std::string &failure) {
   ExtractRig master(masterConnInfo);
   ExtractRig target(targetConnInfo);
-  master.extractor->SetExtractObjects(UpdateRunKinds);
-  target.extractor->SetExtractObjects(UpdateRunKinds);
+  master.extractor->SetExtractObjects(kinds);
+  target.extractor->SetExtractObjects(kinds);
   master.extractor->SetShowFullLog(false);
   target.extractor->SetShowFullLog(false);
   if (!master.Run() || !target.Run()) {
@@ -68,7 +70,7 @@ std::string ChangeScript(const std::string &masterConnInfo, const std::string &t
   korrin.SetOnErrorMessage(
       [&](TObject *, const std::string &text) { compareErrors.push_back(text); });
   korrin.SetDatabaseType(dbPostgreSQL);
-  korrin.SetCompareObjects(UpdateRunKinds);
+  korrin.SetCompareObjects(kinds);
   korrin.SetDBStructureMaster(master.structure.get());
   korrin.SetDBStructureTarget(target.structure.get());
   korrin.SetSQLExec(&exec);
@@ -180,6 +182,7 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
   const fs::path dir = CasesDir() / GetParam();
   const fs::path flag = dir / "expected_to_differ";
   const bool expectedToDiffer = fs::exists(flag);
+  const TCmpObjSetType kinds = fs::exists(dir / "all_kinds") ? AllCmpObjTypes : UpdateRunKinds;
 
   ScratchDatabase master("cvm");
   ScratchDatabase target("cvt");
@@ -187,7 +190,7 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
   target.Exec(testsupport::ReadFile((dir / "target.sql").string()));
 
   std::string failure;
-  const std::string script = ChangeScript(master.ConnInfo(), target.ConnInfo(), failure);
+  const std::string script = ChangeScript(master.ConnInfo(), target.ConnInfo(), kinds, failure);
   ASSERT_TRUE(failure.empty()) << failure;
   // Every fixture pair differs, so unless the difference is one that is known to go
   // unnoticed, there is something to do.
@@ -199,7 +202,7 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
   ASSERT_TRUE(runError.empty()) << "the change script failed on the target:\n"
                                 << runError << "\nscript:\n" << script;
 
-  const std::string again = ChangeScript(master.ConnInfo(), target.ConnInfo(), failure);
+  const std::string again = ChangeScript(master.ConnInfo(), target.ConnInfo(), kinds, failure);
   ASSERT_TRUE(failure.empty()) << failure;
   const auto masterLines = Describe(master);
   const auto targetLines = Describe(target);
