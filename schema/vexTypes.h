@@ -310,6 +310,18 @@ enum TTblOnCommit : std::uint8_t {
   tocPreserve = 2,
 };
 
+// Events of a trigger (a set of them) or a rule (one of them); iudUnknown: none read.
+enum TInsUpdDelType : std::uint8_t {
+  iudUnknown = 0,
+  iudInsert,
+  iudUpdate,
+  iudDelete,
+  iudInsUpd,
+  iudSelect,
+};
+
+using TInsUpdDelSet = TSet<TInsUpdDelType, std::uint32_t>;
+
 enum TGrantPrivilege : std::uint8_t {
   gntAll = 0,
   gntInsert,
