@@ -367,11 +367,7 @@ void TPqQuery::SetConnection(TPqConnection *aConnection) {
   if (aConnection == fConnection)
     return;
   Close();
-  if (fConnection != nullptr)
-    RemoveFreeNotification(fConnection);
-  fConnection = aConnection;
-  if (fConnection != nullptr)
-    FreeNotification(fConnection);
+  SetReference(fConnection, aConnection);
 }
 
 void TPqQuery::Notification(TComponent *aComponent, TOperation Operation) {
@@ -516,13 +512,7 @@ TPqScriptProcessor::TPqScriptProcessor(TComponent *aOwner) : TComponent(aOwner) 
 TPqScriptProcessor::~TPqScriptProcessor() = default;
 
 void TPqScriptProcessor::SetConnection(TPqConnection *aConnection) {
-  if (aConnection == fConnection)
-    return;
-  if (fConnection != nullptr)
-    RemoveFreeNotification(fConnection);
-  fConnection = aConnection;
-  if (fConnection != nullptr)
-    FreeNotification(fConnection);
+  SetReference(fConnection, aConnection);
 }
 
 void TPqScriptProcessor::Notification(TComponent *aComponent, TOperation Operation) {

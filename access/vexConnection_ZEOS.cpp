@@ -16,13 +16,7 @@ TVEXConnectionZEOS::TVEXConnectionZEOS(TComponent *aOwner) : TVEXCustomConnectio
 }
 
 void TVEXConnectionZEOS::SetConnection(TPqConnection *aValue) {
-  if (aValue == fConnection)
-    return;
-  if (fConnection != nullptr)
-    RemoveFreeNotification(fConnection);
-  fConnection = aValue;
-  if (fConnection != nullptr)
-    FreeNotification(fConnection);
+  SetReference(fConnection, aValue);
 }
 
 void TVEXConnectionZEOS::Notification(TComponent *aComponent, TOperation Operation) {

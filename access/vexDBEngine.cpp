@@ -152,13 +152,7 @@ void TVEXCustomConnection::DoAfterDisconnect() {
 // TVEXDatabase
 
 void TVEXDatabase::SetConnection(TVEXCustomConnection *aValue) {
-  if (aValue == fConnection)
-    return;
-  if (fConnection != nullptr)
-    RemoveFreeNotification(fConnection);
-  fConnection = aValue;
-  if (fConnection != nullptr)
-    FreeNotification(fConnection);
+  SetReference(fConnection, aValue);
 }
 
 void TVEXDatabase::Notification(TComponent *aComponent, TOperation Operation) {
@@ -171,23 +165,11 @@ void TVEXDatabase::Notification(TComponent *aComponent, TOperation Operation) {
 // TVEXQuery
 
 void TVEXQuery::SetConnection(TVEXCustomConnection *aValue) {
-  if (aValue == fConnection)
-    return;
-  if (fConnection != nullptr)
-    RemoveFreeNotification(fConnection);
-  fConnection = aValue;
-  if (fConnection != nullptr)
-    FreeNotification(fConnection);
+  SetReference(fConnection, aValue);
 }
 
 void TVEXQuery::SetDatabase(TVEXDatabase *aValue) {
-  if (aValue == fDatabase)
-    return;
-  if (fDatabase != nullptr)
-    RemoveFreeNotification(fDatabase);
-  fDatabase = aValue;
-  if (fDatabase != nullptr)
-    FreeNotification(fDatabase);
+  SetReference(fDatabase, aValue);
 }
 
 void TVEXQuery::Notification(TComponent *aComponent, TOperation Operation) {

@@ -23,13 +23,7 @@ TPGDBExtract::TPGDBExtract(TComponent *aOwner) : TCustomExtract(aOwner) {
 TPGDBExtract::~TPGDBExtract() = default;
 
 void TPGDBExtract::SetVEXConnection(TVEXCustomConnection *aValue) {
-  if (fConnection == aValue)
-    return;
-  if (fConnection)
-    RemoveFreeNotification(fConnection);
-  fConnection = aValue;
-  if (fConnection)
-    FreeNotification(fConnection);
+  SetReference(fConnection, aValue);
 }
 
 void TPGDBExtract::Notification(TComponent *aComponent, TOperation Operation) {

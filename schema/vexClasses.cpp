@@ -1625,23 +1625,11 @@ void TCustomKorrin::SetDBStructureTarget(TCustomDBStructure *aValue) {
 }
 
 void TCustomKorrin::SetExtractorMaster(TCustomExtract *aValue) {
-  if (aValue == fExtractorMaster)
-    return;
-  if (fExtractorMaster != nullptr)
-    RemoveFreeNotification(fExtractorMaster);
-  fExtractorMaster = aValue;
-  if (aValue != nullptr)
-    FreeNotification(aValue);
+  SetReference(fExtractorMaster, aValue);
 }
 
 void TCustomKorrin::SetExtractorTarget(TCustomExtract *aValue) {
-  if (aValue == fExtractorTarget)
-    return;
-  if (fExtractorTarget != nullptr)
-    RemoveFreeNotification(fExtractorTarget);
-  fExtractorTarget = aValue;
-  if (aValue != nullptr)
-    FreeNotification(aValue);
+  SetReference(fExtractorTarget, aValue);
 }
 
 void TCustomKorrin::Notification(TComponent *aComponent, TOperation Operation) {

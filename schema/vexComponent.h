@@ -84,6 +84,19 @@ protected:
   // and must call the base, which passes the notice on to the components this one owns.
   virtual void Notification(TComponent *aComponent, TOperation Operation);
 
+  // Points ASLOT, a plain reference to another component, at AVALUE, moving the removal
+  // notice along: the old component is no longer watched, the new one is.
+  template <typename T>
+  void SetReference(T *&aSlot, T *aValue) {
+    if (aValue == aSlot)
+      return;
+    if (aSlot != nullptr)
+      RemoveFreeNotification(aSlot);
+    aSlot = aValue;
+    if (aSlot != nullptr)
+      FreeNotification(aSlot);
+  }
+
 private:
   void InsertComponent(TComponent *aComponent);
   void RemoveComponent(TComponent *aComponent);

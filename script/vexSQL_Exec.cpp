@@ -115,13 +115,7 @@ void TSQLExec::Notification(TComponent *aComponent, TOperation Operation) {
 }
 
 void TSQLExec::SetVEXConnection(TVEXCustomConnection *Value) {
-  if (Value == fConnection)
-    return;
-  if (fConnection != nullptr)
-    RemoveFreeNotification(fConnection);
-  fConnection = Value;
-  if (fConnection != nullptr)
-    FreeNotification(fConnection);
+  SetReference(fConnection, Value);
 }
 
 std::string TSQLExec::QuoteName(const std::string &aIdent) const {
