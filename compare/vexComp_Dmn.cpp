@@ -1,5 +1,6 @@
 #include "compare/vexComp_Dmn.h"
 
+#include "compare/vexComp_Viw.h"
 #include "compare/vexKorrin.h"
 
 #include <unordered_set>
@@ -246,14 +247,13 @@ void TKorrin::DropDomains() {
     return !domain->CompExclude && domain->RefObj() == nullptr && domain->GetObjCreated();
   };
   // Views over a domain that goes are rebuilt right after it, when the master has them.
-  std::unordered_set<TDbObj *> rebuild;
   for (TDbObj *domain : Target().Dmn) {
     if (!surplus(domain))
       continue;
     for (const auto &link : domain->UseIn())
       if (link->Obj != nullptr && link->Obj->Is(TDbObjClass::Viw) &&
-          link->Obj->RefObj() != nullptr)
-        rebuild.insert(link->Obj);
+          Master().Viw.Contains(link->Obj->ObjKeyDef()))
+        static_cast<TViwData *>(link->Obj)->SetReCreate(true);
   }
   bool started = false;
   for (TDbObj *domain : Target().Dmn) {
@@ -264,16 +264,17 @@ void TKorrin::DropDomains() {
     started = true;
     domain->DropDependDef();
   }
-  if (rebuild.empty())
-    return;
-  for (TDbObj *view : Target().Viw) {
-    if (rebuild.count(view) == 0)
+  for (TDbObj *obj : Target().Viw) {
+    auto *view = static_cast<TViwData *>(obj);
+    if (!view->ReCreate())
       continue;
     view->DropDependDef();
-    if (TDbObj *master = view->RefObj()) {
+    if (auto *master = static_cast<TViwData *>(view->RefObj())) {
       master->CreateDependDef();
       view->SetCurrentDefinition(master->CurrentDefinition());
+      master->SetReCreate(false);
     }
+    view->SetReCreate(false);
   }
 }
 

@@ -688,10 +688,7 @@ void TTblData::CreateComputedFields() {
       fld->CreateDependDef();
 }
 
-void TTblData::SetViewsReCreateFlag() {
-  // Views carry the re-creation mark themselves; the view kind sets it through the
-  // links it records on this table. Nothing here until views are compared.
-}
+// TTblData::SetViewsReCreateFlag lives with the views (vexComp_Viw.cpp).
 
 void TTblData::CreateDependDef() {
   if (CreateInProgress() || fCreatingTable)

@@ -1,5 +1,6 @@
 #include "compare/vexKorrin.h"
 
+#include "compare/vexComp_Viw.h"
 #include "script/vexSQL_Exec.h"
 
 #include <array>
@@ -243,6 +244,9 @@ void TKorrin::PrepareComparison() {
   fConnectionOptions->Assign(Target().ConnectionOptions());
   // Dropping a table drops its triggers and indexes: find them once, not per table.
   GatherTableParts(Target());
+  // Creating or dropping a view handles its triggers: file them under their views once.
+  GatherViewTriggers(Master());
+  GatherViewTriggers(Target());
 }
 
 void TKorrin::CompareDatabases() {

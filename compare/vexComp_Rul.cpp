@@ -1,0 +1,120 @@
+#include "compare/vexComp_Rul.h"
+
+#include "compare/vexKorrin.h"
+
+namespace vex {
+
+namespace {
+
+constexpr const char *kCRLF = "\r\n";
+
+} // namespace
+
+std::string RuleEventWord(TInsUpdDelType aEvent) {
+  switch (aEvent) {
+  case iudSelect: return "SELECT ";
+  case iudInsert: return "INSERT ";
+  case iudUpdate: return "UPDATE ";
+  case iudDelete: return "DELETE ";
+  default: return {};
+  }
+}
+
+TRulData::TRulData(TCustomObjs *aObjs) : TDbObj(aObjs) { SetObjType(dboRule); }
+
+std::string TRulData::TableFullName(const std::string &aSchema) const {
+  // Quoted like every other name: a table named Orders or "order" must still be found.
+  return SchemaQualify(aSchema.empty() ? std::string() : QuoteIdent(aSchema), QuoteIdent(TblName));
+}
+
+std::string TRulData::Def() const {
+  std::string text = "CREATE RULE " + QuoteIdent(ObjName()) + " AS ON " + RuleEventWord(Event) +
+                     "TO " + TableFullName(SchName);
+  if (!Cond.empty())
+    text += " WHERE " + Cond;
+  text += " DO";
+  if (!Action.empty())
+    text += " " + Action;
+  if (Nothing)
+    text += " NOTHING";
+  text += kCRLF;
+  if (!RuleExpr.empty())
+    text += " " + RuleExpr;
+  return text;
+}
+
+std::string TRulData::DropDef() const {
+  return "DROP RULE IF EXISTS " + QuoteIdent(ObjName()) + " ON " + TableFullName(Schema());
+}
+
+// ---------------------------------------------------------------------------------------
+// Comparer steps for rules
+
+namespace {
+
+// The rule's table (or view) in the rule's own collection; none when it is not listed.
+TDbObj *RuleTable(TCustomObjs &aObjs, const TRulData &aRule) {
+  const std::string key = SchemaQualify(aRule.Schema(), aRule.TblName);
+  if (TDbObj *table = aObjs.Tbl.Find(key))
+    return table;
+  return aObjs.Viw.Find(key);
+}
+
+} // namespace
+
+void TKorrin::CreateRules() {
+  if (!Compares(coRule))
+    return;
+  bool created = false;
+  for (TDbObj *rule : Master().Rul) {
+    if (Target().Rul.Contains(rule->ObjKeyDef()))
+      continue;
+    if (!created)
+      AddGroupComment("Create Rule...");
+    created = true;
+    rule->CreateDependDef();
+  }
+  if (created)
+    AddSeparator();
+}
+
+void TKorrin::AlterRules() {
+  bool altered = false;
+  for (TDbObj *rule : Master().Rul) {
+    // Looked up by bare name: with schema-qualified keys a changed rule is not found here.
+    TDbObj *target = Target().Rul.Find(rule->ObjName());
+    if (target == nullptr || target->Def() == rule->Def())
+      continue;
+    if (!altered)
+      Exec().AddComment(target->GenComment("Alter Rule..."));
+    altered = true;
+    target->DropDependDef();
+    rule->CreateDependDef();
+  }
+  if (altered)
+    AddSeparator();
+}
+
+void TKorrin::DropRules() {
+  bool dropped = false;
+  for (TDbObj *obj : Target().Rul) {
+    auto *rule = static_cast<TRulData *>(obj);
+    if (Master().Rul.Contains(rule->ObjKeyDef()) || !rule->GetObjCreated())
+      continue;
+    // A rule went with its table or view when this script dropped that: naming the
+    // missing table in DROP RULE would fail the script.
+    TDbObj *table = RuleTable(Target(), *rule);
+    if (table != nullptr && !table->GetObjCreated()) {
+      rule->SetObjCreated(false);
+      continue;
+    }
+    if (!dropped)
+      AddGroupComment("Drop Rule...");
+    dropped = true;
+    rule->DropDependDef();
+  }
+  if (dropped)
+    AddSeparator();
+}
+
+} // namespace vex
