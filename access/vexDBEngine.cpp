@@ -6,30 +6,14 @@ namespace vex {
 // TVEXCustomConnection
 
 TVEXCustomConnection::TVEXCustomConnection(TComponent *aOwner)
-    : TComponent(aOwner), fConnectionOptions(std::make_unique<TConnectionOptions>()),
-      fIBServerOptions(std::make_unique<TIBServerOptions>()),
-      fMSSQLServerOptions(std::make_unique<TMSSQLServerOptions>()),
-      fMySQLServerOptions(std::make_unique<TMySQLServerOptions>()),
-      fASAServerOptions(std::make_unique<TASAServerOptions>()),
-      fASEServerOptions(std::make_unique<TASEServerOptions>()),
-      fOracleServerOptions(std::make_unique<TOracleServerOptions>()),
-      fPGSQLServerOptions(std::make_unique<TPGSQLServerOptions>()),
-      fDB2ServerOptions(std::make_unique<TDB2ServerOptions>()) {}
+    : TComponent(aOwner) {}
 
 TVEXCustomConnection::~TVEXCustomConnection() = default;
 
 void TVEXCustomConnection::CopyFrom(const TVEXCustomConnection &Source) {
   SetConnectionType(Source.fConnectionType);
   SetDatabaseType(Source.fDatabaseType);
-  fConnectionOptions->Assign(*Source.fConnectionOptions);
-  fIBServerOptions->Assign(*Source.fIBServerOptions);
-  fMSSQLServerOptions->Assign(*Source.fMSSQLServerOptions);
-  fMySQLServerOptions->Assign(*Source.fMySQLServerOptions);
-  fASAServerOptions->Assign(*Source.fASAServerOptions);
-  fASEServerOptions->Assign(*Source.fASEServerOptions);
-  fOracleServerOptions->Assign(*Source.fOracleServerOptions);
-  fPGSQLServerOptions->Assign(*Source.fPGSQLServerOptions);
-  fDB2ServerOptions->Assign(*Source.fDB2ServerOptions);
+  AssignOptions(Source);
 }
 
 void TVEXCustomConnection::Assign(const TPersistent &Source) {

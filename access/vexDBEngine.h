@@ -26,7 +26,7 @@ using TNotifyEvent = std::function<void(TObject *Sender)>;
 
 // ---------------------------------------------------------------------------------------
 
-class TVEXCustomConnection : public TComponent {
+class TVEXCustomConnection : public TComponent, public TDatabaseOptionSet<TIBServerOptions> {
 public:
   explicit TVEXCustomConnection(TComponent *aOwner = nullptr);
   ~TVEXCustomConnection() override;
@@ -37,25 +37,6 @@ public:
   // connection; any other source is refused (EConvertError).
   void Assign(const TPersistent &Source) override;
 
-  // Option objects, owned. Writing one copies the given object's values into the owned one.
-  TConnectionOptions &ConnectionOptions() { return *fConnectionOptions; }
-  void SetConnectionOptions(const TConnectionOptions &aValue) { fConnectionOptions->Assign(aValue); }
-  TIBServerOptions &IBServerOptions() { return *fIBServerOptions; }
-  void SetIBServerOptions(const TIBServerOptions &aValue) { fIBServerOptions->Assign(aValue); }
-  TMSSQLServerOptions &MSSQLServerOptions() { return *fMSSQLServerOptions; }
-  void SetMSSQLServerOptions(const TMSSQLServerOptions &aValue) { fMSSQLServerOptions->Assign(aValue); }
-  TMySQLServerOptions &MySQLServerOptions() { return *fMySQLServerOptions; }
-  void SetMySQLServerOptions(const TMySQLServerOptions &aValue) { fMySQLServerOptions->Assign(aValue); }
-  TASAServerOptions &ASAServerOptions() { return *fASAServerOptions; }
-  void SetASAServerOptions(const TASAServerOptions &aValue) { fASAServerOptions->Assign(aValue); }
-  TASEServerOptions &ASEServerOptions() { return *fASEServerOptions; }
-  void SetASEServerOptions(const TASEServerOptions &aValue) { fASEServerOptions->Assign(aValue); }
-  TOracleServerOptions &OracleServerOptions() { return *fOracleServerOptions; }
-  void SetOracleServerOptions(const TOracleServerOptions &aValue) { fOracleServerOptions->Assign(aValue); }
-  TPGSQLServerOptions &PGSQLServerOptions() { return *fPGSQLServerOptions; }
-  void SetPGSQLServerOptions(const TPGSQLServerOptions &aValue) { fPGSQLServerOptions->Assign(aValue); }
-  TDB2ServerOptions &DB2ServerOptions() { return *fDB2ServerOptions; }
-  void SetDB2ServerOptions(const TDB2ServerOptions &aValue) { fDB2ServerOptions->Assign(aValue); }
 
   TDatabaseType DatabaseType() const { return fDatabaseType; }
   virtual void SetDatabaseType(TDatabaseType aValue);
@@ -117,15 +98,6 @@ protected:
 private:
   void CopyFrom(const TVEXCustomConnection &Source);
 
-  std::unique_ptr<TConnectionOptions> fConnectionOptions;
-  std::unique_ptr<TIBServerOptions> fIBServerOptions;
-  std::unique_ptr<TMSSQLServerOptions> fMSSQLServerOptions;
-  std::unique_ptr<TMySQLServerOptions> fMySQLServerOptions;
-  std::unique_ptr<TASAServerOptions> fASAServerOptions;
-  std::unique_ptr<TASEServerOptions> fASEServerOptions;
-  std::unique_ptr<TOracleServerOptions> fOracleServerOptions;
-  std::unique_ptr<TPGSQLServerOptions> fPGSQLServerOptions;
-  std::unique_ptr<TDB2ServerOptions> fDB2ServerOptions;
   TNotifyEvent fBeforeConnect;
   TNotifyEvent fAfterConnect;
   TNotifyEvent fBeforeDisconnect;

@@ -1510,15 +1510,7 @@ void TCustomSQLExec::LoadFromStream(std::istream *aStream) {
 // TCustomKorrin
 
 TCustomKorrin::TCustomKorrin(TComponent *aOwner)
-    : TComponent(aOwner), fConnectionOptions(std::make_unique<TConnectionOptions>()),
-      fIBServerOptions(std::make_unique<TIBComparerOptions>()),
-      fMSSQLServerOptions(std::make_unique<TMSSQLServerOptions>()),
-      fMySQLServerOptions(std::make_unique<TMySQLServerOptions>()),
-      fASAServerOptions(std::make_unique<TASAServerOptions>()),
-      fASEServerOptions(std::make_unique<TASEServerOptions>()),
-      fOracleServerOptions(std::make_unique<TOracleServerOptions>()),
-      fPGSQLServerOptions(std::make_unique<TPGSQLServerOptions>()),
-      fDB2ServerOptions(std::make_unique<TDB2ServerOptions>()) {}
+    : TComponent(aOwner) {}
 
 TCustomKorrin::~TCustomKorrin() {
   // The collections must not keep naming each other through this comparer's wiring.

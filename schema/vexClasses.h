@@ -178,6 +178,19 @@ public:
   virtual TUserType GetUserType() const { return usrRol; }
   // Grant: the values compared when grants are merged; none for other objects.
   virtual TGrantFields *GetGrantFields() { return nullptr; }
+  // What the parsers' linking reads of a kind. Index or constraint: its column names in
+  // order; foreign key: the table (without schema), schema and columns it references.
+  virtual TStringList GetFieldNames() const { return {}; }
+  virtual std::string GetRefTblName() const { return {}; }
+  virtual std::string GetRefSchema() const { return {}; }
+  virtual TStringList GetRefFieldNames() const { return {}; }
+  // Column: the key of the domain it is declared with; empty for a built-in type.
+  virtual std::string GetDomainName() const { return {}; }
+  // Grant: the kind of the granted object and of the grantee.
+  virtual TDbObject GetGntObjType() const { return dboUnknown; }
+  virtual TDbObject GetGntUserType() const { return dboUnknown; }
+  // User: the login it belongs to.
+  virtual std::string GetLoginName() const { return {}; }
 
   // --- Virtual protocol, in slot order ---------------------------------------------------
   virtual bool GetObjCreated() const;
@@ -837,7 +850,7 @@ protected:
 // ---------------------------------------------------------------------------------------
 // TCustomKorrin: compares a master structure with a target structure.
 
-class TCustomKorrin : public TComponent {
+class TCustomKorrin : public TComponent, public TDatabaseOptionSet<TIBComparerOptions> {
 public:
   explicit TCustomKorrin(TComponent *aOwner = nullptr);
   ~TCustomKorrin() override;
@@ -884,24 +897,6 @@ public:
   void SetExtractorMaster(TCustomExtract *aValue);
   TCustomExtract *ExtractorTarget() const { return fExtractorTarget; }
   void SetExtractorTarget(TCustomExtract *aValue);
-  TConnectionOptions &ConnectionOptions() { return *fConnectionOptions; }
-  void SetConnectionOptions(const TConnectionOptions &aValue) { fConnectionOptions->Assign(aValue); }
-  TIBComparerOptions &IBServerOptions() { return *fIBServerOptions; }
-  void SetIBServerOptions(const TIBComparerOptions &aValue) { fIBServerOptions->Assign(aValue); }
-  TMSSQLServerOptions &MSSQLServerOptions() { return *fMSSQLServerOptions; }
-  void SetMSSQLServerOptions(const TMSSQLServerOptions &aValue) { fMSSQLServerOptions->Assign(aValue); }
-  TMySQLServerOptions &MySQLServerOptions() { return *fMySQLServerOptions; }
-  void SetMySQLServerOptions(const TMySQLServerOptions &aValue) { fMySQLServerOptions->Assign(aValue); }
-  TASAServerOptions &ASAServerOptions() { return *fASAServerOptions; }
-  void SetASAServerOptions(const TASAServerOptions &aValue) { fASAServerOptions->Assign(aValue); }
-  TASEServerOptions &ASEServerOptions() { return *fASEServerOptions; }
-  void SetASEServerOptions(const TASEServerOptions &aValue) { fASEServerOptions->Assign(aValue); }
-  TOracleServerOptions &OracleServerOptions() { return *fOracleServerOptions; }
-  void SetOracleServerOptions(const TOracleServerOptions &aValue) { fOracleServerOptions->Assign(aValue); }
-  TPGSQLServerOptions &PGSQLServerOptions() { return *fPGSQLServerOptions; }
-  void SetPGSQLServerOptions(const TPGSQLServerOptions &aValue) { fPGSQLServerOptions->Assign(aValue); }
-  TDB2ServerOptions &DB2ServerOptions() { return *fDB2ServerOptions; }
-  void SetDB2ServerOptions(const TDB2ServerOptions &aValue) { fDB2ServerOptions->Assign(aValue); }
   bool AllowExtractMaster() const { return fAllowExtractMaster; }
   void SetAllowExtractMaster(bool aValue) { fAllowExtractMaster = aValue; }
   bool AllowExtractTarget() const { return fAllowExtractTarget; }
@@ -931,15 +926,6 @@ protected:
   TCustomDBStructure *fDBTarget = nullptr;
   bool fShowFullLog = true;
   TStringList fWrnScript;
-  std::unique_ptr<TConnectionOptions> fConnectionOptions;
-  std::unique_ptr<TIBComparerOptions> fIBServerOptions;
-  std::unique_ptr<TMSSQLServerOptions> fMSSQLServerOptions;
-  std::unique_ptr<TMySQLServerOptions> fMySQLServerOptions;
-  std::unique_ptr<TASAServerOptions> fASAServerOptions;
-  std::unique_ptr<TASEServerOptions> fASEServerOptions;
-  std::unique_ptr<TOracleServerOptions> fOracleServerOptions;
-  std::unique_ptr<TPGSQLServerOptions> fPGSQLServerOptions;
-  std::unique_ptr<TDB2ServerOptions> fDB2ServerOptions;
   TCustomExtract *fExtractorMaster = nullptr;
   TCustomExtract *fExtractorTarget = nullptr;
   bool fAllowExtractMaster = true;

@@ -12,6 +12,7 @@
 #include "schema/vexTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vex {
@@ -165,5 +166,68 @@ VEX_VALUELESS_OPTIONS(TOracleServerOptions);
 VEX_VALUELESS_OPTIONS(TDB2ServerOptions);
 
 #undef VEX_VALUELESS_OPTIONS
+
+// The option objects of every database system, owned by a component that connects to,
+// compares or scripts a database. TIBOptions is the InterBase option class the component
+// keeps (a comparer keeps the comparer's variant). Writing one copies the given object's
+// values into the owned one.
+template <typename TIBOptions>
+class TDatabaseOptionSet {
+public:
+  TConnectionOptions &ConnectionOptions() { return *fConnectionOptions; }
+  void SetConnectionOptions(const TConnectionOptions &aValue) { fConnectionOptions->Assign(aValue); }
+  TIBOptions &IBServerOptions() { return *fIBServerOptions; }
+  void SetIBServerOptions(const TIBOptions &aValue) { fIBServerOptions->Assign(aValue); }
+  TMSSQLServerOptions &MSSQLServerOptions() { return *fMSSQLServerOptions; }
+  void SetMSSQLServerOptions(const TMSSQLServerOptions &aValue) { fMSSQLServerOptions->Assign(aValue); }
+  TMySQLServerOptions &MySQLServerOptions() { return *fMySQLServerOptions; }
+  void SetMySQLServerOptions(const TMySQLServerOptions &aValue) { fMySQLServerOptions->Assign(aValue); }
+  TASAServerOptions &ASAServerOptions() { return *fASAServerOptions; }
+  void SetASAServerOptions(const TASAServerOptions &aValue) { fASAServerOptions->Assign(aValue); }
+  TASEServerOptions &ASEServerOptions() { return *fASEServerOptions; }
+  void SetASEServerOptions(const TASEServerOptions &aValue) { fASEServerOptions->Assign(aValue); }
+  TOracleServerOptions &OracleServerOptions() { return *fOracleServerOptions; }
+  void SetOracleServerOptions(const TOracleServerOptions &aValue) { fOracleServerOptions->Assign(aValue); }
+  TPGSQLServerOptions &PGSQLServerOptions() { return *fPGSQLServerOptions; }
+  void SetPGSQLServerOptions(const TPGSQLServerOptions &aValue) { fPGSQLServerOptions->Assign(aValue); }
+  TDB2ServerOptions &DB2ServerOptions() { return *fDB2ServerOptions; }
+  void SetDB2ServerOptions(const TDB2ServerOptions &aValue) { fDB2ServerOptions->Assign(aValue); }
+
+protected:
+  // Copies the values of every option object of SOURCE.
+  void AssignOptions(const TDatabaseOptionSet &Source) {
+    fConnectionOptions->Assign(*Source.fConnectionOptions);
+    fIBServerOptions->Assign(*Source.fIBServerOptions);
+    fMSSQLServerOptions->Assign(*Source.fMSSQLServerOptions);
+    fMySQLServerOptions->Assign(*Source.fMySQLServerOptions);
+    fASAServerOptions->Assign(*Source.fASAServerOptions);
+    fASEServerOptions->Assign(*Source.fASEServerOptions);
+    fOracleServerOptions->Assign(*Source.fOracleServerOptions);
+    fPGSQLServerOptions->Assign(*Source.fPGSQLServerOptions);
+    fDB2ServerOptions->Assign(*Source.fDB2ServerOptions);
+  }
+  // Restores every option object's defaults.
+  void ClearOptions() {
+    fConnectionOptions->Clear();
+    fIBServerOptions->Clear();
+    fMSSQLServerOptions->Clear();
+    fMySQLServerOptions->Clear();
+    fASAServerOptions->Clear();
+    fASEServerOptions->Clear();
+    fOracleServerOptions->Clear();
+    fPGSQLServerOptions->Clear();
+    fDB2ServerOptions->Clear();
+  }
+
+  std::unique_ptr<TConnectionOptions> fConnectionOptions = std::make_unique<TConnectionOptions>();
+  std::unique_ptr<TIBOptions> fIBServerOptions = std::make_unique<TIBOptions>();
+  std::unique_ptr<TMSSQLServerOptions> fMSSQLServerOptions = std::make_unique<TMSSQLServerOptions>();
+  std::unique_ptr<TMySQLServerOptions> fMySQLServerOptions = std::make_unique<TMySQLServerOptions>();
+  std::unique_ptr<TASAServerOptions> fASAServerOptions = std::make_unique<TASAServerOptions>();
+  std::unique_ptr<TASEServerOptions> fASEServerOptions = std::make_unique<TASEServerOptions>();
+  std::unique_ptr<TOracleServerOptions> fOracleServerOptions = std::make_unique<TOracleServerOptions>();
+  std::unique_ptr<TPGSQLServerOptions> fPGSQLServerOptions = std::make_unique<TPGSQLServerOptions>();
+  std::unique_ptr<TDB2ServerOptions> fDB2ServerOptions = std::make_unique<TDB2ServerOptions>();
+};
 
 } // namespace vex

@@ -91,16 +91,7 @@ bool IsExecutableStatType(TStatType aTyp) { return UpdateStatTypes.Contains(aTyp
 // Construction and wiring
 
 TSQLExec::TSQLExec(TComponent *aOwner)
-    : TCustomSQLExec(aOwner),
-      fConnectionOptions(std::make_unique<TConnectionOptions>()),
-      fIBServerOptions(std::make_unique<TIBServerOptions>()),
-      fMSSQLServerOptions(std::make_unique<TMSSQLServerOptions>()),
-      fMySQLServerOptions(std::make_unique<TMySQLServerOptions>()),
-      fASAServerOptions(std::make_unique<TASAServerOptions>()),
-      fASEServerOptions(std::make_unique<TASEServerOptions>()),
-      fOracleServerOptions(std::make_unique<TOracleServerOptions>()),
-      fPGSQLServerOptions(std::make_unique<TPGSQLServerOptions>()),
-      fDB2ServerOptions(std::make_unique<TDB2ServerOptions>()) {}
+    : TCustomSQLExec(aOwner) {}
 
 TSQLExec::~TSQLExec() {
   // The query names the connection; it goes before the notices of the base destructor.
@@ -140,15 +131,7 @@ void TSQLExec::AddReConnect() {
 }
 
 void TSQLExec::Clear() {
-  fConnectionOptions->Clear();
-  fIBServerOptions->Clear();
-  fMSSQLServerOptions->Clear();
-  fMySQLServerOptions->Clear();
-  fASAServerOptions->Clear();
-  fASEServerOptions->Clear();
-  fOracleServerOptions->Clear();
-  fPGSQLServerOptions->Clear();
-  fDB2ServerOptions->Clear();
+  ClearOptions();
   // The statements go away: no reference to one may outlive them.
   fStatement = nullptr;
   TCustomSQLExec::Clear();

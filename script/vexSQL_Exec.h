@@ -29,7 +29,7 @@ using TGetParamValueEvent = std::function<void(TObject *Sender, TParam *Param)>;
 // connection.
 bool IsExecutableStatType(TStatType aTyp);
 
-class TSQLExec : public TCustomSQLExec {
+class TSQLExec : public TCustomSQLExec, public TDatabaseOptionSet<TIBServerOptions> {
 public:
   explicit TSQLExec(TComponent *aOwner = nullptr);
   ~TSQLExec() override;
@@ -82,24 +82,6 @@ public:
   TStatement *CurrentStatement() const { return fStatement; }
   const std::string &BlobFileName() const { return fBlobFileName; }
 
-  TConnectionOptions &ConnectionOptions() { return *fConnectionOptions; }
-  void SetConnectionOptions(const TConnectionOptions &aValue) { fConnectionOptions->Assign(aValue); }
-  TIBServerOptions &IBServerOptions() { return *fIBServerOptions; }
-  void SetIBServerOptions(const TIBServerOptions &aValue) { fIBServerOptions->Assign(aValue); }
-  TMSSQLServerOptions &MSSQLServerOptions() { return *fMSSQLServerOptions; }
-  void SetMSSQLServerOptions(const TMSSQLServerOptions &aValue) { fMSSQLServerOptions->Assign(aValue); }
-  TMySQLServerOptions &MySQLServerOptions() { return *fMySQLServerOptions; }
-  void SetMySQLServerOptions(const TMySQLServerOptions &aValue) { fMySQLServerOptions->Assign(aValue); }
-  TASAServerOptions &ASAServerOptions() { return *fASAServerOptions; }
-  void SetASAServerOptions(const TASAServerOptions &aValue) { fASAServerOptions->Assign(aValue); }
-  TASEServerOptions &ASEServerOptions() { return *fASEServerOptions; }
-  void SetASEServerOptions(const TASEServerOptions &aValue) { fASEServerOptions->Assign(aValue); }
-  TOracleServerOptions &OracleServerOptions() { return *fOracleServerOptions; }
-  void SetOracleServerOptions(const TOracleServerOptions &aValue) { fOracleServerOptions->Assign(aValue); }
-  TPGSQLServerOptions &PGSQLServerOptions() { return *fPGSQLServerOptions; }
-  void SetPGSQLServerOptions(const TPGSQLServerOptions &aValue) { fPGSQLServerOptions->Assign(aValue); }
-  TDB2ServerOptions &DB2ServerOptions() { return *fDB2ServerOptions; }
-  void SetDB2ServerOptions(const TDB2ServerOptions &aValue) { fDB2ServerOptions->Assign(aValue); }
 
   const TGetParamValueEvent &OnGetParamValue() const { return fOnGetParamValue; }
   void SetOnGetParamValue(TGetParamValueEvent aValue) { fOnGetParamValue = std::move(aValue); }
@@ -122,15 +104,6 @@ protected:
   // Reads LENGTH bytes at OFFSET of the blob file into the memory buffer.
   void ReadBlob(std::uint32_t offset, std::uint32_t length);
 
-  std::unique_ptr<TConnectionOptions> fConnectionOptions;
-  std::unique_ptr<TIBServerOptions> fIBServerOptions;
-  std::unique_ptr<TMSSQLServerOptions> fMSSQLServerOptions;
-  std::unique_ptr<TMySQLServerOptions> fMySQLServerOptions;
-  std::unique_ptr<TASAServerOptions> fASAServerOptions;
-  std::unique_ptr<TASEServerOptions> fASEServerOptions;
-  std::unique_ptr<TOracleServerOptions> fOracleServerOptions;
-  std::unique_ptr<TPGSQLServerOptions> fPGSQLServerOptions;
-  std::unique_ptr<TDB2ServerOptions> fDB2ServerOptions;
   std::unique_ptr<TVEXQuery> fQuery;       // exists while statements run
   std::string fBlobFileName;
   std::unique_ptr<std::ifstream> fBlobStream;
