@@ -528,3 +528,72 @@ TEST(LinkTest, SelectFieldResolvesAliasesAndLocalVariables) {
 }
 
 } // namespace
+
+namespace {
+
+// A table with columns, an index and constraints, as their kind classes report them.
+struct TFakeTable : TFakeObj {
+  std::vector<std::unique_ptr<TFakeObj>> columns;
+  TFakeTable(TCustomObjs *objs, const std::string &name, const TStringList &names)
+      : TFakeObj(objs, TDbObjClass::Tbl, dboTable, "public", name) {
+    for (const std::string &n : names)
+      columns.push_back(std::make_unique<TFakeObj>(objs, TDbObjClass::Fld, dboField, "public", n));
+  }
+  TDbObj *FindFieldObj(const std::string &aName) const override {
+    for (const auto &c : columns)
+      if (c->ObjName() == aName)
+        return c.get();
+    return nullptr;
+  }
+};
+
+struct TFakeKey : TFakeObj {
+  TCmpObjType kind;
+  std::string table, refTable;
+  TStringList fields, refFields;
+  TFakeKey(TCustomObjs *objs, TDbObjClass cls, const std::string &name, TCmpObjType aKind,
+           std::string aTable, TStringList aFields, std::string aRefTable = {},
+           TStringList aRefFields = {})
+      : TFakeObj(objs, cls, cls == TDbObjClass::Idx ? dboIndex : dboConstraint, "public", name),
+        kind(aKind), table(std::move(aTable)), refTable(std::move(aRefTable)),
+        fields(std::move(aFields)), refFields(std::move(aRefFields)) {}
+  std::string GetTblName() const override { return table; }
+  TCmpObjType GetConstraintKind() const override { return kind; }
+  TStringList GetFieldNames() const override { return fields; }
+  std::string GetRefTblName() const override { return refTable; }
+  TStringList GetRefFieldNames() const override { return refFields; }
+};
+
+bool UsesColumn(TDbObj *user, TFakeTable *table, const std::string &column) {
+  return Uses(user, table->FindFieldObj(column));
+}
+
+TEST(LinkTest, LinkDependTiesKeysAndIndexesToTablesColumnsAndReferencedKeys) {
+  TObjs objs;
+  auto p = SqlParser();
+  p->Objs = &objs;
+  auto *parent = static_cast<TFakeTable *>(
+      objs.AddObj(std::make_unique<TFakeTable>(&objs, "parent", TStringList{"id"})));
+  auto *child = static_cast<TFakeTable *>(
+      objs.AddObj(std::make_unique<TFakeTable>(&objs, "child", TStringList{"id", "pid"})));
+  TDbObj *pk = objs.AddObj(std::make_unique<TFakeKey>(&objs, TDbObjClass::Ctr, "parent_pkey",
+                                                      coPrimaryKey, "parent", TStringList{"id"}));
+  TDbObj *fk = objs.AddObj(std::make_unique<TFakeKey>(&objs, TDbObjClass::Ctr, "child_fk",
+                                                      coForeignKey, "child", TStringList{"pid"},
+                                                      "parent", TStringList{"id"}));
+  TDbObj *idx = objs.AddObj(std::make_unique<TFakeKey>(&objs, TDbObjClass::Idx, "child_pid",
+                                                       coCheck, "child", TStringList{"pid", "nope"}));
+  ASSERT_TRUE(parent && child && pk && fk && idx);
+
+  p->Link_Depend();
+
+  EXPECT_TRUE(Uses(idx, child));
+  EXPECT_TRUE(UsesColumn(idx, child, "pid"));
+  EXPECT_TRUE(UsesColumn(pk, parent, "id"));
+  EXPECT_TRUE(UsesColumn(fk, child, "pid"));
+  EXPECT_TRUE(UsesColumn(fk, parent, "id"));
+  EXPECT_TRUE(Uses(fk, pk));
+  EXPECT_FALSE(Uses(pk, fk));
+}
+
+} // namespace
