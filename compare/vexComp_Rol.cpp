@@ -207,15 +207,6 @@ std::string TGntData::DropDef() const {
   return ObjectRevokeDef();
 }
 
-void MarkGrantsOnObjNotCreated(TCustomObjs &aObjs, const std::string &aObjName) {
-  TCustomObjs *master = aObjs.ObjsMaster();
-  if (master == nullptr)
-    return;
-  for (TDbObj *obj : master->Gnt)
-    if (auto *grant = dynamic_cast<TGntData *>(obj); grant != nullptr && grant->GntObjName == aObjName)
-      grant->SetObjCreated(false);
-}
-
 // ---------------------------------------------------------------------------------------
 // Comparer steps for roles and grants
 

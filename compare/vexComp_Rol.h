@@ -22,6 +22,7 @@ public:
   std::string ClassName() const override { return "TRolData"; }
   std::string GetOwnName() const override { return OwnName; }
   TUserType GetUserType() const override { return UserType; }
+  std::string GetLoginName() const override { return LoginName; }
 
   // "Role: ", "Login: " or "User: " and the name: the three kinds share one list.
   std::string GetObjKeyDef() const override;
@@ -48,6 +49,8 @@ public:
   TDbObjClass ObjClass() const override { return TDbObjClass::Gnt; }
   std::string ClassName() const override { return "TGntData"; }
   TGrantFields *GetGrantFields() override { return this; }
+  TDbObject GetGntObjType() const override { return GntObjType; }
+  TDbObject GetGntUserType() const override { return GntUserType; }
 
   // Two grants are the same grant exactly when they give the same text.
   std::string GetObjKeyDef() const override { return Def(); }
@@ -74,11 +77,5 @@ private:
   std::string DatabaseRevokeDef() const;
   std::string ObjectRevokeDef() const;
 };
-
-// Marks every grant of the master collection of a comparison on the object named
-// AOBJNAME as not created, so that the grant step gives it again. A view calls it after it
-// was dropped: the server forgot the view's privileges with it. AOBJS is either
-// collection of the comparison.
-void MarkGrantsOnObjNotCreated(TCustomObjs &aObjs, const std::string &aObjName);
 
 } // namespace vex
