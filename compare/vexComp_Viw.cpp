@@ -289,7 +289,9 @@ void TKorrin::CreateViews() {
   bool created = false;
   for (TDbObj *obj : Master().Viw) {
     auto *view = static_cast<TViwData *>(obj);
-    if (view->CompExclude || (view->RefObj() != nullptr && view->GetObjCreated()))
+    // A view this script created already (as what another view uses, or in the first
+    // pass) needs nothing more: asking again would only repeat its comment statement.
+    if (view->CompExclude || view->GetObjCreated())
       continue;
     if (!created)
       AddGroupComment("Create Views...");

@@ -145,8 +145,12 @@ void TPGDBExtract::RunKinds() {
   if (!ProgressStep(3))
     return;
 
-  if (Wants(coView))
+  if (Wants(coView)) {
     LogLine("Extracting views...");
+    ExtractViews();
+    if (fStopped)
+      return;
+  }
   if (!ProgressStep(4))
     return;
   if (Wants(coProcedure))
@@ -157,8 +161,10 @@ void TPGDBExtract::RunKinds() {
     LogLine("Extracting triggers...");
   if (!ProgressStep(6))
     return;
-  if (Wants(coRule))
+  if (Wants(coRule)) {
     LogLine("Extracting rules...");
+    ExtractRules();
+  }
   if (!ProgressStep(6))
     return;
   if (Wants(coIndex))
@@ -185,6 +191,7 @@ void TPGDBExtract::RunKinds() {
   // The server's dependency catalog is not read: links between objects come from parsing
   // their bodies, and its rows would add nothing to the structure.
   LogLine("Extracting dependencies...");
+  LinkViewAndRuleDependencies();
   ParseBodiesAndLinkDependencies();
 
   fProgressValue = ProgressMax;

@@ -64,6 +64,14 @@ protected:
   void ExtractDomains();
   void ExtractTypes();
   void ExtractTables();
+  // Views with their columns and rules (vexPGExtractViews), and the links of views to
+  // what their queries read and of rules to their tables, from the server's dependency
+  // catalog while no DDL parser reads their texts.
+  void ExtractViews();
+  void ExtractRules();
+  void LinkViewAndRuleDependencies();
+  // Sets the session's search path to APATH and returns the one it had.
+  std::string SetSearchPath(const std::string &aPath);
   // The options of a base type from the current row of the types query.
   void ReadBaseTypeOptions(TPGTypeOptions &options);
   // The DDL parser's two passes over routine, trigger, rule and view bodies. The parser is

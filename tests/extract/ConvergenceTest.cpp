@@ -143,6 +143,16 @@ select line from (
    left join pg_class c on c.oid = t.typrelid
   where n.nspname not in ('information_schema','pg_catalog','pg_toast')
     and ((t.typtype = 'b' and t.typelem = 0) or c.relkind = 'c' or t.typtype in ('e', 'r', 'm'))
+ union all
+ select 'view ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname)
+        || ' ' || pg_get_viewdef(c.oid)
+   from pg_class c join pg_namespace n on n.oid = c.relnamespace
+  where c.relkind = 'v' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'rule ' || pg_get_ruledef(r.oid)
+   from pg_rewrite r join pg_class c on c.oid = r.ev_class
+   join pg_namespace n on n.oid = c.relnamespace
+  where r.rulename <> '_RETURN' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
 ) x order by line collate "C"
 )sql";
   pqxx::connection c(db.ConnInfo());

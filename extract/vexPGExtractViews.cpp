@@ -1,0 +1,367 @@
+// Views with their columns, rules, and the links of views to the tables, columns, views,
+// sequences and domains they read, from the catalogs.
+
+#include "extract/vexPGExtractViews.h"
+
+#include "compare/vexComp_Rul.h"
+#include "compare/vexComp_Viw.h"
+#include "extract/vexPGColumnRules.h"
+#include "extract/vexPGDatabaseExtract.h"
+
+#include <cctype>
+#include <vector>
+
+namespace vex {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string Trimmed(const std::string &text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsBlank(text[begin]))
+    ++begin;
+  while (end > begin && IsBlank(text[end - 1]))
+    --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string WithoutFinalSemicolon(const std::string &text) {
+  std::string result = Trimmed(text);
+  if (!result.empty() && result.back() == ';')
+    result = Trimmed(result.substr(0, result.size() - 1));
+  return result;
+}
+
+bool IsWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsWordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
+
+std::string Upper(std::string text) {
+  for (char &c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A bare word outside quotes and parentheses.
+struct TWord {
+  size_t Begin;
+  size_t End;
+  std::string Text; // upper-cased
+};
+
+// Index just past the literal that opens at I (a quote); BACKSLASHES: an E'' literal.
+size_t SkipQuoted(const std::string &text, size_t i, char quote, bool backslashes) {
+  for (++i; i < text.size(); ++i) {
+    if (backslashes && text[i] == '\\') {
+      ++i;
+    } else if (text[i] == quote) {
+      if (i + 1 < text.size() && text[i + 1] == quote)
+        ++i; // a doubled quote stands for itself
+      else
+        return i + 1;
+    }
+  }
+  return text.size();
+}
+
+std::vector<TWord> TopLevelWords(const std::string &text) {
+  std::vector<TWord> words;
+  int depth = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\'') {
+      i = SkipQuoted(text, i, '\'', false);
+    } else if (c == '"') {
+      i = SkipQuoted(text, i, '"', false);
+    } else if (c == '(') {
+      ++depth;
+      ++i;
+    } else if (c == ')') {
+      --depth;
+      ++i;
+    } else if (IsWordStart(c)) {
+      const size_t begin = i;
+      while (i < text.size() && IsWordChar(text[i]))
+        ++i;
+      const std::string word = Upper(text.substr(begin, i - begin));
+      if (word == "E" && i < text.size() && text[i] == '\'')
+        i = SkipQuoted(text, i, '\'', true);
+      else if (depth == 0)
+        words.push_back({begin, i, word});
+    } else {
+      ++i;
+    }
+  }
+  return words;
+}
+
+} // namespace
+
+std::string PGViewBody(const std::string &viewDef) {
+  return WithoutFinalSemicolon(PGLineBreaksToCRLF(viewDef));
+}
+
+TPGRuleParts PGSplitRuleDef(const std::string &def) {
+  TPGRuleParts parts;
+  const std::vector<TWord> words = TopLevelWords(def);
+  size_t k = 0;
+  auto seek = [&](const char *word) {
+    while (k < words.size() && words[k].Text != word)
+      ++k;
+    return k < words.size();
+  };
+  if (!seek("TO"))
+    return parts;
+  // The table name follows TO; then WHERE or DO.
+  ++k;
+  while (k < words.size() && words[k].Text != "WHERE" && words[k].Text != "DO")
+    ++k;
+  if (k == words.size())
+    return parts;
+  if (words[k].Text == "WHERE") {
+    const size_t condBegin = words[k].End;
+    if (!seek("DO"))
+      return parts;
+    parts.Cond = Trimmed(def.substr(condBegin, words[k].Begin - condBegin));
+  }
+  size_t rest = words[k].End;
+  ++k;
+  if (k < words.size() && (words[k].Text == "INSTEAD" || words[k].Text == "ALSO") &&
+      Trimmed(def.substr(rest, words[k].Begin - rest)).empty()) {
+    parts.Action = words[k].Text;
+    rest = words[k].End;
+  }
+  const std::string action = WithoutFinalSemicolon(def.substr(rest));
+  if (Upper(action) == "NOTHING")
+    parts.Nothing = true;
+  else
+    parts.RuleExpr = action;
+  parts.Read = true;
+  return parts;
+}
+
+// ---------------------------------------------------------------------------------------
+// The search path while view and rule texts are read
+
+std::string TPGDBExtract::SetSearchPath(const std::string &aPath) {
+  auto q = NewQuery();
+  q->SQL().push_back("select pg_catalog.current_setting('search_path') as old_path");
+  q->Open();
+  const std::string old = q->FieldByName("OLD_PATH").AsString();
+  q->Close();
+  q->SQL().clear();
+  q->SQL().push_back("select pg_catalog.set_config('search_path', :NEW_PATH, false) as new_path");
+  q->ParamByName("NEW_PATH").SetAsString(aPath);
+  q->Open();
+  q->Close();
+  return old;
+}
+
+// ---------------------------------------------------------------------------------------
+// Views
+
+void TPGDBExtract::ExtractViews() {
+  TPGColumnsByRelation columns = ReadColumns('v');
+
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back(" SELECT n.nspname AS schemaname, c.relname AS tablename,");
+  sql.push_back("        pg_get_userbyid(c.relowner) AS tableowner,");
+  sql.push_back("        t.spcname AS \"tablespace\", d.description,");
+  sql.push_back("        c.oid, pg_catalog.pg_get_viewdef(c.oid) as view_def");
+  if (auto line = OwnerSelectLine(); !line.empty())
+    sql.push_back(line);
+  sql.push_back("   FROM pg_catalog.pg_class c");
+  sql.push_back("   LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace");
+  sql.push_back("   LEFT JOIN pg_catalog.pg_tablespace t ON t.oid = c.reltablespace");
+  sql.push_back("   LEFT JOIN pg_catalog.pg_description d ON d.objoid = c.oid");
+  sql.push_back("                                            and (d.objsubid = 0 or d.objsubid is null)");
+  sql.push_back("                                            and d.classoid = " + std::to_string(PGClassOID));
+  if (auto line = OwnerJoinLine("c.relowner"); !line.empty())
+    sql.push_back(line);
+  sql.push_back("  WHERE c.relkind = 'v'");
+  sql.push_back("  AND n.nspname not in ('information_schema', 'pg_catalog', 'pg_toast', 'pg_temp_1')");
+  sql.push_back("and left(n.nspname, 6)<>'pldbg_'");
+  sql.push_back("and left(n.nspname, 8)<>'plpgsql_'");
+
+  // With an empty search path the server writes every name the query uses with its
+  // schema, so the text means the same under the schema switch the script makes before
+  // creating the view.
+  const std::string searchPath = SetSearchPath("");
+  const bool hasOwner = IsPgAuthid || IsPgShadow;
+  fQ->Open();
+  while (!fQ->Eof()) {
+    auto view = std::make_unique<TViwData>(Collection());
+    view->SetObjName(fQ->FieldByName("TABLENAME").AsString());
+    view->SetSchema(fQ->FieldByName("SCHEMANAME").AsString());
+    view->OwnUser = fQ->FieldByName(hasOwner ? "ROLNAME" : "TABLEOWNER").AsString();
+    view->SetDescription(PGLineBreaksToCRLF(fQ->FieldByName("DESCRIPTION").AsString()));
+    view->SetBody(PGViewBody(fQ->FieldByName("VIEW_DEF").AsString()));
+    if (auto it = columns.find(fQ->FieldByName("OID").AsLargeInt()); it != columns.end())
+      for (const TPGColumnRow &row : it->second)
+        view->AddField(MakeColumn(row, view.get()));
+    if (ShowFullLog())
+      LogLine("---" + view->ObjFullName());
+    AddObj(std::move(view));
+    ProcessMessages();
+    if (StopRequested())
+      break;
+    fQ->Next();
+  }
+  fQ->Close();
+  sql.clear();
+  SetSearchPath(searchPath);
+}
+
+// ---------------------------------------------------------------------------------------
+// Rules
+
+namespace {
+
+TInsUpdDelType RuleEvent(const std::string &evType) {
+  if (evType == "1")
+    return iudSelect;
+  if (evType == "2")
+    return iudUpdate;
+  if (evType == "3")
+    return iudInsert;
+  if (evType == "4")
+    return iudDelete;
+  return iudUnknown;
+}
+
+// Fills the rule's parts from its definition text, as the DDL parser would.
+void ReadRuleText(TRulData &rule) {
+  const TPGRuleParts parts = PGSplitRuleDef(rule.Text);
+  if (!parts.Read)
+    return;
+  // The server writes the table with its schema.
+  rule.SchName = rule.Schema();
+  rule.Cond = parts.Cond;
+  rule.Action = parts.Action;
+  rule.Nothing = parts.Nothing;
+  rule.RuleExpr = PGLineBreaksToCRLF(parts.RuleExpr);
+}
+
+} // namespace
+
+void TPGDBExtract::ExtractRules() {
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back("select r.oid, r.rulename, r.ev_class, r.ev_type,");
+  sql.push_back("r.ev_enabled, r.is_instead, r.ev_qual, r.ev_action, c.relname,");
+  sql.push_back("pg_catalog.pg_get_ruledef(r.oid) rule_defn, n.nspname SCHNAME");
+  sql.push_back("from pg_catalog.pg_rewrite r");
+  sql.push_back("left join pg_catalog.pg_class c on c.oid=r.ev_class");
+  sql.push_back("LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace");
+  sql.push_back(" where r.rulename <> '_RETURN' ");
+  sql.push_back("  AND n.nspname not in ('information_schema', 'pg_catalog', 'pg_toast', 'pg_temp_1')");
+  sql.push_back("and left(n.nspname, 6)<>'pldbg_'");
+  sql.push_back("and left(n.nspname, 8)<>'plpgsql_'");
+  sql.push_back("order by r.rulename");
+
+  // The commands of a rule name their tables with schemas only when the search path does
+  // not reach them; an empty one makes every name complete.
+  const std::string searchPath = SetSearchPath("");
+  fQ->Open();
+  while (!fQ->Eof()) {
+    auto rule = std::make_unique<TRulData>(Collection());
+    rule->SetObjName(fQ->FieldByName("RULENAME").AsString());
+    rule->TblName = fQ->FieldByName("RELNAME").AsString();
+    rule->SetSchema(fQ->FieldByName("SCHNAME").AsString());
+    rule->Event = RuleEvent(fQ->FieldByName("EV_TYPE").AsString());
+    if (fQ->FieldByName("IS_INSTEAD").AsBoolean())
+      rule->Action = "INSTEAD";
+    rule->Text = Trimmed(PGLineBreaksToCRLF(fQ->FieldByName("RULE_DEFN").AsString()));
+    ReadRuleText(*rule);
+    if (ShowFullLog())
+      LogLine("---" + rule->ObjFullName());
+    AddObj(std::move(rule));
+    ProcessMessages();
+    fQ->Next();
+  }
+  fQ->Close();
+  sql.clear();
+  SetSearchPath(searchPath);
+}
+
+// ---------------------------------------------------------------------------------------
+// Links of views and rules
+
+void TPGDBExtract::LinkViewAndRuleDependencies() {
+  TCustomObjs &objs = *Collection();
+  for (TDbObj *obj : objs.Rul) {
+    auto *rule = static_cast<TRulData *>(obj);
+    const std::string key = SchemaQualify(rule->Schema(), rule->TblName);
+    TDbObj *table = objs.Tbl.Find(key);
+    objs.LinkDepend(rule, table != nullptr ? table : objs.Viw.Find(key), "", 0, 0);
+  }
+  if (objs.Viw.IsEmpty())
+    return;
+
+  // What each view's query reads, as the server recorded it for the view's rewrite rule:
+  // relations (with the column when one is named) and types.
+  auto q = NewQuery();
+  auto &sql = q->SQL();
+  sql.push_back("select distinct vn.nspname as view_schema, v.relname as view_name,");
+  sql.push_back("       rn.nspname as ref_schema, r.relname as ref_name,");
+  sql.push_back("       r.relkind::text as ref_kind, a.attname as ref_column");
+  sql.push_back("  from pg_catalog.pg_depend d");
+  sql.push_back("  join pg_catalog.pg_rewrite w on w.oid = d.objid");
+  sql.push_back("  join pg_catalog.pg_class v on v.oid = w.ev_class");
+  sql.push_back("  join pg_catalog.pg_namespace vn on vn.oid = v.relnamespace");
+  sql.push_back("  join pg_catalog.pg_class r on r.oid = d.refobjid");
+  sql.push_back("  join pg_catalog.pg_namespace rn on rn.oid = r.relnamespace");
+  sql.push_back("  left join pg_catalog.pg_attribute a on a.attrelid = r.oid");
+  sql.push_back("       and a.attnum = d.refobjsubid and d.refobjsubid > 0");
+  sql.push_back(" where d.classid = 'pg_catalog.pg_rewrite'::pg_catalog.regclass");
+  sql.push_back("   and d.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass");
+  sql.push_back("   and v.relkind = 'v' and w.rulename = '_RETURN' and r.oid <> v.oid");
+  AddSystemSchemaFilter(*q, "vn", "and");
+  sql.push_back("union");
+  sql.push_back("select vn.nspname, v.relname, tn.nspname, t.typname, 'T', null");
+  sql.push_back("  from pg_catalog.pg_depend d");
+  sql.push_back("  join pg_catalog.pg_rewrite w on w.oid = d.objid");
+  sql.push_back("  join pg_catalog.pg_class v on v.oid = w.ev_class");
+  sql.push_back("  join pg_catalog.pg_namespace vn on vn.oid = v.relnamespace");
+  sql.push_back("  join pg_catalog.pg_type t on t.oid = d.refobjid");
+  sql.push_back("  join pg_catalog.pg_namespace tn on tn.oid = t.typnamespace");
+  sql.push_back(" where d.classid = 'pg_catalog.pg_rewrite'::pg_catalog.regclass");
+  sql.push_back("   and d.refclassid = 'pg_catalog.pg_type'::pg_catalog.regclass");
+  sql.push_back("   and v.relkind = 'v' and w.rulename = '_RETURN'");
+  AddSystemSchemaFilter(*q, "vn", "and");
+
+  q->Open();
+  while (!q->Eof()) {
+    TDbObj *view = objs.Viw.Find(SchemaQualify(q->FieldByName("VIEW_SCHEMA").AsString(),
+                                               q->FieldByName("VIEW_NAME").AsString()));
+    const std::string key = SchemaQualify(q->FieldByName("REF_SCHEMA").AsString(),
+                                          q->FieldByName("REF_NAME").AsString());
+    const std::string kind = q->FieldByName("REF_KIND").AsString();
+    const std::string column = q->FieldByName("REF_COLUMN").AsString();
+    if (view != nullptr) {
+      if (kind == "r" || kind == "p") {
+        if (TDbObj *table = objs.Tbl.Find(key)) {
+          objs.LinkDepend(view, table, "", 0, 0);
+          if (!column.empty())
+            objs.LinkDepend(view, table, column, 0, 0);
+        }
+      } else if (kind == "v") {
+        // The view as a whole: dropping it must reach this view through its dependants.
+        objs.LinkDepend(view, objs.Viw.Find(key), "", 0, 0);
+      } else if (kind == "S") {
+        objs.LinkDepend(view, objs.Gnr.Find(key), "", 0, 0);
+      } else if (kind == "T") {
+        objs.LinkDepend(view, objs.Dmn.Find(key), "", 0, 0);
+      }
+    }
+    q->Next();
+  }
+  q->Close();
+}
+
+} // namespace vex
