@@ -335,7 +335,7 @@ void TKorrin::RunSteps() {
   step(Compares(coRule), nullptr, [&] { CreateRules(); }); // 28
   step(Compares(coIndex), "Đang kiểm tra Index cần tạo mới...", [&] { CreateIndexes(); }); // 29
   step(Compares(coIndex), "Đang kiểm tra Index cần sửa...", [&] { AlterIndexes(); }); // 30
-  step(Compares(coGenerator), nullptr, [&] { CreateSequences(); }); // 31
+  step(Compares(coGenerator), nullptr, [&] { CreateGenerators(); }); // 31
   // 32: exceptions belong to other systems.
   step(ComparesKeys(), "Đang kiểm tra Key cần tạo mới...", [&] { CreateKeys(false); }); // 33
   step(Compares(coProcedure), nullptr, [&] { // 34
@@ -350,8 +350,8 @@ void TKorrin::RunSteps() {
   step(Compares(coView), "Đang kiểm tra view cần tạo mới...", [&] { CreateViews(); }); // 36
   step(Compares(coTrigger), "Đang kiểm tra trigger cần sửa...", [&] { AlterTriggers(); }); // 37
   step(Compares(coGenerator), nullptr, [&] { // 38
-    AlterSequences();
-    DropSequences();
+    AlterGenerators();
+    DropGenerators();
   });
   step(Compares(coProcedure), "Đang kiểm tra Procedure cần sửa...",
        [&] { AlterProcedures(); }); // 39

@@ -78,14 +78,14 @@ protected:
   virtual void AlterOperatorClasses() {}     // step 8
   virtual void DropKeys();                   // step 9
   virtual void DeclareFunctions() {}         // step 11
-  virtual void EmptyTriggers() {}            // step 12
-  virtual void DropProcedures() {}           // step 13
-  virtual void DropTriggers() {}             // step 14
+  virtual void EmptyTriggers();              // step 12
+  virtual void DropProcedures();             // step 13
+  virtual void DropTriggers();               // step 14
   virtual void DropIndexes();                // step 15
   virtual void DropViews();                  // step 16
   virtual void AlterFunctions() {}           // step 17
   virtual void DropFunctions() {}            // step 19
-  virtual void CreateProcedures() {}         // step 24
+  virtual void CreateProcedures();           // step 24
   virtual void CreateViews();                // steps 26 and 36
   virtual void AlterViews();                 // step 27
   virtual void CreateRules();                // step 28
@@ -93,10 +93,10 @@ protected:
   virtual void AlterIndexes();               // step 30
   virtual void CreateSequences() {}          // step 31
   virtual void CreateKeys(bool aDefaults);   // steps 33 and 34
-  virtual void RestoreProcedures() {}        // step 34
-  virtual void AlterProcedures() {}          // step 39
-  virtual void CreateTriggers() {}           // step 35
-  virtual void AlterTriggers() {}            // step 37
+  virtual void RestoreProcedures();          // step 34
+  virtual void AlterProcedures();            // steps 34 and 39
+  virtual void CreateTriggers();             // step 35
+  virtual void AlterTriggers();              // step 37
   virtual void AlterSequences() {}           // step 38
   virtual void DropSequences() {}            // step 38
   virtual void CreateRoles();                // step 42
@@ -107,6 +107,17 @@ protected:
   virtual void RevokeGrants();               // step 46
   virtual void CreateGrants();               // step 46
   virtual void DropRoles();                  // step 47
+
+  // --- Functions, procedures and triggers (vexComp_Prc, vexComp_Trg) ----------------------
+  // The four passes of AlterProcedures, in order.
+  void RebuildChangedSignatures();
+  void EmptyForNewParamLists();
+  void AlterChangedBodies();
+  void RestoreEmptiedBodies();
+  // COMMENT statements of a routine's parameters and result columns.
+  void AddParamDescriptions(TDbObj *aPrc);
+  // Drops and creates, or replaces, one master trigger (AlterTriggers).
+  void RewriteTrigger(TDbObj *aMaster, TDbObj *aTarget);
 
   // --- Helpers for the steps --------------------------------------------------------------
   TCustomObjs &Master() const { return *MObjs(); }

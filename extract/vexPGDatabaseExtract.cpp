@@ -153,12 +153,23 @@ void TPGDBExtract::RunKinds() {
   }
   if (!ProgressStep(4))
     return;
-  if (Wants(coProcedure))
+  // Triggers are linked to the routines of this run only.
+  fRoutineByOid.clear();
+  if (Wants(coProcedure)) {
     LogLine("Extracting functions...");
+    ExtractFunctions();
+    if (fStopped)
+      return;
+  }
   if (!ProgressStep(5))
     return;
-  if (Wants(coTrigger))
+  if (Wants(coTrigger)) {
     LogLine("Extracting triggers...");
+    ExtractTriggers();
+    if (fStopped)
+      return;
+  }
+  fRoutineByOid.clear();
   if (!ProgressStep(6))
     return;
   if (Wants(coRule)) {

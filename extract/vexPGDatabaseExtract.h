@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace vex {
@@ -64,6 +65,14 @@ protected:
   void ExtractDomains();
   void ExtractTypes();
   void ExtractTables();
+  // Functions and procedures, then triggers linked to the routines they call
+  // (vexPGExtractRoutines).
+  void ExtractFunctions();
+  void ExtractTriggers();
+  // True when the catalog table TABLE of pg_catalog has the column COLUMN.
+  bool CatalogHasColumn(const std::string &table, const std::string &column);
+  // The routines of the running extraction by catalog oid, for linking triggers.
+  std::unordered_map<std::int64_t, TDbObj *> fRoutineByOid;
   // Views with their columns and rules (vexPGExtractViews), and the links of views to
   // what their queries read and of rules to their tables, from the server's dependency
   // catalog while no DDL parser reads their texts.

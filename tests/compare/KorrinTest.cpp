@@ -32,7 +32,7 @@ protected:
   void CreateRules() override { calls.push_back("CreateRules"); }
   void CreateIndexes() override { calls.push_back("CreateIndexes"); }
   void AlterIndexes() override { calls.push_back("AlterIndexes"); }
-  void CreateSequences() override { calls.push_back("CreateSequences"); }
+  void CreateGenerators() override { calls.push_back("CreateGenerators"); }
   void CreateKeys(bool aDefaults) override {
     calls.push_back(aDefaults ? "CreateKeys(defaults)" : "CreateKeys");
   }
@@ -40,8 +40,8 @@ protected:
   void AlterProcedures() override { calls.push_back("AlterProcedures"); }
   void CreateTriggers() override { calls.push_back("CreateTriggers"); }
   void AlterTriggers() override { calls.push_back("AlterTriggers"); }
-  void AlterSequences() override { calls.push_back("AlterSequences"); }
-  void DropSequences() override { calls.push_back("DropSequences"); }
+  void AlterGenerators() override { calls.push_back("AlterGenerators"); }
+  void DropGenerators() override { calls.push_back("DropGenerators"); }
   void CreateRoles() override { calls.push_back("CreateRoles"); }
   void DropOperatorClasses() override { calls.push_back("DropOperatorClasses"); }
   void DropOperators() override { calls.push_back("DropOperators"); }
@@ -82,9 +82,9 @@ TEST_F(KorrinTest, AllKindsRunEveryStepInItsOrder) {
                    "EmptyTriggers", "DropProcedures", "DropTriggers", "DropIndexes", "DropViews",
                    "AlterFunctions", "DropFunctions", "CreateProcedures", "CreateViews",
                    "AlterViews", "CreateRules", "CreateIndexes", "AlterIndexes",
-                   "CreateSequences", "CreateKeys", "RestoreProcedures", "CreateKeys(defaults)",
-                   "CreateTriggers", "CreateViews", "AlterTriggers", "AlterSequences",
-                   "DropSequences", "AlterProcedures", "CreateRoles", "DropOperatorClasses",
+                   "CreateGenerators", "CreateKeys", "RestoreProcedures", "CreateKeys(defaults)",
+                   "CreateTriggers", "CreateViews", "AlterTriggers", "AlterGenerators",
+                   "DropGenerators", "AlterProcedures", "CreateRoles", "DropOperatorClasses",
                    "DropOperators", "AlterRules", "DropRules", "RevokeGrants", "CreateGrants",
                    "DropRoles"}));
   EXPECT_EQ(log,

@@ -153,6 +153,23 @@ select line from (
    from pg_rewrite r join pg_class c on c.oid = r.ev_class
    join pg_namespace n on n.oid = c.relnamespace
   where r.rulename <> '_RETURN' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'routine ' || quote_ident(n.nspname) || '.' || quote_ident(p.proname)
+        || '(' || pg_get_function_arguments(p.oid) || ') ' || p.prokind::text
+        || coalesce(' returns ' || pg_get_function_result(p.oid), '')
+        || ' ' || l.lanname || ' ' || p.provolatile::text
+        || case when p.proisstrict then ' strict' else '' end
+        || case when p.prosecdef then ' security definer' else '' end
+        || ' body ' || md5(replace(btrim(p.prosrc, E' \t\r\n'), E'\r', ''))
+   from pg_proc p join pg_namespace n on n.oid = p.pronamespace
+   join pg_language l on l.oid = p.prolang
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast') and l.lanname <> 'internal'
+ union all
+ select 'trigger ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname) || ' '
+        || pg_get_triggerdef(t.oid)
+   from pg_trigger t join pg_class c on c.oid = t.tgrelid
+   join pg_namespace n on n.oid = c.relnamespace
+  where not t.tgisinternal and n.nspname not in ('information_schema','pg_catalog','pg_toast')
 ) x order by line collate "C"
 )sql";
   pqxx::connection c(db.ConnInfo());

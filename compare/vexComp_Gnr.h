@@ -1,0 +1,58 @@
+#pragma once
+// Sequences: their CREATE, DROP and ALTER texts. A changed sequence is altered in place,
+// never dropped and created again, so its current value (data, not structure) survives.
+// The comparer routines that turn differences into statements are TKorrin's
+// (CreateGenerators, AlterGenerators, AlterGenerator, DropGenerators).
+
+#include "schema/vexClasses.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vex {
+
+class TGnrData : public TDbObj {
+public:
+  explicit TGnrData(TCustomObjs *aObjs);
+
+  TDbObjClass ObjClass() const override { return TDbObjClass::Gnr; }
+  std::string ClassName() const override { return "TGnrData"; }
+  // The CREATE SEQUENCE text, on one line.
+  std::string Def() const override;
+  std::string DropDef() const override;
+  // Sequences take no parameters on PostgreSQL.
+  std::string ParamDef(bool ReturnsDef) const override { return {}; }
+
+  const std::string &MaxValue() const { return fMaxValue; }
+  // 27 nines mean "no maximum": the value is cleared and NoMaxValue set.
+  void SetMaxValue(const std::string &aValue);
+  const std::string &Cache() const { return fCache; }
+  // "0" means "no cache": the value is cleared and NoCache set.
+  void SetCache(const std::string &aValue);
+  bool NoCache() const { return fNoCache; }
+  void SetNoCache(bool aValue);
+
+  // The column that owns the sequence, as "schema.table" and column name; empty for a
+  // sequence of its own. A serial column creates the sequence it owns by itself.
+  bool IsOwned() const { return !OwnerColumn.empty(); }
+
+  std::int32_t Value = 0; // not used on PostgreSQL
+  std::string MinValue;
+  std::string StartWith;
+  std::string IncrementBy;
+  std::string OwnedBy; // owning column text, written after OWNED BY
+  bool NoMinValue = true;
+  bool NoMaxValue = true;
+  bool Order = false;
+  bool Cycle = false;
+  bool Temporary = false;
+  std::string OwnerTable;  // key of the owning table: schema "." table
+  std::string OwnerColumn; // name of the owning column
+
+private:
+  std::string fMaxValue;
+  std::string fCache = "20";
+  bool fNoCache = false;
+};
+
+} // namespace vex

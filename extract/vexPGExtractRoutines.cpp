@@ -1,0 +1,309 @@
+// Functions, procedures and triggers, read from the catalogs.
+//
+// Parameters, result types and trigger headers come from the catalog rows themselves, so
+// no routine or trigger definition has to be parsed. Each trigger is linked to the routine
+// it calls: dropping the routine then drops the trigger first, and creating the trigger
+// creates the routine first.
+
+#include "compare/vexComp_Prc.h"
+#include "compare/vexComp_Trg.h"
+#include "extract/vexPGColumnRules.h"
+#include "extract/vexPGDatabaseExtract.h"
+#include "schema/vexCompObj.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vex {
+
+namespace {
+
+std::string Trimmed(const std::string &text) {
+  auto blank = [](unsigned char c) { return c <= ' '; };
+  auto first = std::find_if_not(text.begin(), text.end(), blank);
+  auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
+  return first < last ? std::string(first, last) : std::string();
+}
+
+// One parameter (or RETURNS TABLE column) of a routine.
+struct TPGParamRow {
+  std::string Name;
+  char Mode = 'i'; // i, o, b (inout), v (variadic), t (table column)
+  std::string DataType;
+  std::string TypeSchema;
+  std::string TypeName;
+  std::string Default;
+};
+
+TParamInOutType InOutOf(char mode) {
+  switch (mode) {
+  case 'o': return ioOut;
+  case 'b': return ioInout;
+  case 'v': return ioVariadic;
+  default: return ioUnknown; // IN is the default mode and is not written
+  }
+}
+
+// Trigger type bits of pg_trigger.tgtype.
+constexpr int kTgRow = 1, kTgBefore = 2, kTgInsert = 4, kTgDelete = 8, kTgUpdate = 16,
+              kTgTruncate = 32, kTgInstead = 64;
+
+// What follows the FOR EACH clause of a trigger definition: the WHEN condition, if any,
+// and the EXECUTE part.
+std::string TriggerAction(const std::string &definition) {
+  for (const char *clause : {" FOR EACH ROW ", " FOR EACH STATEMENT "}) {
+    const auto pos = definition.find(clause);
+    if (pos != std::string::npos)
+      return Trimmed(definition.substr(pos + std::string(clause).size()));
+  }
+  return {};
+}
+
+} // namespace
+
+bool TPGDBExtract::CatalogHasColumn(const std::string &table, const std::string &column) {
+  auto q = NewQuery();
+  q->SQL().push_back("select count(*) as n from pg_catalog.pg_attribute a");
+  q->SQL().push_back("join pg_catalog.pg_class c on c.oid = a.attrelid");
+  q->SQL().push_back("join pg_catalog.pg_namespace ns on ns.oid = c.relnamespace");
+  q->SQL().push_back("where ns.nspname = 'pg_catalog' and c.relname = :TBL and a.attname = :COL");
+  q->ParamByName("TBL").SetAsString(table);
+  q->ParamByName("COL").SetAsString(column);
+  q->Open();
+  const bool found = !q->Eof() && q->FieldByName("N").AsInteger() > 0;
+  q->Close();
+  return found;
+}
+
+// ---------------------------------------------------------------------------------------
+// Functions and procedures
+
+void TPGDBExtract::ExtractFunctions() {
+  fRoutineByOid.clear();
+  // Aggregates and window functions have no definition of their own to write; before
+  // prokind existed the same was told by proisagg and proiswindow.
+  const bool hasProKind = CatalogHasColumn("pg_proc", "prokind");
+  const std::string kindFilter = hasProKind ? "and p.prokind in ('f', 'p')"
+                                            : "and not p.proisagg and not p.proiswindow";
+
+  // Every parameter of every routine in one round trip, by routine.
+  std::unordered_map<std::int64_t, std::vector<TPGParamRow>> paramsByRoutine;
+  {
+    auto q = NewQuery();
+    auto &sql = q->SQL();
+    sql.push_back("select p.oid, a.ord, pg_catalog.format_type(a.typ, null) as data_type,");
+    sql.push_back(IsPgProArgModes ? "coalesce(p.proargmodes[a.ord], 'i') as argmode,"
+                                  : "cast('i' as text) as argmode,");
+    sql.push_back("coalesce(p.proargnames[a.ord], '') as argname,");
+    sql.push_back("pg_catalog.pg_get_function_arg_default(p.oid, cast(a.ord as integer)) as argdefault,");
+    sql.push_back("tn.nspname as type_schema, tt.typname as type_name");
+    sql.push_back("from pg_catalog.pg_proc p");
+    sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = p.pronamespace");
+    sql.push_back("join pg_catalog.pg_language l on l.oid = p.prolang and l.lanname not in ('internal')");
+    sql.push_back(std::string("cross join lateral unnest(") +
+                  (IsPgProArgModes ? "coalesce(p.proallargtypes, cast(p.proargtypes as oid[]))"
+                                   : "cast(p.proargtypes as oid[])") +
+                  ") with ordinality as a(typ, ord)");
+    sql.push_back("join pg_catalog.pg_type t on t.oid = a.typ");
+    sql.push_back("join pg_catalog.pg_type tt on tt.oid = case when t.typlen = -1 and t.typelem <> 0"
+                  " then t.typelem else t.oid end");
+    sql.push_back("join pg_catalog.pg_namespace tn on tn.oid = tt.typnamespace");
+    AddSystemSchemaFilter(*q, "ns", "where");
+    sql.push_back(kindFilter);
+    sql.push_back("order by p.oid, a.ord");
+    q->Open();
+    while (!q->Eof()) {
+      TPGParamRow row;
+      row.Name = q->FieldByName("ARGNAME").AsString();
+      const std::string mode = q->FieldByName("ARGMODE").AsString();
+      row.Mode = mode.empty() ? 'i' : mode[0];
+      row.DataType = q->FieldByName("DATA_TYPE").AsString();
+      row.Default = q->FieldByName("ARGDEFAULT").AsString();
+      std::tie(row.TypeSchema, row.TypeName) = UserTypeOf(*q, "TYPE_SCHEMA", "TYPE_NAME");
+      paramsByRoutine[q->FieldByName("OID").AsLargeInt()].push_back(std::move(row));
+      q->Next();
+    }
+    q->Close();
+  }
+
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back("select p.oid, p.proname, p.prosrc, ns.nspname, l.lanname, p.provolatile,");
+  sql.push_back("p.proisstrict, p.pronargs, p.proretset, p.probin,");
+  sql.push_back("p.prorettype, p.prosecdef,");
+  sql.push_back(hasProKind ? "p.prokind," : "cast('f' as text) as prokind,");
+  sql.push_back("pg_catalog.format_type(p.prorettype, null) as ret_type,");
+  sql.push_back("rn.nspname as ret_schema, rt.typname as ret_name,");
+  sql.push_back("array_to_string(p.proargnames, cast(' ' as text)) as argnames,");
+  if (IsPgProArgModes)
+    sql.push_back("array_to_string(p.proargmodes, cast(' ' as text)) as argmodes,");
+  sql.push_back("p.proargtypes as argtypes, pg_catalog.pg_get_functiondef(p.oid) as func_defn");
+  if (auto line = OwnerSelectLine(); !line.empty())
+    sql.push_back(line);
+  sql.push_back("from pg_catalog.pg_proc p");
+  sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = p.pronamespace");
+  sql.push_back("join pg_catalog.pg_language l on l.oid = p.prolang and l.lanname not in ('internal')");
+  sql.push_back("join pg_catalog.pg_type t0 on t0.oid = p.prorettype");
+  sql.push_back("join pg_catalog.pg_type rt on rt.oid = case when t0.typlen = -1 and t0.typelem <> 0"
+                " then t0.typelem else t0.oid end");
+  sql.push_back("join pg_catalog.pg_namespace rn on rn.oid = rt.typnamespace");
+  if (auto line = OwnerJoinLine("p.proowner"); !line.empty())
+    sql.push_back(line);
+  AddSystemSchemaFilter(*fQ, "ns", "where");
+  sql.push_back(kindFilter);
+
+  const bool hasOwner = IsPgAuthid || IsPgShadow;
+  fQ->Open();
+  while (!fQ->Eof()) {
+    auto prc = std::make_unique<TPrcData>(Collection());
+    const std::int64_t oid = fQ->FieldByName("OID").AsLargeInt();
+    prc->Func = fQ->FieldByName("PROKIND").AsString() != "p";
+    prc->SetObjName(fQ->FieldByName("PRONAME").AsString());
+    prc->SetSchema(fQ->FieldByName("NSPNAME").AsString());
+    if (hasOwner)
+      prc->OwnUser = fQ->FieldByName("ROLNAME").AsString();
+    prc->Language = fQ->FieldByName("LANNAME").AsString();
+
+    const std::string source = PGLineBreaksToCRLF(fQ->FieldByName("PROSRC").AsString());
+    std::string objFile = fQ->FieldByName("PROBIN").AsString();
+    if (objFile == "-")
+      objFile.clear();
+    if (objFile.empty()) {
+      // The body as the definition's AS string holds it, without surrounding blanks.
+      prc->SetBody(Trimmed(source));
+    } else {
+      // A routine in a loadable library: its source is the symbol within that library.
+      prc->ObjFile = objFile;
+      prc->LinkSymbol = source;
+    }
+    prc->Text = Trimmed(PGLineBreaksToCRLF(fQ->FieldByName("FUNC_DEFN").AsString()));
+
+    const std::string volatility = fQ->FieldByName("PROVOLATILE").AsString();
+    prc->Volatile = volatility == "i" ? "IMMUTABLE" : volatility == "s" ? "STABLE" : "";
+    prc->ProcStrict = fQ->FieldByName("PROISSTRICT").AsBoolean();
+    prc->RetSetOf = fQ->FieldByName("PRORETSET").AsBoolean();
+    prc->SecurityDefiner = fQ->FieldByName("PROSECDEF").AsBoolean();
+
+    if (auto it = paramsByRoutine.find(oid); it != paramsByRoutine.end()) {
+      for (const TPGParamRow &row : it->second) {
+        auto fld = std::make_unique<TFldData>(Collection());
+        fld->SetObjName(row.Name);
+        fld->InOut = InOutOf(row.Mode);
+        fld->FDefValue = row.Default;
+        PGApplyTypeMapping(*fld, row.DataType, 0, 0, 0, row.TypeSchema, row.TypeName);
+        if (row.Mode == 't') {
+          prc->ReturnsTable = true;
+          prc->AddReturn(std::move(fld));
+        } else {
+          prc->AddParam(std::move(fld));
+        }
+      }
+    }
+    if (prc->Func && !prc->ReturnsTable) {
+      auto ret = std::make_unique<TFldData>(Collection());
+      auto [retSchema, retName] = UserTypeOf(*fQ, "RET_SCHEMA", "RET_NAME");
+      PGApplyTypeMapping(*ret, fQ->FieldByName("RET_TYPE").AsString(), 0, 0, 0, retSchema, retName);
+      prc->AddReturn(std::move(ret));
+    }
+
+    if (ShowFullLog())
+      LogLine("---" + prc->ObjFullName());
+    if (TDbObj *added = AddObj(std::move(prc)))
+      fRoutineByOid[oid] = added;
+    ProcessMessages();
+    if (StopRequested())
+      break;
+    fQ->Next();
+  }
+  fQ->Close();
+  sql.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Triggers
+
+void TPGDBExtract::ExtractTriggers() {
+  const bool hasTransitionTables = CatalogHasColumn("pg_trigger", "tgnewtable");
+
+  // With an empty search path the server qualifies every name it writes into a trigger
+  // definition, so the definition does not depend on the search path of the script that
+  // creates the trigger again.
+  const std::string savedPath = SetSearchPath("");
+
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back("select t.tgname, t.tgtype, tb.relname,");
+  sql.push_back("pg_catalog.pg_get_triggerdef(t.oid) as trg_defn,");
+  sql.push_back("ns.nspname as schname, t.tgfoid,");
+  sql.push_back("(select pg_catalog.string_agg(pg_catalog.quote_ident(a.attname), ', ' order by k.ord)");
+  sql.push_back("   from unnest(t.tgattr) with ordinality as k(attnum, ord)");
+  sql.push_back("   join pg_catalog.pg_attribute a on a.attrelid = t.tgrelid and a.attnum = k.attnum)"
+                " as update_of");
+  sql.push_back(hasTransitionTables ? ", t.tgoldtable, t.tgnewtable"
+                                    : ", cast(null as name) as tgoldtable, cast(null as name) as tgnewtable");
+  sql.push_back("from pg_catalog.pg_trigger t");
+  sql.push_back("join pg_catalog.pg_class tb on tb.oid = t.tgrelid");
+  sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = tb.relnamespace");
+  AddSystemSchemaFilter(*fQ, "ns", "where");
+  sql.push_back("and (t.tgconstrrelid = 0 or t.tgconstrrelid is Null)");
+
+  try {
+    fQ->Open();
+    while (!fQ->Eof()) {
+      auto trg = std::make_unique<TTrgData>(Collection());
+      trg->SetObjName(fQ->FieldByName("TGNAME").AsString());
+      // The schema first: the owner is found under its schema-qualified key.
+      trg->SetSchema(fQ->FieldByName("SCHNAME").AsString());
+      trg->SetOwnName(fQ->FieldByName("RELNAME").AsString());
+
+      const int type = fQ->FieldByName("TGTYPE").AsInteger();
+      trg->ForEachRow = (type & kTgRow) != 0;
+      trg->ForEachStatement = !trg->ForEachRow;
+      trg->BefAft = (type & kTgInstead) != 0 ? baInsteadOf
+                    : (type & kTgBefore) != 0 ? baBefore
+                                               : baAfter;
+      if (type & kTgInsert)
+        trg->InsUpdDel.Include(iudInsert);
+      if (type & kTgDelete)
+        trg->InsUpdDel.Include(iudDelete);
+      if (type & kTgUpdate)
+        trg->InsUpdDel.Include(iudUpdate);
+      trg->OnTruncate = (type & kTgTruncate) != 0;
+      trg->UpdateOf = fQ->FieldByName("UPDATE_OF").AsString();
+      trg->RefOldTbl = fQ->FieldByName("TGOLDTABLE").AsString();
+      trg->RefNewTbl = fQ->FieldByName("TGNEWTABLE").AsString();
+
+      trg->Text = Trimmed(PGLineBreaksToCRLF(fQ->FieldByName("TRG_DEFN").AsString()));
+      trg->SetBody(TriggerAction(trg->Text));
+
+      TDbObj *routine = nullptr;
+      if (auto it = fRoutineByOid.find(fQ->FieldByName("TGFOID").AsLargeInt()); it != fRoutineByOid.end())
+        routine = it->second;
+      if (ShowFullLog())
+        LogLine("---" + trg->ObjFullName());
+      if (TDbObj *added = AddObj(std::move(trg)); added != nullptr && routine != nullptr)
+        Collection()->LinkDepend(added, routine, "", 0, 0);
+      ProcessMessages();
+      if (StopRequested())
+        break;
+      fQ->Next();
+    }
+    fQ->Close();
+  } catch (...) {
+    sql.clear();
+    try {
+      SetSearchPath(savedPath);
+    } catch (...) {
+      // The catalog error is the one worth reporting.
+    }
+    throw;
+  }
+  sql.clear();
+  SetSearchPath(savedPath);
+}
+
+} // namespace vex

@@ -1,0 +1,109 @@
+// Sequences, read from the catalogs, with the column that owns each one.
+
+#include "compare/vexComp_Gnr.h"
+#include "extract/vexPGDatabaseExtract.h"
+#include "schema/vexCompObj.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace vex {
+
+namespace {
+
+constexpr const char *kBigintMaximum = "9223372036854775807";
+
+struct TSequenceOwner {
+  std::string Schema; // of the owning table
+  std::string Table;
+  std::string Column;
+};
+
+} // namespace
+
+// One query for every owned sequence outside the system schemas, keyed by the sequence's
+// schema "." name. A serial or identity column owns its sequence ('a' and 'i' links).
+static std::unordered_map<std::string, TSequenceOwner> ReadSequenceOwners(TVEXQuery &q) {
+  auto &sql = q.SQL();
+  sql.clear();
+  sql.push_back("select sn.nspname as seq_schema, s.relname as seq_name,");
+  sql.push_back("tn.nspname as table_schema, t.relname as table_name, a.attname as column_name");
+  sql.push_back("from pg_catalog.pg_depend d");
+  sql.push_back("join pg_catalog.pg_class s on s.oid = d.objid and s.relkind = 'S'");
+  sql.push_back("join pg_catalog.pg_namespace sn on sn.oid = s.relnamespace");
+  sql.push_back("join pg_catalog.pg_class t on t.oid = d.refobjid");
+  sql.push_back("join pg_catalog.pg_namespace tn on tn.oid = t.relnamespace");
+  sql.push_back("join pg_catalog.pg_attribute a on a.attrelid = t.oid and a.attnum = d.refobjsubid");
+  sql.push_back("where d.classid = 'pg_catalog.pg_class'::pg_catalog.regclass");
+  sql.push_back("and d.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass");
+  sql.push_back("and d.deptype in ('a', 'i') and d.refobjsubid > 0");
+  sql.push_back("and sn.nspname not in ('information_schema', 'pg_catalog', 'pg_toast', 'pg_temp_1')");
+
+  std::unordered_map<std::string, TSequenceOwner> owners;
+  q.Open();
+  while (!q.Eof()) {
+    const std::string key =
+        q.FieldByName("SEQ_SCHEMA").AsString() + "." + q.FieldByName("SEQ_NAME").AsString();
+    owners[key] = {q.FieldByName("TABLE_SCHEMA").AsString(), q.FieldByName("TABLE_NAME").AsString(),
+                   q.FieldByName("COLUMN_NAME").AsString()};
+    q.Next();
+  }
+  q.Close();
+  sql.clear();
+  return owners;
+}
+
+void TPGDBExtract::ExtractSequences() {
+  const auto owners = ReadSequenceOwners(*fQ);
+
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back(" SELECT n.nspname AS schemaname, c.relname AS SEQNAME,");
+  sql.push_back("s.seqstart, s.seqincrement, s.seqmax, s.seqmin, s.seqcache, s.seqcycle,");
+  sql.push_back("pg_get_userbyid(c.relowner) AS seqowner");
+  sql.push_back(" FROM pg_catalog.pg_class c");
+  sql.push_back(" LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace");
+  sql.push_back(" LEFT JOIN pg_catalog.pg_sequence s ON s.seqrelid = c.oid");
+  sql.push_back(" WHERE c.relkind = 'S' ");
+  sql.push_back(" AND n.nspname not in ('information_schema', 'pg_catalog', 'pg_toast', 'pg_temp_1')");
+  sql.push_back("and left(n.nspname, 6)<>'pldbg_'");
+  sql.push_back("and left(n.nspname, 8)<>'plpgsql_'");
+
+  fQ->Open();
+  while (!fQ->Eof()) {
+    auto gnr = std::make_unique<TGnrData>(Collection());
+    gnr->SetObjName(fQ->FieldByName("SEQNAME").AsString());
+    gnr->SetSchema(fQ->FieldByName("SCHEMANAME").AsString());
+    gnr->OwnUser = fQ->FieldByName("SEQOWNER").AsString();
+    // Read in full: a 64-bit start or increment must not be cut to 32 bits.
+    gnr->StartWith = std::to_string(fQ->FieldByName("SEQSTART").AsLargeInt());
+    gnr->IncrementBy = std::to_string(fQ->FieldByName("SEQINCREMENT").AsLargeInt());
+    if (std::string min = fQ->FieldByName("SEQMIN").AsString(); min != "1")
+      gnr->MinValue = min;
+    if (std::string max = fQ->FieldByName("SEQMAX").AsString(); max != kBigintMaximum)
+      gnr->SetMaxValue(max);
+    gnr->Cycle = fQ->FieldByName("SEQCYCLE").AsBoolean();
+    // The cache size is structure too: without it every sequence made here would get the
+    // default of this library instead of the master's.
+    gnr->SetCache(fQ->FieldByName("SEQCACHE").AsString());
+    if (auto owner = owners.find(gnr->Schema() + "." + gnr->ObjName()); owner != owners.end()) {
+      const TSequenceOwner &o = owner->second;
+      gnr->OwnerTable = o.Schema + "." + o.Table; // the table list's key
+      gnr->OwnerColumn = o.Column;
+      gnr->OwnedBy = gnr->QuoteIdent(o.Schema) + "." + gnr->QuoteIdent(o.Table) + "." +
+                     gnr->QuoteIdent(o.Column);
+    }
+    const std::string fullName = gnr->ObjFullName();
+    AddObj(std::move(gnr));
+    if (ShowFullLog())
+      LogLine("---" + fullName);
+    ProcessMessages();
+    if (StopRequested())
+      break;
+    fQ->Next();
+  }
+  fQ->Close();
+  sql.clear();
+}
+
+} // namespace vex
