@@ -8,6 +8,8 @@
 // empty virtual functions: filling one in does not change the order of the run.
 
 #include "compare/vexComp_Dmn.h"
+#include "compare/vexComp_Gnr.h"
+#include "compare/vexComp_Opr.h"
 #include "compare/vexComp_Tbl.h"
 #include "schema/vexClasses.h"
 #include "schema/vexMsgMngr.h"
@@ -67,15 +69,18 @@ public:
   void AlterConversions();
   void DropConversions();
 
+  // The ALTER SEQUENCE statements that make one target sequence like its master.
+  void AlterGenerator(TGnrData *aMaster, TGnrData *aTarget);
+
 protected:
   // The steps of a comparison in their fixed order, each under its condition.
   virtual void RunSteps();
 
   // Steps of kinds compared by later parts of the library; each adds nothing yet.
-  virtual void CreateOperators() {}          // step 7
-  virtual void AlterOperators() {}           // step 7
-  virtual void CreateOperatorClasses() {}    // step 8
-  virtual void AlterOperatorClasses() {}     // step 8
+  virtual void CreateOperators();            // step 7
+  virtual void AlterOperators();             // step 7
+  virtual void CreateOperatorClasses();      // step 8
+  virtual void AlterOperatorClasses();       // step 8
   virtual void DropKeys();                   // step 9
   virtual void DeclareFunctions() {}         // step 11
   virtual void EmptyTriggers();              // step 12
@@ -91,17 +96,17 @@ protected:
   virtual void CreateRules();                // step 28
   virtual void CreateIndexes();              // step 29
   virtual void AlterIndexes();               // step 30
-  virtual void CreateSequences() {}          // step 31
+  virtual void CreateGenerators();           // step 31
   virtual void CreateKeys(bool aDefaults);   // steps 33 and 34
   virtual void RestoreProcedures();          // step 34
   virtual void AlterProcedures();            // steps 34 and 39
   virtual void CreateTriggers();             // step 35
   virtual void AlterTriggers();              // step 37
-  virtual void AlterSequences() {}           // step 38
-  virtual void DropSequences() {}            // step 38
+  virtual void AlterGenerators();            // step 38
+  virtual void DropGenerators();             // step 38
   virtual void CreateRoles();                // step 42
-  virtual void DropOperatorClasses() {}      // step 43
-  virtual void DropOperators() {}            // step 43
+  virtual void DropOperatorClasses();        // step 43
+  virtual void DropOperators();              // step 43
   virtual void AlterRules();                 // step 43
   virtual void DropRules();                  // step 43
   virtual void RevokeGrants();               // step 46

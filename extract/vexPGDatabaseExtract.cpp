@@ -122,6 +122,7 @@ void TPGDBExtract::RunKinds() {
 
   if (Wants(coDomain)) {
     LogLine("Extracting conversions...");
+    ExtractConversions();
     LogLine("Extracting domains...");
     ExtractDomains();
     LogLine("Extracting types...");
@@ -129,13 +130,19 @@ void TPGDBExtract::RunKinds() {
     if (fStopped)
       return;
     LogLine("Extracting operators...");
+    ExtractOperators();
     LogLine("Extracting operator classes...");
+    ExtractOperatorClasses();
   }
   if (!ProgressStep(1) || !ProgressStep(2))
     return;
 
-  if (Wants(coGenerator))
+  if (Wants(coGenerator)) {
     LogLine("Extracting sequences...");
+    ExtractSequences();
+    if (fStopped)
+      return;
+  }
   if (Wants(coTable)) {
     LogLine("Extracting tables...");
     ExtractTables();

@@ -23,6 +23,7 @@ class TTblData;
 class TFldData;
 class TDmnData;
 class TPGTypeOptions;
+class TOpcData;
 
 class TPGDBExtract : public TCustomExtract {
 public:
@@ -65,6 +66,14 @@ protected:
   void ExtractDomains();
   void ExtractTypes();
   void ExtractTables();
+  // Conversions, operators, operator classes (vexPGExtractOperators) and sequences
+  // (vexPGExtractSequences).
+  void ExtractConversions();
+  void ExtractOperators();
+  void ExtractOperatorClasses();
+  void ExtractSequences();
+  // Links an operator class to the operators of this database that it holds.
+  void LinkOperatorsOf(TOpcData &aOpc);
   // Functions and procedures, then triggers linked to the routines they call
   // (vexPGExtractRoutines).
   void ExtractFunctions();

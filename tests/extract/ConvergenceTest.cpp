@@ -170,6 +170,47 @@ select line from (
    from pg_trigger t join pg_class c on c.oid = t.tgrelid
    join pg_namespace n on n.oid = c.relnamespace
   where not t.tgisinternal and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'sequence ' || quote_ident(q.schemaname) || '.' || quote_ident(q.sequencename)
+        || ' start ' || q.start_value || ' min ' || q.min_value || ' max ' || q.max_value
+        || ' increment ' || q.increment_by || ' cache ' || q.cache_size
+        || case when q.cycle then ' cycle' else '' end
+   from pg_sequences q
+  where q.schemaname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'conversion ' || quote_ident(n.nspname) || '.' || quote_ident(v.conname) || ' '
+        || pg_encoding_to_char(v.conforencoding) || ' to ' || pg_encoding_to_char(v.contoencoding)
+        || ' from ' || v.conproc::regprocedure::text
+        || case when v.condefault then ' default' else '' end
+   from pg_conversion v join pg_namespace n on n.oid = v.connamespace
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'operator ' || o.oid::regoperator::text || ' ' || o.oprcode::regprocedure::text
+        || ' result ' || format_type(o.oprresult, null)
+        || ' commutator ' || o.oprcom::regoperator::text
+        || ' negator ' || o.oprnegate::regoperator::text
+        || ' restrict ' || o.oprrest::regproc::text || ' join ' || o.oprjoin::regproc::text
+        || case when o.oprcanhash then ' hashes' else '' end
+        || case when o.oprcanmerge then ' merges' else '' end
+   from pg_operator o join pg_namespace n on n.oid = o.oprnamespace
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'operator class ' || quote_ident(n.nspname) || '.' || quote_ident(c.opcname)
+        || ' ' || a.amname || ' for ' || format_type(c.opcintype, null)
+        || coalesce(' storage ' || format_type(nullif(c.opckeytype, 0), null), '')
+        || case when c.opcdefault then ' default' else '' end
+        || coalesce((select string_agg(' operator ' || m.amopstrategy || ' ' || m.amopopr::regoperator::text,
+                                       '' order by m.amopstrategy)
+                       from pg_amop m join pg_depend d on d.objid = m.oid
+                        and d.classid = 'pg_amop'::regclass and d.refclassid = 'pg_opclass'::regclass
+                      where d.refobjid = c.oid), '')
+        || coalesce((select string_agg(' function ' || f.amprocnum || ' ' || f.amproc::regprocedure::text,
+                                       '' order by f.amprocnum)
+                       from pg_amproc f join pg_depend d on d.objid = f.oid
+                        and d.classid = 'pg_amproc'::regclass and d.refclassid = 'pg_opclass'::regclass
+                      where d.refobjid = c.oid), '')
+   from pg_opclass c join pg_namespace n on n.oid = c.opcnamespace join pg_am a on a.oid = c.opcmethod
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
 ) x order by line collate "C"
 )sql";
   pqxx::connection c(db.ConnInfo());
