@@ -24,9 +24,7 @@ bool IsTriggerOn(const TDbObj &trg, const TDbObj &view) {
          (trg.Schema().empty() || trg.Schema() == view.Schema());
 }
 
-TViwData *AsView(TDbObj *obj) {
-  return obj != nullptr && obj->Is(TDbObjClass::Viw) ? static_cast<TViwData *>(obj) : nullptr;
-}
+TViwData *AsView(TDbObj *obj) { return dynamic_cast<TViwData *>(obj); }
 
 } // namespace
 
@@ -240,9 +238,10 @@ void TViwData::DoAfterDrop() {
 
 void GatherViewTriggers(TCustomObjs &aObjs) {
   for (TDbObj *obj : aObjs.Viw) {
-    auto *view = static_cast<TViwData *>(obj);
-    view->Triggers.clear();
-    view->TriggersGathered = true;
+    if (TViwData *view = AsView(obj)) {
+      view->Triggers.clear();
+      view->TriggersGathered = true;
+    }
   }
   for (TDbObj *trg : aObjs.Trg) {
     TViwData *view = AsView(trg->GetOwnObj());
@@ -288,7 +287,9 @@ void TKorrin::DropViews() {
 void TKorrin::CreateViews() {
   bool created = false;
   for (TDbObj *obj : Master().Viw) {
-    auto *view = static_cast<TViwData *>(obj);
+    TViwData *view = AsView(obj);
+    if (view == nullptr)
+      continue;
     // A view this script created already (as what another view uses, or in the first
     // pass) needs nothing more: asking again would only repeat its comment statement.
     if (view->CompExclude || view->GetObjCreated())
@@ -310,9 +311,9 @@ void TKorrin::CreateViews() {
 void TKorrin::AlterViews() {
   bool started = false;
   for (TDbObj *obj : Master().Viw) {
-    auto *view = static_cast<TViwData *>(obj);
-    auto *twin = AsView(view->RefObj());
-    if (view->CompExclude || twin == nullptr)
+    TViwData *view = AsView(obj);
+    TViwData *twin = view != nullptr ? AsView(view->RefObj()) : nullptr;
+    if (twin == nullptr || view->CompExclude)
       continue;
     if (view->CurrentDefinition() != twin->CurrentDefinition() || view->ReCreate()) {
       if (!started)
