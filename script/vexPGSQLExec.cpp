@@ -1,5 +1,7 @@
 #include "script/vexPGSQLExec.h"
 
+#include "script/vexParser.h"
+
 namespace vex {
 
 TPGSQLExec::TPGSQLExec(TComponent *aOwner) : TSQLExec(aOwner) { fDatabaseType = dbPostgreSQL; }
@@ -16,14 +18,43 @@ void TPGSQLExec::SetCurrentSchema(const std::string &aValue) {
   TSQLExec::SetCurrentSchema(aValue);
 }
 
+TPGSQLExec::TParserFactory &TPGSQLExec::ParserFactory() {
+  static TParserFactory factory;
+  return factory;
+}
+
+std::unique_ptr<TCustomSQLParser> TPGSQLExec::CreateParser() {
+  return ParserFactory() ? ParserFactory()() : nullptr;
+}
+
 void TPGSQLExec::LoadScript(const TStringList &aScript) {
   Clear();
   fMsgMngr->Clear();
+  std::unique_ptr<TCustomSQLParser> parser = CreateParser();
+  if (!parser) {
+    DoLogNextLine("Loading script...");
+    // Reporting this keeps a caller from running an empty script as if it were the one
+    // it loaded.
+    DoMsgErr("No PostgreSQL DDL parser is available: the script cannot be loaded.", nullptr);
+    return;
+  }
+  // The objects of the script only serve the parser's lookups while it reads.
+  TCustomObjs objs;
+  objs.SetDatabaseType(dbPostgreSQL);
+  parser->OnErrorMessage = fOnErrorMessage;
+  parser->OnLogNextLine = fOnLogNextLine;
+  parser->OnProgressUpdate = fOnProgressUpdate;
+  parser->SetScriptFileName(fScriptFileName);
+  parser->OnAddStatement = [this](TObject *, const std::string &aText, TStatType aTyp,
+                                  const std::string &aObjName, TDbObject aObjType,
+                                  TDbOperation aOperation, const std::string &aOwnName,
+                                  TObject *&Statement) {
+    Statement = Add(aText, aTyp, aObjName, aObjType, aOperation, aOwnName);
+  };
   DoLogNextLine("Loading script...");
-  // Turning script text into statements takes the PostgreSQL DDL parser, which the library
-  // does not contain yet. Reporting this keeps a caller from running an empty script as if
-  // it were the one it loaded.
-  DoMsgErr("No PostgreSQL DDL parser is available: the script cannot be loaded.", nullptr);
+  parser->ParseScript(aScript, &objs);
+  fMsgMngr->CopyFrom(parser->MsgManager());
+  DoLogNextLine("Script loaded.");
 }
 
 bool TPGSQLExec::ExecuteScript() {

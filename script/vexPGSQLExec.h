@@ -5,9 +5,13 @@
 
 #include "script/vexSQL_Exec.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace vex {
+
+class TCustomSQLParser;
 
 class TPGSQLExec : public TSQLExec {
 public:
@@ -18,14 +22,24 @@ public:
   void DoStatementAdd(TStatement *st, bool &Accept) override;
   // A new non-empty schema adds "SET SEARCH_PATH=" with the schema as a quoted identifier.
   void SetCurrentSchema(const std::string &aValue) override;
-  // Replaces the statements by those parsed from ASCRIPT. No DDL parser is part of the
-  // library yet, so this reports that the script cannot be loaded.
+  // Replaces the statements by those parsed from ASCRIPT with the DDL parser. Without a
+  // parser (none installed) it reports that the script cannot be loaded.
   void LoadScript(const TStringList &aScript) override;
+  // A new PostgreSQL DDL parser without extractor; none when no parser is installed.
+  virtual std::unique_ptr<TCustomSQLParser> CreateParser();
+
+  // The DDL parser lives in a library above this one; it installs its maker here
+  // (InstallPGSQLParser), and the extractor does so when it is created.
+  using TParserFactory = std::function<std::unique_ptr<TCustomSQLParser>()>;
+  static void SetParserFactory(TParserFactory aFactory) { ParserFactory() = std::move(aFactory); }
   // Opens the connection (when there is something to run) and runs the script.
   bool ExecuteScript() override;
 
   // Schemas for unqualified names while a script is loaded.
   std::string SearchPath = "public";
+
+private:
+  static TParserFactory &ParserFactory();
 };
 
 } // namespace vex

@@ -1,0 +1,239 @@
+#pragma once
+// TPGSQLParser: the PostgreSQL dialect of the SQL parser.
+//
+// It serves two callers. The extractor hands it single objects read from the catalog
+// (ParseObjText): a function definition or body, a trigger or rule definition, a view
+// query; the parser records on the object what it refers to, and Link_Depend turns the
+// recorded references into dependency links. The script executor loads a DDL script into
+// a collection (ParseScript, then ParseText over the whole script).
+//
+// The grammar is a practical subset of PostgreSQL DDL, queries and PL/pgSQL. What it
+// cannot read is reported as a parse error with its position, and parsing goes on.
+//
+// Unquoted identifiers are stored in lower case (as the server folds them); a
+// double-quoted identifier keeps its case.
+
+#include "script/vexParser.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vex {
+
+class TFldData;
+class TFldList;
+class TPrcData;
+class TTrgData;
+class TRulData;
+class TViwData;
+class TTblData;
+class TCtrData;
+
+// Symbol codes of the PostgreSQL reserved words and of its own operator tokens.
+namespace pgsy {
+constexpr TSymbol kAll = 30, kAnalyse = 31, kAnalyze = 32, kAnd = 33, kAny = 34, kArray = 35,
+                  kAs = 36, kAsc = 37, kAsymmetric = 38, kAuthorization = 39, kBetween = 40,
+                  kBinary = 41, kBoth = 42, kCase = 43, kCast = 44, kCheck = 45, kCollate = 46,
+                  kColumn = 47, kConstraint = 48, kCreate = 49, kCross = 50, kCurrentDate = 51,
+                  kCurrentRole = 52, kCurrentTime = 53, kCurrentTimestamp = 54,
+                  kCurrentUser = 55, kDefault = 56, kDeferrable = 57, kDesc = 58,
+                  kDistinct = 59, kDo = 60, kElse = 61, kEnd = 62, kExcept = 63, kFalse = 64,
+                  kFor = 65, kForeign = 66, kFreeze = 67, kFrom = 68, kFull = 69, kGrant = 70,
+                  kGroup = 71, kHaving = 72, kIlike = 73, kIn = 74, kInitially = 75,
+                  kInner = 76, kIntersect = 77, kInto = 78, kIs = 79, kIsnull = 80,
+                  kJoin = 81, kLeading = 82, kLeft = 83, kLike = 84, kLimit = 85,
+                  kLocaltime = 86, kLocaltimestamp = 87, kNatural = 88, kNew = 89, kNot = 90,
+                  kNotnull = 91, kNull = 92, kOff = 93, kOffset = 94, kOld = 95, kOn = 96,
+                  kOnly = 97, kOr = 98, kOrder = 99, kOuter = 100, kOverlaps = 101,
+                  kPlacing = 102, kPrimary = 103, kReferences = 104, kRight = 105,
+                  kSelect = 106, kSessionUser = 107, kSimilar = 108, kSome = 109,
+                  kSymmetric = 110, kTable = 111, kThen = 112, kTo = 113, kTrailing = 114,
+                  kTrue = 115, kUnion = 116, kUnique = 117, kUser = 118, kUsing = 119,
+                  kVerbose = 120, kWhen = 121, kWhere = 122;
+constexpr TSymbol Assign = 123;  // :=
+constexpr TSymbol DotDot = 124;  // ..
+constexpr TSymbol Cast = 125;    // ::
+// Any other operator PostgreSQL allows (->, ~~, @>, ^ ...); its text is in StrVal.
+constexpr TSymbol Operator = 126;
+} // namespace pgsy
+
+class TPGSQLParser : public TCustomSQLParser {
+public:
+  explicit TPGSQLParser(TCustomExtract *aExtractor = nullptr);
+  ~TPGSQLParser() override;
+
+  // A parser ready for use (its reserved words registered).
+  static std::unique_ptr<TPGSQLParser> New(TCustomExtract *aExtractor = nullptr) {
+    return TCustomParser::Create<TPGSQLParser>(aExtractor);
+  }
+
+  std::string ClassName() const override { return "TPGSQLParser"; }
+
+  // --- Overrides, in slot order --------------------------------------------------------
+  void ScanSymbol() override;
+  void AfterSymbol() override;
+  void InitResWords() override;
+  void ParseScript(const TStringList &aScript, TCustomObjs *aObjs) override;
+  void ParseText() override;
+  void ErrMsg(const std::string &Msg) override;
+  void Link_Depend() override;
+  std::string QuoteIdent(const std::string &aIdent) const override;
+
+  // The links of this dialect alone: a type to its input, output, receive, send and
+  // analyze functions, a conversion to its function, an operator to the functions it
+  // names, an operator class to its support functions and operators.
+  void LinkPGDepend();
+
+  // Parses the text stored on AOBJ (a function definition or body, a trigger or rule
+  // definition, a view query) and records what it refers to.
+  void ParseObjText(TDbObj *aObj);
+  // Reads the body of a routine or the query of a view only to record what it refers
+  // to; the object's own fields stay as they are (used for objects whose structure the
+  // catalog has already given).
+  void ParseReferences(TDbObj *aObj);
+
+  // Receives "Parse body: " lines while a script's routine bodies are parsed; discards
+  // them unless a host sets it.
+  static inline std::function<void(const std::string &)> Trace;
+
+  // --- State ---------------------------------------------------------------------------
+  TDbObj *ParsedObj = nullptr;      // object whose text is being parsed; none otherwise
+  TObject *fStatement = nullptr;    // statement last produced while parsing a script
+  std::string IdentSchName, IdentObjName, IdentFldName; // parts of the last name read
+  TStatType stType = stStatement;
+  std::string stObjName;
+  TDbObject stDbObj = dboUnknown;
+  TDbOperation stDbOper = odbUnknown;
+  std::string stOwnName;
+  std::string ExprColumn;           // column of the expression being parsed
+  bool DefaultWithOids = false;
+  TStringList SearchPath{"public"}; // schemas for unqualified names
+
+private:
+  // --- Small helpers -------------------------------------------------------------------
+  bool Is(TSymbol aSy) const { return Sy == aSy; }
+  // When the current symbol is ASY, moves on and returns true.
+  bool Accept(TSymbol aSy);
+  // When the current symbol is the word AWORD, moves on and returns true.
+  bool AcceptWord(const char *aWord);
+  // Checks for the word (error "Must be: ..." otherwise) and moves on in any case.
+  void ExpectWordNext(const char *aWord);
+  // Skips to the statement terminator (not past it).
+  void SkipToTerminator();
+  // Skips a balanced parenthesised group; the current symbol is "(".
+  void SkipParens();
+  bool IsClauseWord() const;
+  bool AtAliasName() const;
+  std::string DefaultSchema() const;
+  // The current identifier, or a reserved word's text, as a name part.
+  std::string NamePart() const;
+
+  // --- Names and types -----------------------------------------------------------------
+  // Reads a qualified name into IdentSchName/IdentObjName (IdentFldName for three parts
+  // when AFORCOLUMN); sets name and schema of AOBJ when given. Returns the key.
+  std::string ReadQualifiedName(TDbObj *aObj = nullptr, bool aForColumn = false);
+  void ReadDataType(TFldData &aFld);
+  // The type of AFLD whose first word (upper case) has been read already.
+  void ReadDataTypeAfter(TFldData &aFld, const std::string &aWord);
+  // "(" name list ")" into ALIST (lower-cased identifiers as read).
+  void ReadNameList(TStringList &aList);
+
+  // --- Expressions ---------------------------------------------------------------------
+  void Condition();
+  void Comparison();
+  void Predicate();
+  void Value();
+  void Term();
+  void Factor();
+  void FactorPostfix();
+  void IdentFactor();
+  void CallArguments(const std::string &aName);
+  void SubqueryOrList();
+  void ExprList(TFldList *aColumns = nullptr, bool aOrderBy = false);
+  void NewOldReference();
+
+  // --- Queries -------------------------------------------------------------------------
+  // After SELECT: the select statement; ACOLUMNS receives the output columns when given.
+  void SelectStatement(TFldList *aColumns = nullptr);
+  void SelectList(TFldList *aColumns);
+  void SelectTail();
+  void WithClause();
+  void FromList();
+  void FromItem();
+  void Joins();
+  void RegisterFromItem(const std::string &aKey, const std::string &aName, const std::string &aAlias);
+  // Reads SELECT or WITH ... SELECT; the current symbol is one of them.
+  void QueryExpression(TFldList *aColumns = nullptr);
+
+  // --- PL/pgSQL ------------------------------------------------------------------------
+  void Block();
+  void Declarations();
+  // Statements until one of the ending words (END, ELSE, ELSIF, WHEN, EXCEPTION).
+  void Statements();
+  void Statement();
+  void ForStatement();
+  void IfStatement();
+  void Assignment();
+  void IntoTargets();
+  void UpdateStatement();
+  void InsertStatement();
+  void DeleteStatement();
+  void ReturningClause();
+  void TargetContext(TSelectContext &aCtx, const std::string &aKey, const std::string &aName,
+                     const std::string &aAlias);
+  bool AtStatementsEnd() const;
+
+  // --- Object texts --------------------------------------------------------------------
+  void FunctionDefinition(TPrcData &aPrc);
+  void FunctionParams(TPrcData &aPrc);
+  void FunctionReturns(TPrcData &aPrc);
+  void FunctionOptions(TPrcData &aPrc);
+  // Parses a routine's body text (a PL/pgSQL block) for references.
+  void RoutineBody(TPrcData &aPrc);
+  void TriggerDefinition(TTrgData &aTrg);
+  void RuleDefinition(TRulData &aRul);
+  void ViewQuery(TViwData &aViw, bool aReplaceBody);
+  // Runs FN with TEXT as the text to parse and AOBJ as the parsed object.
+  void WithText(const std::string &aText, TDbObj *aObj, const std::function<void()> &fn);
+
+  // --- Script statements ---------------------------------------------------------------
+  void ScriptStatement();
+  void CreateStatement();
+  void CreateSchema();
+  void CreateTable(bool aTemporary);
+  void TableElement(TTblData &aTbl);
+  void ColumnConstraints(TTblData &aTbl, TFldData &aFld);
+  // A table constraint after its optional name; adds it to the collection.
+  void TableConstraint(TTblData &aTbl, const std::string &aName);
+  std::unique_ptr<TCtrData> NewConstraint(TTblData &aTbl, const std::string &aName, std::uint8_t aType);
+  void ForeignKeyTail(TCtrData &aCtr);
+  void ConstraintAttributes();
+  void CreateView();
+  void CreateFunction();
+  void CreateTrigger();
+  void CreateIndex(bool aUnique);
+  void CreateSequence();
+  void CreateDomain();
+  void CreateType();
+  void CreateRule();
+  void CreateConversion(bool aDefault);
+  void AlterStatement();
+  void AlterTable();
+  void CommentStatement();
+  void SetStatement();
+  void DropStatement();
+  // Expression text from APOS to the current symbol (default values, checks).
+  std::string ExprTextFrom(std::int64_t aPos);
+  TDbObj *AddParsedObj(std::unique_ptr<TDbObj> aObj);
+  void ParseScriptBodies();
+
+  bool fQuotedIdent = false;   // the current identifier was double-quoted
+  bool fInScript = false;      // ParseText is reading a script
+  int fSelectDepth = 0;        // nesting of select statements (PL/pgSQL targets)
+};
+
+// Makes TPGSQLExec::LoadScript parse scripts with TPGSQLParser. Safe to call repeatedly.
+void InstallPGSQLParser();
+
+} // namespace vex
