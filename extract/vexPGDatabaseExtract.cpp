@@ -3,6 +3,7 @@
 #include "compare/vexComp_Tbl.h"
 #include "extract/vexPGColumnRules.h"
 #include "schema/vexCompObj.h"
+#include "script/vexPGSQLParser.h"
 
 #include <exception>
 
@@ -18,6 +19,8 @@ TPGDBExtract::TPGDBExtract(TComponent *aOwner) : TCustomExtract(aOwner) {
   fDatabaseType = dbPostgreSQL;
   fProgressMaxValue = ProgressMax;
   fProgressValue = 0;
+  // An application that extracts can also load scripts with the same parser.
+  InstallPGSQLParser();
 }
 
 TPGDBExtract::~TPGDBExtract() = default;
@@ -214,11 +217,6 @@ void TPGDBExtract::RunKinds() {
 
   fProgressValue = ProgressMax;
   DoProgressUpdate(fProgressValue, fProgressMaxValue);
-}
-
-void TPGDBExtract::ParseBodiesAndLinkDependencies() {
-  LogLine("Parsing bodies...");
-  LogLine("Linking dependencies...");
 }
 
 // ---------------------------------------------------------------------------------------

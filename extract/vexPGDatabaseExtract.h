@@ -92,9 +92,8 @@ protected:
   std::string SetSearchPath(const std::string &aPath);
   // The options of a base type from the current row of the types query.
   void ReadBaseTypeOptions(TPGTypeOptions &options);
-  // The DDL parser's two passes over routine, trigger, rule and view bodies. The parser is
-  // not part of this build: nothing is parsed or linked here, so extracted objects carry
-  // no dependency links of their own.
+  // The DDL parser reads routine bodies and view queries for what they use, and adds the
+  // links of types, conversions and operators to their functions (vexPGExtractParse.cpp).
   virtual void ParseBodiesAndLinkDependencies();
 
   // --- Shared pieces of the catalog queries ----------------------------------------------
