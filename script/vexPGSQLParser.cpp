@@ -2273,6 +2273,12 @@ void TPGSQLParser::ParseText() {
   DefaultWithOids = false;
   fInScript = true;
   ParsedObj = nullptr;
+  // A byte-order mark that an editor put in front of the script is no symbol.
+  if (ch == '\xEF' && PeekCh() == '\xBB' && PeekCh2() == '\xBF') {
+    NextCh();
+    NextCh();
+    NextCh();
+  }
   NextSy();
   while (Sy != sy::EOFSy) {
     const std::int64_t before = SyBegPos;

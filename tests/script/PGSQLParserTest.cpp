@@ -312,7 +312,7 @@ TEST(PGSQLParserScript, ObjectsOfAScriptWithSearchPathAndLinks) {
     st = nullptr;
   };
   const TStringList script = {
-      "CREATE SCHEMA s1;",
+      "\xEF\xBB\xBF" "CREATE SCHEMA s1;",
       "SET search_path = s1, public;",
       "CREATE TABLE Items (Id serial PRIMARY KEY, \"Name\" varchar(20) NOT NULL DEFAULT 'x',",
       "  price numeric(10,2) CHECK (price >= 0), tag text[], at timestamp with time zone);",
