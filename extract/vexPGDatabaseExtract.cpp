@@ -188,24 +188,34 @@ void TPGDBExtract::RunKinds() {
   }
   if (!ProgressStep(6))
     return;
-  if (Wants(coIndex))
+  if (Wants(coIndex)) {
     LogLine("Extracting indexes...");
+    ExtractIndexes();
+  }
   if (!ProgressStep(7))
     return;
-  if (Wants(coPrimaryKey))
+  if (Wants(coPrimaryKey)) {
     LogLine("Extracting primary keys...");
+    ExtractPrimaryKeys();
+  }
   if (!ProgressStep(8))
     return;
-  if (Wants(coUnique))
+  if (Wants(coUnique)) {
     LogLine("Extracting unique constraints...");
+    ExtractUniqueConstraints();
+  }
   if (!ProgressStep(9))
     return;
-  if (Wants(coForeignKey))
+  if (Wants(coForeignKey)) {
     LogLine("Extracting foreign keys...");
+    ExtractForeignKeys();
+  }
   if (!ProgressStep(10))
     return;
-  if (Wants(coCheck))
+  if (Wants(coCheck)) {
     LogLine("Extracting check constraints...");
+    ExtractCheckConstraints();
+  }
   if (!ProgressStep(11) || !ProgressStep(12) || !ProgressStep(13))
     return;
 
@@ -214,6 +224,8 @@ void TPGDBExtract::RunKinds() {
   LogLine("Extracting dependencies...");
   LinkViewAndRuleDependencies();
   ParseBodiesAndLinkDependencies();
+  // Keys and indexes name their tables and columns directly; no body needs parsing.
+  LinkKeysAndIndexes();
 
   fProgressValue = ProgressMax;
   DoProgressUpdate(fProgressValue, fProgressMaxValue);

@@ -23,6 +23,7 @@ class TTblData;
 class TFldData;
 class TDmnData;
 class TPGTypeOptions;
+enum TConstraintType : std::uint8_t;
 class TOpcData;
 
 class TPGDBExtract : public TCustomExtract {
@@ -90,6 +91,17 @@ protected:
   void LinkViewAndRuleDependencies();
   // Sets the session's search path to APATH and returns the one it had.
   std::string SetSearchPath(const std::string &aPath);
+  // Indexes and the four kinds of table constraints (vexPGExtractKeys.cpp).
+  void ExtractIndexes();
+  void ExtractPrimaryKeys();
+  void ExtractUniqueConstraints();
+  void ExtractForeignKeys();
+  void ExtractCheckConstraints();
+  // Reads the rows of the constraint query in fQ as constraints of type ATYPE.
+  void ReadConstraints(TConstraintType aType);
+  // Links each index and constraint to its table and columns, a foreign key also to the
+  // referenced table, its columns and the key or unique index it leans on.
+  void LinkKeysAndIndexes();
   // The options of a base type from the current row of the types query.
   void ReadBaseTypeOptions(TPGTypeOptions &options);
   // The DDL parser reads routine bodies and view queries for what they use, and adds the

@@ -2,8 +2,8 @@
 // and target.sql) both databases are extracted and compared, the change script runs on the
 // target in one transaction, and afterwards the two databases must be alike:
 //   (a) extracting and comparing them again gives an empty script;
-//   (b) the server's own description of both (schemas, tables, columns, domains, types)
-//       is the same.
+//   (b) the server's own description of both (schemas, tables, columns, domains, types,
+//       constraints, indexes) is the same.
 // A case whose folder holds "all_kinds" is compared with every kind, not only the update
 // run's (functions, triggers, rules, roles and grants among them).
 // A case whose folder holds "expected_to_differ" is known not to converge; the file says
@@ -143,6 +143,17 @@ select line from (
    left join pg_class c on c.oid = t.typrelid
   where n.nspname not in ('information_schema','pg_catalog','pg_toast')
     and ((t.typtype = 'b' and t.typelem = 0) or c.relkind = 'c' or t.typtype in ('e', 'r', 'm'))
+ union all
+ select 'constraint ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname)
+        || ' ' || quote_ident(k.conname) || ' ' || pg_get_constraintdef(k.oid)
+   from pg_constraint k join pg_class c on c.oid = k.conrelid
+   join pg_namespace n on n.oid = c.relnamespace
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'index ' || pg_get_indexdef(i.indexrelid)
+   from pg_index i join pg_class c on c.oid = i.indexrelid
+   join pg_namespace n on n.oid = c.relnamespace
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
  union all
  select 'view ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname)
         || ' ' || pg_get_viewdef(c.oid)

@@ -1,0 +1,277 @@
+#include "compare/vexComp_Ctr.h"
+
+#include "compare/vexComp_Tbl.h"
+#include "compare/vexKorrin.h"
+
+#include <array>
+
+namespace vex {
+
+namespace {
+
+constexpr const char *kCRLF = "\r\n";
+
+std::string JoinQuoted(const TDbObj &obj, const TStringList &names) {
+  std::string text;
+  for (const std::string &name : names) {
+    if (!text.empty())
+      text += ", ";
+    text += obj.QuoteIdent(name);
+  }
+  return text;
+}
+
+TDbObject ObjTypeOf(TConstraintType aType, TDbObject aCurrent) {
+  switch (aType) {
+  case ctPKey: return dboPKey;
+  case ctUnique: return dboUnique;
+  case ctFKey: return dboFKey;
+  case ctCheck: return dboCheck;
+  case ctDefault: return dboDefault;
+  case ctReferences: return dboReferences;
+  default: return aCurrent;
+  }
+}
+
+} // namespace
+
+std::string UDActionText(TUDAction aAction) {
+  switch (aAction) {
+  case udaRestrict: return "RESTRICT";
+  case udaCascade: return "CASCADE";
+  case udaDefault: return "SET DEFAULT";
+  case udaNull: return "SET NULL";
+  default: return {};
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// TCtrData
+
+TCtrData::TCtrData(TCustomObjs *aObjs) : TDbObj(aObjs) { SetctType(ctFKey); }
+
+TCtrData::~TCtrData() = default;
+
+void TCtrData::SetctType(TConstraintType aValue) {
+  fCtType = aValue;
+  SetObjType(ObjTypeOf(aValue, ObjType()));
+}
+
+TCmpObjType TCtrData::GetConstraintKind() const {
+  switch (fCtType) {
+  case ctPKey: return coPrimaryKey;
+  case ctUnique: return coUnique;
+  case ctFKey: return coForeignKey;
+  default: return coCheck;
+  }
+}
+
+std::string TCtrData::GetCaption() const {
+  if (!ObjName().empty())
+    return ObjName();
+  return SysName.empty() ? Def() : SysName;
+}
+
+std::string TCtrData::GetObjKeyDef() const {
+  if (ObjName().empty())
+    return Def();
+  return SchemaQualify(Schema(), SchemaQualify(fTblName, ObjName()));
+}
+
+std::string TCtrData::FieldsSeq() const { return JoinQuoted(*this, Flds); }
+
+std::string TCtrData::RefFldsSeq() const { return JoinQuoted(*this, RefFlds); }
+
+std::string TCtrData::QualifiedTable(const std::string &aTable) const {
+  // Table names are quoted like every other identifier: a mixed-case or reserved name
+  // written bare would name another table, or none.
+  if (Schema().empty())
+    return QuoteIdent(aTable);
+  return QuoteIdent(Schema()) + "." + QuoteIdent(aTable);
+}
+
+std::string TCtrData::ForeignKeyClause() const {
+  // The referenced table may live in another schema than the constraint's own.
+  const std::string refSchema = fRefSchema.empty() ? Schema() : fRefSchema;
+  std::string text = "FOREIGN KEY (" + FieldsSeq() + ") REFERENCES ";
+  text += refSchema.empty() ? QuoteIdent(fRefTblName)
+                            : QuoteIdent(refSchema) + "." + QuoteIdent(fRefTblName);
+  if (!RefFlds.empty())
+    text += " (" + RefFldsSeq() + ")";
+  // MATCH PARTIAL is not implemented by the server; MATCH SIMPLE is its default.
+  if (Match == maFull)
+    text += " MATCH FULL";
+  if (OnUpdate != udaNoAction)
+    text += " ON UPDATE " + UDActionText(OnUpdate);
+  if (OnDelete != udaNoAction)
+    text += " ON DELETE " + UDActionText(OnDelete);
+  if (NotForReplication)
+    text += " NOT FOR REPLICATION";
+  if (!UsingIndex.empty())
+    text += " " + UsingIndex;
+  if (CheckOnCommit)
+    text += " CHECK ON COMMIT";
+  return text;
+}
+
+std::string TCtrData::ConstraintDef(bool InColumn) const {
+  std::string text;
+  if (!ObjName().empty())
+    text = "CONSTRAINT " + QuoteIdent(ObjName()) + " ";
+  const std::string usingIndex = UsingIndex.empty() ? std::string() : " " + UsingIndex;
+  switch (fCtType) {
+  case ctFKey:
+    text += ForeignKeyClause();
+    break;
+  case ctCheck:
+    // The server writes a bare column or call without parentheses; CHECK needs them.
+    text += std::string("CHECK") + (NotForReplication ? " NOT FOR REPLICATION" : "") +
+            CheckClause(Body()).substr(std::string(" CHECK").size());
+    break;
+  case ctPKey:
+    text += "PRIMARY KEY (" + FieldsSeq() + ")" + usingIndex;
+    break;
+  case ctUnique:
+    text += "UNIQUE (" + FieldsSeq() + ")" + usingIndex;
+    break;
+  default:
+    break;
+  }
+  if (DeferrableInitiallyDeferred && !InColumn)
+    text += std::string(kCRLF) + "DEFERRABLE INITIALLY DEFERRED";
+  return text;
+}
+
+std::string TCtrData::Def() const {
+  return "ALTER TABLE " + QualifiedTable(fTblName) + " ADD " + ConstraintDef();
+}
+
+std::string TCtrData::DropDef() const {
+  const std::string name = ObjName().empty() ? SysName : ObjName();
+  if (name.empty())
+    return "/* drop constraint: " + Def() + " */" + kCRLF;
+  return "ALTER TABLE " + QualifiedTable(fTblName) + " DROP CONSTRAINT " + QuoteIdent(name);
+}
+
+void TCtrData::CheckSysName() {
+  std::string generated = fTblName + "_";
+  if (fCtType == ctFKey)
+    for (const std::string &field : Flds)
+      generated += field + "_";
+  switch (fCtType) {
+  case ctPKey: generated += "pkey"; break;
+  case ctFKey: generated += "fkey"; break;
+  case ctCheck: generated += "check"; break;
+  default: break;
+  }
+  if (ObjName() == generated) {
+    SysName = ObjName();
+    SetObjName({});
+  }
+}
+
+void TCtrData::DoBeforeDrop() {
+  if (fCtType != ctPKey && fCtType != ctUnique)
+    return;
+  // The server refuses to drop a key while a foreign key still references it.
+  for (size_t i = 0; i < UseIn().size(); ++i) {
+    TDependObj &link = *UseIn()[i];
+    TDbObj *user = link.Obj;
+    if (!link.Active || user == nullptr || user == this || !user->Is(TDbObjClass::Ctr))
+      continue;
+    if (static_cast<TCtrData *>(user)->ctType() == ctFKey)
+      user->DropDependDef();
+  }
+}
+
+void TCtrData::DoBeforeCreate() {
+  for (size_t i = 0; i < UseOf().size(); ++i) {
+    TDependObj &link = *UseOf()[i];
+    TDbObj *used = link.Obj;
+    if (!link.Active || used == nullptr || used == this || used->GetObjCreated())
+      continue;
+    const bool tableColumn = used->Is(TDbObjClass::Fld) && used->GetOwnObj() != nullptr &&
+                             used->GetOwnObj()->Is(TDbObjClass::Tbl);
+    if (used->Is(TDbObjClass::Tbl) || tableColumn)
+      used->CreateDependDef();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Comparer steps
+
+namespace {
+
+bool KindCompared(const TCtrData &ctr, TCmpObjSetType kinds) {
+  switch (ctr.ctType()) {
+  case ctPKey: return InSet(kinds, coPrimaryKey);
+  case ctUnique: return InSet(kinds, coUnique);
+  case ctFKey: return InSet(kinds, coForeignKey);
+  case ctCheck:
+  case ctDefault:
+  case ctNotNull: return InSet(kinds, coCheck);
+  default: return false;
+  }
+}
+
+} // namespace
+
+void TKorrin::DropKeys() {
+  const TObjList &list = Target().Ctr;
+  // Backwards, so that within a table later keys go before earlier ones.
+  for (int i = list.Count() - 1; i >= 0; --i) {
+    auto *ctr = static_cast<TCtrData *>(list.Objects(i));
+    if (!KindCompared(*ctr, fCompareObjects))
+      continue;
+    if (TDbObj *twin = ctr->RefObj(); twin != nullptr && twin->Def() == ctr->Def())
+      continue;
+    if (ctr->GetObjCreated())
+      ctr->DropDependDef(); // marks the master twin as still to be created
+  }
+}
+
+void TKorrin::CreateKeys(bool aDefaults) {
+  struct TKeyGroup {
+    std::array<TConstraintType, 2> types;
+    int typeCount;
+    bool condition;
+    const char *comment;
+  };
+  const bool checks = Compares(coCheck);
+  const TKeyGroup groups[] = {
+      {{ctNotNull, ctNotNull}, 1, checks, "Create check(not null)..."},
+      {{ctDefault, ctDefault}, 1, checks && fDatabaseType == dbMSSQL, "Create Default..."},
+      {{ctPKey, ctPKey}, 1, Compares(coPrimaryKey), "Create Primary Key..."},
+      {{ctUnique, ctUnique}, 1, Compares(coUnique), "Create Unique..."},
+      {{ctFKey, ctFKey}, 1, Compares(coForeignKey), "Create Foreign Key..."},
+      {{ctCheck, ctNotNull}, 2, checks, "Create Check..."},
+      {{ctDefault, ctDefault}, 1, checks, "Create Default..."},
+  };
+  // The first pass creates every type but defaults, the second defaults only.
+  auto inPass = [&](TConstraintType t) { return (t == ctDefault) == aDefaults; };
+
+  for (size_t g = 0; g < std::size(groups); ++g) {
+    const TKeyGroup &group = groups[g];
+    if (!group.condition)
+      continue;
+    bool created = false;
+    for (TDbObj *obj : Master().Ctr) {
+      auto *ctr = static_cast<TCtrData *>(obj);
+      const bool ofGroup = ctr->ctType() == group.types[0] ||
+                           (group.typeCount == 2 && ctr->ctType() == group.types[1]);
+      if (!ofGroup || !inPass(ctr->ctType()) || ctr->CompExclude || ctr->GetObjCreated())
+        continue;
+      if (!created) {
+        AddGroupComment(group.comment);
+        if (ctr->ctType() == ctFKey)
+          Exec().AddReConnect();
+      }
+      ctr->CreateDependDef();
+      created = true;
+    }
+    if (created && g == std::size(groups) - 1)
+      AddSeparator();
+  }
+}
+
+} // namespace vex

@@ -1,0 +1,74 @@
+#pragma once
+// Indexes that stand on their own (not the index behind a primary key or unique
+// constraint): their PostgreSQL CREATE and DROP INDEX texts and drop hook. The comparer
+// steps are TKorrin::DropIndexes, CreateIndexes and AlterIndexes.
+
+#include "compare/vexComp_Tbl.h"
+#include "schema/vexClasses.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vex {
+
+class TIdxData : public TDbObj {
+public:
+  explicit TIdxData(TCustomObjs *aObjs);
+  ~TIdxData() override;
+
+  TDbObjClass ObjClass() const override { return TDbObjClass::Idx; }
+  std::string ClassName() const override { return "TIdxData"; }
+  std::string GetTblName() const override { return TblName; }
+  TStringList GetFieldNames() const override { return Flds; }
+
+  // The CREATE INDEX statement. Its key part is the column list, or, when the body holds
+  // one, the server's own text from USING on (access method, expressions, sort options,
+  // INCLUDE and WHERE), which a plain column list cannot carry.
+  std::string Def() const override;
+  // Foreign keys that lean on this unique index go first.
+  void DoBeforeDrop() override;
+  void DoAfterCreate() override;
+  std::string DropDef() const override;
+
+  // Frees the column objects of either list and empties both.
+  void ClearFlds();
+  // Each quoted column name (with " DESC" for a descending one) joined by ", ".
+  std::string FieldsSeq() const;
+
+  // Set when this comparison created the index from the master's definition.
+  bool CreatedInRun = false;
+
+  TTableSpace fTblSpace;
+  bool Unique = false;
+  bool Desc = false;
+  std::string TblName;
+  TStringList Flds;
+  // Column objects for entries of Flds that carry a sort order; by position, may be empty.
+  std::vector<std::unique_ptr<TFldData>> FldObjs;
+  bool Active = true;
+  std::int32_t SegmentCount = 0;
+  bool Clustered = false;
+  std::string FileGroup;
+  bool Primary = false;
+  bool Xml = false;
+  TStringList IncludeCols;
+  std::string UsingIndex;
+  TIndexOptions XmlIndexOptions;
+  std::string WhereCond;
+  std::string IndexType;
+  std::string Parameters;
+  std::string ClusterName;
+  bool NoLogging = false;
+  std::string TableSpace;
+  bool Compress = false;
+  bool NoCompress = false;
+  std::int32_t FillFactor = 0;
+  TIndexOptions IndexOptions;
+  bool FullText = false;
+  bool Spatial = false;
+  bool AllowReverseScans = false;
+};
+
+} // namespace vex

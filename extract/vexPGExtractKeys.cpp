@@ -1,0 +1,284 @@
+// Indexes, primary keys, unique constraints, foreign keys and check constraints, read from
+// the catalogs, and the links that tie them to their tables, columns and referenced keys.
+
+#include "compare/vexComp_Ctr.h"
+#include "compare/vexComp_Idx.h"
+#include "compare/vexComp_Tbl.h"
+#include "extract/vexPGColumnRules.h"
+#include "extract/vexPGDatabaseExtract.h"
+
+#include <map>
+#include <utility>
+
+namespace vex {
+
+namespace {
+
+constexpr int kKeyColumns = 16;
+constexpr const char *kCRLF = "\r\n";
+
+// Sixteen correlated sub-selects that turn the first key positions of KEY (an array of
+// column numbers of relation REL, counted from BASE) into the columns PREFIX1..PREFIX16.
+std::string KeyColumnBlock(const std::string &rel, const std::string &key, const std::string &prefix,
+                           int base) {
+  std::string block;
+  for (int i = 1; i <= kKeyColumns; ++i) {
+    const std::string a = "a" + std::to_string(i);
+    block += std::string(kCRLF) + " ,(select " + a + ".attname from pg_attribute " + a + " where " + a +
+             ".attrelid = " + rel + " and " + a + ".attnum = " + key + "[" +
+             std::to_string(i - 1 + base) + "]) as " + prefix + std::to_string(i);
+  }
+  return block;
+}
+
+// The names in PREFIX1..PREFIX16 up to the first missing one (an expression key or the end).
+TStringList ReadKeyColumns(TVEXQuery &q, const std::string &prefix) {
+  TStringList names;
+  for (int i = 1; i <= kKeyColumns; ++i) {
+    std::string name = q.FieldByName(prefix + std::to_string(i)).AsString();
+    if (name.empty())
+      break;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+TUDAction ActionOf(const std::string &code) {
+  switch (code.empty() ? 'a' : code[0]) {
+  case 'r': return udaRestrict;
+  case 'c': return udaCascade;
+  case 'n': return udaNull;
+  case 'd': return udaDefault;
+  default: return udaNoAction;
+  }
+}
+
+TMatchAction MatchOf(const std::string &code) {
+  switch (code.empty() ? 's' : code[0]) {
+  case 'f': return maFull;
+  case 'p': return maPartial;
+  default: return maSimple;
+  }
+}
+
+std::string Trimmed(const std::string &text) {
+  const char *blanks = " \t\r\n";
+  const size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos)
+    return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// Table of a key: its schema-qualified key in the table list.
+TTblData *FindTable(TCustomObjs &objs, const std::string &schema, const std::string &table) {
+  TDbObj *found = objs.Tbl.Find(SchemaQualify(schema, table));
+  return found != nullptr && found->Is(TDbObjClass::Tbl) ? static_cast<TTblData *>(found) : nullptr;
+}
+
+void LinkToTableColumns(TCustomObjs &objs, TDbObj *user, TTblData *table, const TStringList &columns) {
+  if (table == nullptr)
+    return;
+  objs.LinkDepend(user, table, "", 0, 0);
+  for (const std::string &column : columns)
+    objs.LinkDepend(user, table, column, 0, 0);
+}
+
+std::string ColumnsKey(const std::string &schema, const std::string &table, const TStringList &columns) {
+  std::string key = SchemaQualify(schema, table);
+  for (const std::string &column : columns)
+    key += '\x1f' + column;
+  return key;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Indexes
+
+void TPGDBExtract::ExtractIndexes() {
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back("select ic.relname as index_name, tc.relname as table_name, i.indnatts,");
+  sql.push_back("i.indisunique, i.indisprimary, i.indisclustered, i.indkey,");
+  sql.push_back("i.indexrelid, i.indrelid, ic.relam, am.amname, n.nspname,");
+  // What follows the table in the server's own CREATE INDEX text, and that text as a plain
+  // btree column list would read: when they differ, the index carries more than its
+  // columns (another access method, expressions, sort options, INCLUDE or WHERE).
+  sql.push_back("case when left(x.def, length(x.prefix)) = x.prefix"
+                " then substr(x.def, length(x.prefix) + 1) end as key_def,");
+  sql.push_back("(select 'USING btree (' || string_agg(quote_ident(ka.attname), ', ' order by k.n) || ')'");
+  sql.push_back("   from unnest(i.indkey::int2[]) with ordinality k(attnum, n)");
+  sql.push_back("   join pg_attribute ka on ka.attrelid = i.indrelid and ka.attnum = k.attnum) as plain_key_def");
+  sql.push_back(KeyColumnBlock("i.indrelid", "i.indkey", "fld", 0));
+  sql.push_back("from pg_index i");
+  sql.push_back("join pg_class ic on ic.oid = indexrelid");
+  sql.push_back("join pg_class tc on tc.oid = indrelid");
+  // The index of a key or unique constraint is read as that constraint. It is matched by
+  // the index itself, not by name: an index elsewhere may share the name of a constraint.
+  sql.push_back("left join pg_constraint c on c.conindid = i.indexrelid and c.contype in ('p', 'u', 'x')");
+  sql.push_back("left join pg_catalog.pg_am am on am.oid = ic.relam");
+  sql.push_back("join pg_catalog.pg_namespace n on n.oid = tc.relnamespace");
+  sql.push_back("cross join lateral (select pg_get_indexdef(i.indexrelid) as def,");
+  sql.push_back("   'CREATE ' || case when i.indisunique then 'UNIQUE ' else '' end || 'INDEX '");
+  sql.push_back("   || quote_ident(ic.relname) || ' ON ' || quote_ident(n.nspname) || '.'");
+  sql.push_back("   || quote_ident(tc.relname) || ' ' as prefix) x");
+  sql.push_back("where (not i.indisprimary)");
+  sql.push_back(" and c.conname is null");
+  AddSystemSchemaFilter(*fQ, "n", "and");
+  sql.push_back(" and tc.relname not like 'pg\\\\_%' ");
+  sql.push_back("order by ic.relname");
+
+  fQ->Open();
+  while (!fQ->Eof()) {
+    auto idx = std::make_unique<TIdxData>(Collection());
+    idx->SetObjName(fQ->FieldByName("INDEX_NAME").AsString());
+    idx->TblName = fQ->FieldByName("TABLE_NAME").AsString();
+    idx->SetSchema(fQ->FieldByName("NSPNAME").AsString());
+    idx->Unique = fQ->FieldByName("INDISUNIQUE").AsBoolean();
+    const std::string method = fQ->FieldByName("AMNAME").AsString();
+    idx->IndexType = method == "btree" ? std::string() : method;
+    idx->Flds = ReadKeyColumns(*fQ, "FLD");
+    const std::string keyDef = fQ->FieldByName("KEY_DEF").AsString();
+    if (!keyDef.empty() && keyDef != fQ->FieldByName("PLAIN_KEY_DEF").AsString())
+      idx->SetBody(keyDef);
+    if (ShowFullLog())
+      LogLine("---" + idx->ObjName());
+    AddObj(std::move(idx));
+    ProcessMessages();
+    fQ->Next();
+  }
+  fQ->Close();
+  sql.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Constraints
+
+namespace {
+
+// Lines of the constraint queries after the select list and the key-column blocks.
+void AddConstraintFrom(std::vector<std::string> &sql, char contype, bool foreign) {
+  sql.push_back("from pg_catalog.pg_constraint c");
+  sql.push_back("join pg_catalog.pg_class t1 on t1.oid = c.conrelid");
+  if (foreign) {
+    sql.push_back("join pg_catalog.pg_class t2 on t2.oid = c.confrelid");
+    sql.push_back("join pg_catalog.pg_namespace n2 on n2.oid = t2.relnamespace");
+  }
+  sql.push_back("join pg_catalog.pg_namespace n on n.oid = t1.relnamespace");
+  sql.push_back(std::string("where c.contype = '") + contype + "' ");
+}
+
+} // namespace
+
+void TPGDBExtract::ExtractPrimaryKeys() {
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid,");
+  sql.push_back("n.nspname");
+  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld", 1));
+  AddConstraintFrom(sql, 'p', false);
+  AddSystemSchemaFilter(*fQ, "n", "and");
+  ReadConstraints(ctPKey);
+}
+
+void TPGDBExtract::ExtractUniqueConstraints() {
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, n.nspname");
+  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld", 1));
+  AddConstraintFrom(sql, 'u', false);
+  AddSystemSchemaFilter(*fQ, "n", "and");
+  ReadConstraints(ctUnique);
+}
+
+void TPGDBExtract::ExtractForeignKeys() {
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid,");
+  // The referenced table's schema too: it need not be the constraint's own.
+  sql.push_back("t2.relname as relfname, c.confrelid, n.nspname, n2.nspname as relfschema,");
+  sql.push_back("c.confupdtype, c.confdeltype, c.confmatchtype,");
+  sql.push_back("c.condeferrable, c.condeferred");
+  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld", 1));
+  sql.push_back(KeyColumnBlock("c.confrelid", "c.confkey", "ffld", 1));
+  AddConstraintFrom(sql, 'f', true);
+  AddSystemSchemaFilter(*fQ, "n", "and");
+  ReadConstraints(ctFKey);
+}
+
+void TPGDBExtract::ExtractCheckConstraints() {
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid,");
+  sql.push_back("pg_get_expr(c.conbin, c.conrelid) AS consrc,");
+  sql.push_back("n.nspname");
+  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld", 1));
+  AddConstraintFrom(sql, 'c', false);
+  AddSystemSchemaFilter(*fQ, "n", "and");
+  ReadConstraints(ctCheck);
+}
+
+void TPGDBExtract::ReadConstraints(TConstraintType aType) {
+  fQ->Open();
+  while (!fQ->Eof()) {
+    auto ctr = std::make_unique<TCtrData>(Collection());
+    ctr->SetctType(aType);
+    ctr->SetObjName(fQ->FieldByName("CONNAME").AsString());
+    ctr->SetTblName(fQ->FieldByName("RELNAME").AsString());
+    ctr->SetSchema(fQ->FieldByName("NSPNAME").AsString());
+    if (aType == ctFKey) {
+      ctr->SetRefTblName(fQ->FieldByName("RELFNAME").AsString());
+      ctr->SetRefSchema(fQ->FieldByName("RELFSCHEMA").AsString());
+      ctr->OnUpdate = ActionOf(fQ->FieldByName("CONFUPDTYPE").AsString());
+      ctr->OnDelete = ActionOf(fQ->FieldByName("CONFDELTYPE").AsString());
+      ctr->Match = MatchOf(fQ->FieldByName("CONFMATCHTYPE").AsString());
+    }
+    if (aType == ctCheck)
+      ctr->SetBody(Trimmed(PGLineBreaksToCRLF(fQ->FieldByName("CONSRC").AsString())));
+    ctr->Flds = ReadKeyColumns(*fQ, "FLD");
+    if (aType == ctFKey)
+      ctr->RefFlds = ReadKeyColumns(*fQ, "FFLD");
+    ctr->CheckSysName();
+    if (ShowFullLog())
+      LogLine("---" + ctr->Def());
+    AddObj(std::move(ctr));
+    ProcessMessages();
+    fQ->Next();
+  }
+  fQ->Close();
+  fQ->SQL().clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Links
+
+void TPGDBExtract::LinkKeysAndIndexes() {
+  TCustomObjs &objs = *Collection();
+  // Keys a foreign key can lean on, by referenced table and column list.
+  std::map<std::string, TDbObj *> referencable;
+
+  for (TDbObj *obj : objs.Idx) {
+    auto *idx = static_cast<TIdxData *>(obj);
+    LinkToTableColumns(objs, idx, FindTable(objs, idx->Schema(), idx->TblName), idx->Flds);
+    if (idx->Unique && idx->Body().empty())
+      referencable.emplace(ColumnsKey(idx->Schema(), idx->TblName, idx->Flds), idx);
+  }
+  for (TDbObj *obj : objs.Ctr) {
+    auto *ctr = static_cast<TCtrData *>(obj);
+    LinkToTableColumns(objs, ctr, FindTable(objs, ctr->Schema(), ctr->TblName()), ctr->Flds);
+    if (ctr->ctType() == ctPKey || ctr->ctType() == ctUnique)
+      referencable[ColumnsKey(ctr->Schema(), ctr->TblName(), ctr->Flds)] = ctr;
+  }
+  for (TDbObj *obj : objs.Ctr) {
+    auto *ctr = static_cast<TCtrData *>(obj);
+    if (ctr->ctType() != ctFKey && ctr->ctType() != ctReferences)
+      continue;
+    const std::string refSchema = ctr->RefSchema().empty() ? ctr->Schema() : ctr->RefSchema();
+    LinkToTableColumns(objs, ctr, FindTable(objs, refSchema, ctr->RefTblName()), ctr->RefFlds);
+    auto it = referencable.find(ColumnsKey(refSchema, ctr->RefTblName(), ctr->RefFlds));
+    if (it != referencable.end())
+      objs.LinkDepend(ctr, it->second, "", 0, 0);
+  }
+}
+
+} // namespace vex
