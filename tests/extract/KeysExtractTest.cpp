@@ -1,0 +1,162 @@
+// Indexes and constraints read from the catalogs, their links, and the sample target
+// receiving the reference's keys and indexes.
+
+#include "ExtractRig.h"
+#include "support/TestDb.h"
+
+#include "compare/vexComp_Ctr.h"
+#include "compare/vexComp_Idx.h"
+#include "compare/vexKorrin.h"
+#include "script/vexPGSQLExec.h"
+
+#include <gtest/gtest.h>
+#include <pqxx/pqxx>
+
+#include <filesystem>
+
+using namespace vex;
+using extracttest::ExtractRig;
+using testsupport::ScratchDatabase;
+
+namespace {
+
+class KeysExtractTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    KELM_REQUIRE_SERVER();
+    db = std::make_unique<ScratchDatabase>("kx");
+    db->Exec(R"sql(
+      CREATE SCHEMA ref;
+      CREATE TABLE ref.head (id integer PRIMARY KEY, code text UNIQUE);
+      CREATE TABLE wide (c1 int, c2 int, c3 int, c4 int, c5 int, c6 int, c7 int, c8 int, c9 int,
+                         c10 int, c11 int, c12 int, c13 int, c14 int, c15 int, c16 int, c17 int,
+                         flag boolean, hid integer DEFAULT 0, note text);
+      CREATE INDEX wide_17 ON wide (c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14,
+                                    c15, c16, c17);
+      CREATE INDEX wide_expr_last ON wide (c1, lower(note));
+      CREATE INDEX wide_expr_first ON wide (lower(note), c1);
+      CREATE INDEX wide_hash ON wide USING hash (c2);
+      ALTER TABLE wide ADD CONSTRAINT wide_hid_fkey FOREIGN KEY (hid) REFERENCES ref.head (id)
+        MATCH FULL ON DELETE SET DEFAULT;
+      ALTER TABLE wide ADD CONSTRAINT wide_flag CHECK (flag);
+    )sql");
+    rig = std::make_unique<ExtractRig>(db->ConnInfo());
+    ASSERT_TRUE(rig->Run()) << (rig->errors.empty() ? "" : rig->errors[0]);
+  }
+
+  TIdxData *Index(const std::string &key) { return static_cast<TIdxData *>(rig->Objs().Idx.Find(key)); }
+  TCtrData *Constraint(const std::string &key) {
+    return static_cast<TCtrData *>(rig->Objs().Ctr.Find(key));
+  }
+
+  std::unique_ptr<ScratchDatabase> db;
+  std::unique_ptr<ExtractRig> rig;
+};
+
+TEST_F(KeysExtractTest, IndexKeysStopAtSixteenColumnsOrAtTheFirstExpression) {
+  ASSERT_NE(Index("public.wide.wide_17"), nullptr);
+  EXPECT_EQ(Index("public.wide.wide_17")->Flds.size(), 16u);
+  EXPECT_EQ(Index("public.wide.wide_17")->Body(), "");
+  ASSERT_NE(Index("public.wide.wide_expr_last"), nullptr);
+  EXPECT_EQ(Index("public.wide.wide_expr_last")->Flds, TStringList{"c1"});
+  EXPECT_EQ(Index("public.wide.wide_expr_last")->Body(), "USING btree (c1, lower(note))");
+  ASSERT_NE(Index("public.wide.wide_expr_first"), nullptr);
+  EXPECT_TRUE(Index("public.wide.wide_expr_first")->Flds.empty());
+}
+
+TEST_F(KeysExtractTest, AccessMethodIsKeptExceptForBtree) {
+  ASSERT_NE(Index("public.wide.wide_hash"), nullptr);
+  EXPECT_EQ(Index("public.wide.wide_hash")->IndexType, "hash");
+  EXPECT_EQ(Index("public.wide.wide_17")->IndexType, "");
+}
+
+TEST_F(KeysExtractTest, ConstraintIndexesAreReadAsTheirConstraintsOnly) {
+  EXPECT_EQ(Index("ref.head.head_pkey"), nullptr);
+  EXPECT_EQ(Index("ref.head.head_code_key"), nullptr);
+  TCtrData *unique = Constraint("ref.head.head_code_key");
+  ASSERT_NE(unique, nullptr);
+  EXPECT_EQ(unique->ctType(), ctUnique);
+  EXPECT_EQ(unique->Def(), "ALTER TABLE ref.head ADD CONSTRAINT head_code_key UNIQUE (code)");
+}
+
+TEST_F(KeysExtractTest, ForeignKeyKeepsActionsMatchAndTheReferencedSchema) {
+  TCtrData *fk = nullptr;
+  for (TDbObj *obj : rig->Objs().Ctr)
+    if (obj->SysName == "wide_hid_fkey")
+      fk = static_cast<TCtrData *>(obj);
+  ASSERT_NE(fk, nullptr) << "a generated name makes the key nameless";
+  EXPECT_EQ(fk->OnDelete, udaDefault);
+  EXPECT_EQ(fk->OnUpdate, udaNoAction);
+  EXPECT_EQ(fk->Match, maFull);
+  EXPECT_EQ(fk->Def(), "ALTER TABLE public.wide ADD FOREIGN KEY (hid) REFERENCES ref.head (id) "
+                       "MATCH FULL ON DELETE SET DEFAULT");
+  // Linked to the key it references, so that key is never dropped before it.
+  TDbObj *pk = nullptr;
+  for (TDbObj *obj : rig->Objs().Ctr)
+    if (obj->SysName == "head_pkey")
+      pk = obj;
+  ASSERT_NE(pk, nullptr);
+  bool linked = false;
+  for (const auto &link : fk->UseOf())
+    linked = linked || link->Obj == pk;
+  EXPECT_TRUE(linked);
+}
+
+TEST_F(KeysExtractTest, CheckBodyIsTheServerExpression) {
+  TCtrData *check = Constraint("public.wide.wide_flag");
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->Body(), "flag");
+  EXPECT_EQ(check->Def(), "ALTER TABLE public.wide ADD CONSTRAINT wide_flag CHECK(flag)");
+}
+
+// The reference schema without the psql lines that recreate its database.
+std::string ReferenceSchema() {
+  const std::string text =
+      testsupport::ReadFile((std::filesystem::path(KELM_SOURCE_DIR) / "app/resources/chuan.sql").string());
+  const size_t at = text.find("\\connect chuan");
+  const size_t next = at == std::string::npos ? std::string::npos : text.find('\n', at);
+  return next == std::string::npos ? text : text.substr(next + 1);
+}
+
+TEST(SampleTargetKeys, UpdateBringsTheReferenceKeysAndIndexes) {
+  KELM_REQUIRE_SERVER();
+  ScratchDatabase master("kxm");
+  ScratchDatabase target("kxt");
+  master.Exec(ReferenceSchema());
+  target.Exec(testsupport::ReadFile(
+      (std::filesystem::path(KELM_SOURCE_DIR) / "app/resources/sample/varnok.sql").string()));
+
+  ExtractRig m(master.ConnInfo());
+  ExtractRig t(target.ConnInfo());
+  const TCmpObjSetType kinds{coDomain, coGenerator, coException, coTable, coView, coIndex,
+                             coPrimaryKey, coForeignKey, coUnique, coCheck, coDefault, coCtrDefault};
+  for (ExtractRig *rig : {&m, &t}) {
+    rig->extractor->SetExtractObjects(kinds);
+    rig->extractor->SetShowFullLog(false);
+    ASSERT_TRUE(rig->Run()) << (rig->errors.empty() ? "" : rig->errors[0]);
+  }
+  TPGSQLExec exec;
+  TKorrin korrin;
+  korrin.SetDatabaseType(dbPostgreSQL);
+  korrin.SetCompareObjects(kinds);
+  korrin.SetDBStructureMaster(m.structure.get());
+  korrin.SetDBStructureTarget(t.structure.get());
+  korrin.SetSQLExec(&exec);
+  korrin.CompareDatabases();
+  TStringList lines;
+  exec.GetScript(lines, true);
+  const std::string script = JoinLines(lines);
+
+  pqxx::connection c(target.ConnInfo());
+  pqxx::work tx(c);
+  ASSERT_NO_THROW(tx.exec(script)) << script;
+  tx.commit();
+  for (const char *name : {"dmld_loai_check", "dmxa_ma_huyen_fkey"})
+    EXPECT_EQ(target.Scalar(std::string("SELECT count(*) FROM pg_constraint WHERE conname = '") + name + "'"),
+              "1")
+        << name << "\n" << script;
+  EXPECT_EQ(target.Scalar("SELECT count(*) FROM pg_indexes WHERE indexname = 'idx_taisan_ma_dv2'"), "1")
+      << script;
+}
+
+} // namespace
