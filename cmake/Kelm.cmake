@@ -23,6 +23,8 @@ function(kelm_test_suite layer)
   endif()
   add_executable(test_${layer} ${sources})
   target_link_libraries(test_${layer} PRIVATE ${K_LIBS} kelm_testsupport GTest::gtest_main GTest::gmock)
+  # Test tables fill only the fields a case needs; the rest keep their defaults.
+  target_compile_options(test_${layer} PRIVATE -Wno-missing-field-initializers)
   target_compile_definitions(test_${layer} PRIVATE
     KELM_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KELM_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(test_${layer} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)

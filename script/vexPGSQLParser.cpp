@@ -118,8 +118,6 @@ bool IsOperatorChar(char c) {
   }
 }
 
-TFldData *AsFld(TDbObj *obj) { return obj != nullptr && obj->Is(TDbObjClass::Fld) ? static_cast<TFldData *>(obj) : nullptr; }
-
 // Words that open a clause after a FROM item or a select list and so are never an alias.
 const char *const kClauseWords[] = {"returning", "window", "fetch", "lateral", "set", "values", "loop",
                                     "rows",      "with",   "tablesample", "inherits", "strict"};

@@ -274,8 +274,9 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
   ASSERT_TRUE(failure.empty()) << failure;
   // Every fixture pair differs, so unless the difference is one that is known to go
   // unnoticed, there is something to do.
-  if (!expectedToDiffer)
+  if (!expectedToDiffer) {
     ASSERT_FALSE(IsBlankScript(script)) << "no change script for two different databases";
+  }
   if (std::getenv("KELM_SHOW_SCRIPTS"))
     std::cerr << "---- " << GetParam() << "\n" << script << "\n";
   const std::string runError = RunInOneTransaction(target.ConnInfo(), script);
