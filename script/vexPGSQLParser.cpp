@@ -1832,8 +1832,11 @@ void TPGSQLParser::RoutineBody(TPrcData &aPrc) {
 void TPGSQLParser::FunctionDefinition(TPrcData &aPrc) {
   CheckSy(kCreate);
   NextSy();
-  if (Accept(kOr))
-    ExpectWordNext("replace");
+  OrReplace();
+  RoutineDeclaration(aPrc);
+}
+
+void TPGSQLParser::RoutineDeclaration(TPrcData &aPrc) {
   if (IsWord("procedure")) {
     aPrc.Func = false;
     NextSy();
@@ -2056,17 +2059,52 @@ void TPGSQLParser::FunctionOptions(TPrcData &aPrc) {
 void TPGSQLParser::TriggerDefinition(TTrgData &aTrg) {
   CheckSy(kCreate);
   NextSy();
+  OrReplace();
+  TriggerName(aTrg);
+  const std::string key = TriggerClauses(aTrg);
+  if (Objs != nullptr)
+    LinkDependObj(&aTrg, Objs->Prc.Find(key), "");
+}
+
+void TPGSQLParser::OrReplace() {
   if (Accept(kOr))
     ExpectWordNext("replace");
+}
+
+void TPGSQLParser::SkipIfNotExists() {
+  if (IsWord("if")) {
+    NextSy();
+    Accept(kNot);
+    AcceptWord("exists");
+  }
+}
+
+void TPGSQLParser::TriggerName(TTrgData &aTrg) {
   AcceptWord("constraint");
   ExpectWordNext("trigger");
   aTrg.SetObjName(NamePart());
   NextSy();
+}
+
+std::string TPGSQLParser::TriggerClauses(TTrgData &aTrg) {
   aTrg.InsUpdDel = TInsUpdDelSet{};
   aTrg.ForEachRow = false;
   aTrg.ForEachStatement = false;
   aTrg.OnTruncate = false;
   aTrg.UpdateOf.clear();
+  TriggerTiming(aTrg);
+  TriggerEvents(aTrg);
+  TriggerTable(aTrg);
+  SkipTriggerOptions(aTrg);
+  TriggerForEach(aTrg);
+  const std::int64_t actionPos = SyBegPos;
+  TriggerWhen(aTrg);
+  const std::string key = TriggerFunction();
+  aTrg.SetBody(ExprTextFrom(actionPos));
+  return key;
+}
+
+void TPGSQLParser::TriggerTiming(TTrgData &aTrg) {
   if (IsWord("before")) {
     aTrg.BefAft = baBefore;
   } else if (IsWord("after")) {
@@ -2074,12 +2112,17 @@ void TPGSQLParser::TriggerDefinition(TTrgData &aTrg) {
   } else if (IsWord("instead")) {
     aTrg.BefAft = baInsteadOf;
     NextSy();
-    if (!IsWord("of"))
+    // A script's statement is judged by the server that runs it; a catalog text is
+    // held to the full form.
+    if (!fInScript && !IsWord("of"))
       ErrMsg("Must be: BEFORE / AFTER");
   } else {
     ErrMsg("Must be: BEFORE / AFTER");
   }
   NextSy();
+}
+
+void TPGSQLParser::TriggerEvents(TTrgData &aTrg) {
   for (;;) {
     if (IsWord("insert")) {
       aTrg.InsUpdDel.Include(iudInsert);
@@ -2107,27 +2150,42 @@ void TPGSQLParser::TriggerDefinition(TTrgData &aTrg) {
     if (!Accept(kOr))
       break;
   }
+}
+
+void TPGSQLParser::TriggerTable(TTrgData &aTrg) {
   CheckSy(kOn);
   NextSy();
   ReadQualifiedName();
   // The schema first: the owner is found under its schema-qualified key.
   aTrg.SetSchema(IdentSchName);
   aTrg.SetOwnName(IdentObjName);
-  while (Sy != sy::EOFSy && Sy != kFor && !IsWord("execute") && Sy != kWhen) {
-    if (IsWord("referencing")) {
+}
+
+void TPGSQLParser::SkipTriggerOptions(TTrgData &aTrg) {
+  // FROM table and the deferral clauses; a catalog text also names its transition tables.
+  // A script's statement ends at its terminator.
+  while (Sy != sy::EOFSy && !(fInScript && Sy == sy::Terminator) && Sy != kFor &&
+         !IsWord("execute") && Sy != kWhen) {
+    if (!fInScript && IsWord("referencing"))
+      TriggerTransitionTables(aTrg);
+    else
       NextSy();
-      while (Sy == kOld || Sy == kNew) {
-        const bool old = Sy == kOld;
-        NextSy();
-        Accept(kTable);
-        Accept(kAs);
-        (old ? aTrg.RefOldTbl : aTrg.RefNewTbl) = NamePart();
-        NextSy();
-      }
-    } else {
-      NextSy(); // FROM table, deferral clauses
-    }
   }
+}
+
+void TPGSQLParser::TriggerTransitionTables(TTrgData &aTrg) {
+  NextSy(); // REFERENCING
+  while (Sy == kOld || Sy == kNew) {
+    const bool old = Sy == kOld;
+    NextSy();
+    Accept(kTable);
+    Accept(kAs);
+    (old ? aTrg.RefOldTbl : aTrg.RefNewTbl) = NamePart();
+    NextSy();
+  }
+}
+
+void TPGSQLParser::TriggerForEach(TTrgData &aTrg) {
   if (Accept(kFor)) {
     AcceptWord("each");
     if (IsWord("statement"))
@@ -2137,14 +2195,22 @@ void TPGSQLParser::TriggerDefinition(TTrgData &aTrg) {
     else
       ErrMsg("Must be: For each STATEMENT / ROW");
     NextSy();
+  } else if (fInScript) {
+    aTrg.ForEachStatement = true; // the server's default when the clause is left out
   }
-  const std::int64_t actionPos = SyBegPos;
-  if (Accept(kWhen)) {
-    const std::int64_t pos = SyBegPos;
+}
+
+void TPGSQLParser::TriggerWhen(TTrgData &aTrg) {
+  if (!Accept(kWhen))
+    return;
+  const std::int64_t pos = SyBegPos;
+  if (!fInScript)
     CheckSy(sy::LParen);
-    Condition();
-    aTrg.WhenExpr = ExprTextFrom(pos);
-  }
+  Condition();
+  aTrg.WhenExpr = ExprTextFrom(pos);
+}
+
+std::string TPGSQLParser::TriggerFunction() {
   ExpectWordNext("execute");
   if (IsWord("function") || IsWord("procedure"))
     NextSy();
@@ -2154,21 +2220,29 @@ void TPGSQLParser::TriggerDefinition(TTrgData &aTrg) {
   const std::string key = SchemaQualify(IdentSchName, IdentObjName) + "()";
   if (Sy == sy::LParen)
     SkipParens(); // the trigger's arguments
-  while (Sy != sy::EOFSy && Sy != sy::Terminator)
-    NextSy();
-  aTrg.SetBody(ExprTextFrom(actionPos));
-  if (Objs != nullptr)
-    LinkDependObj(&aTrg, Objs->Prc.Find(key), "");
+  // A catalog text's action runs to its end; in a script, whatever follows the arguments
+  // is reported by the statement's terminator check.
+  if (!fInScript)
+    while (Sy != sy::EOFSy && Sy != sy::Terminator)
+      NextSy();
+  return key;
 }
 
 void TPGSQLParser::RuleDefinition(TRulData &aRul) {
   CheckSy(kCreate);
   NextSy();
-  if (Accept(kOr))
-    ExpectWordNext("replace");
+  OrReplace();
   ExpectWordNext("rule");
   const std::string name = NamePart();
   NextSy();
+  const std::string key = RuleTarget(aRul);
+  if (aRul.ObjName().empty())
+    aRul.SetObjName(name);
+  LinkDepend(&aRul, key, TDbObjectSet{dboTable, dboView});
+  RuleAction(aRul);
+}
+
+std::string TPGSQLParser::RuleTarget(TRulData &aRul) {
   CheckSy(kAs);
   NextSy();
   CheckSy(kOn);
@@ -2191,9 +2265,10 @@ void TPGSQLParser::RuleDefinition(TRulData &aRul) {
   aRul.SchName = IdentSchName;
   if (aRul.Schema().empty())
     aRul.SetSchema(IdentSchName);
-  if (aRul.ObjName().empty())
-    aRul.SetObjName(name);
-  LinkDepend(&aRul, key, TDbObjectSet{dboTable, dboView});
+  return key;
+}
+
+void TPGSQLParser::RuleAction(TRulData &aRul) {
   if (Accept(kWhere)) {
     const std::int64_t pos = SyBegPos;
     Condition();
@@ -2226,6 +2301,13 @@ void TPGSQLParser::RuleDefinition(TRulData &aRul) {
   aRul.RuleExpr = ExprTextFrom(actionPos);
 }
 
+void TPGSQLParser::OwnViewColumns(TViwData &aViw) {
+  for (auto &fld : aViw.Flds) {
+    fld->OwnName = aViw.ObjName();
+    fld->OwnObj = &aViw;
+  }
+}
+
 void TPGSQLParser::ViewQuery(TViwData &aViw, bool aReplaceBody) {
   if (IsWord("view")) {
     NextSy();
@@ -2244,10 +2326,7 @@ void TPGSQLParser::ViewQuery(TViwData &aViw, bool aReplaceBody) {
   else
     QueryExpression(columns);
   if (columns != nullptr)
-    for (auto &fld : aViw.Flds) {
-      fld->OwnName = aViw.ObjName();
-      fld->OwnObj = &aViw;
-    }
+    OwnViewColumns(aViw);
   if (Sy != sy::Terminator && Sy != sy::EOFSy)
     CheckSy(sy::Terminator);
   if (aReplaceBody) {
@@ -2381,8 +2460,7 @@ TDbObj *TPGSQLParser::AddParsedObj(std::unique_ptr<TDbObj> aObj) {
 
 void TPGSQLParser::CreateStatement() {
   NextSy(); // CREATE
-  if (Accept(kOr))
-    ExpectWordNext("replace");
+  OrReplace();
   bool isDefault = false, temporary = false, unique = false;
   if (Accept(kDefault))
     isDefault = true;
@@ -2429,11 +2507,7 @@ void TPGSQLParser::CreateStatement() {
 
 void TPGSQLParser::CreateSchema() {
   NextSy();
-  if (IsWord("if")) {
-    NextSy();
-    Accept(kNot);
-    AcceptWord("exists");
-  }
+  SkipIfNotExists();
   auto sch = std::make_unique<TSchData>(Objs);
   sch->SetObjType(dboSchema);
   if (Sy == kAuthorization) {
@@ -2454,11 +2528,7 @@ void TPGSQLParser::CreateSchema() {
 
 void TPGSQLParser::CreateTable(bool aTemporary) {
   NextSy(); // TABLE
-  if (IsWord("if")) {
-    NextSy();
-    Accept(kNot);
-    AcceptWord("exists");
-  }
+  SkipIfNotExists();
   auto tbl = std::make_unique<TTblData>(Objs);
   tbl->SetObjType(dboTable);
   ReadQualifiedName(tbl.get());
@@ -2773,10 +2843,7 @@ void TPGSQLParser::CreateView() {
   ParsedObj = view;
   const std::int64_t selectPos = SyBegPos;
   QueryExpression(view->Flds.IsEmpty() ? &view->Flds : nullptr);
-  for (auto &fld : view->Flds) {
-    fld->OwnName = view->ObjName();
-    fld->OwnObj = view;
-  }
+  OwnViewColumns(*view);
   ParsedObj = outer;
   while (Sy != sy::Terminator && Sy != sy::EOFSy) {
     CheckSy(sy::Terminator);
@@ -2790,110 +2857,22 @@ void TPGSQLParser::CreateView() {
 }
 
 void TPGSQLParser::CreateFunction() {
-  // The statement from CREATE on is the function's definition.
   auto prc = std::make_unique<TPrcData>(Objs);
   prc->SetObjType(dboProcedure);
-  const bool procedure = IsWord("procedure");
-  NextSy();
-  prc->Func = !procedure;
-  ReadQualifiedName(prc.get());
-  if (Sy == sy::LParen)
-    FunctionParams(*prc);
-  if (IsWord("returns"))
-    FunctionReturns(*prc);
-  FunctionOptions(*prc);
+  RoutineDeclaration(*prc);
   stType = stProcedure;
   std::unique_ptr<TDbObj> obj = std::move(prc);
   AddParsedObj(std::move(obj));
 }
 
 void TPGSQLParser::CreateTrigger() {
-  // Read from the CREATE word: the trigger reader expects the whole definition.
   auto trg = std::make_unique<TTrgData>(Objs);
   trg->SetObjType(dboTrigger);
   TDbObj *outer = ParsedObj;
   ParsedObj = trg.get();
-  AcceptWord("constraint");
-  ExpectWordNext("trigger");
-  const std::string name = NamePart();
-  NextSy();
-  // Hand over to the shared reader from the timing word on.
-  trg->SetObjName(name);
-  TTrgData &t = *trg;
-  t.InsUpdDel = TInsUpdDelSet{};
-  if (IsWord("before"))
-    t.BefAft = baBefore;
-  else if (IsWord("after"))
-    t.BefAft = baAfter;
-  else if (IsWord("instead")) {
-    t.BefAft = baInsteadOf;
-    NextSy();
-  } else
-    ErrMsg("Must be: BEFORE / AFTER");
-  NextSy();
-  for (;;) {
-    if (IsWord("insert")) {
-      t.InsUpdDel.Include(iudInsert);
-      NextSy();
-    } else if (IsWord("update")) {
-      t.InsUpdDel.Include(iudUpdate);
-      NextSy();
-      if (IsWord("of")) {
-        NextSy();
-        const std::int64_t pos = SyBegPos;
-        do
-          NextSy();
-        while (Accept(sy::Comma));
-        t.UpdateOf = ExprTextFrom(pos);
-      }
-    } else if (IsWord("delete")) {
-      t.InsUpdDel.Include(iudDelete);
-      NextSy();
-    } else if (IsWord("truncate")) {
-      t.OnTruncate = true;
-      NextSy();
-    } else {
-      break;
-    }
-    if (!Accept(kOr))
-      break;
-  }
-  CheckSy(kOn);
-  NextSy();
-  ReadQualifiedName();
-  t.SetSchema(IdentSchName);
-  t.SetOwnName(IdentObjName);
-  stOwnName = IdentObjName;
-  while (Sy != sy::EOFSy && Sy != sy::Terminator && Sy != kFor && !IsWord("execute") && Sy != kWhen)
-    NextSy();
-  if (Accept(kFor)) {
-    AcceptWord("each");
-    if (IsWord("statement"))
-      t.ForEachStatement = true;
-    else if (IsWord("row"))
-      t.ForEachRow = true;
-    else
-      ErrMsg("Must be: For each STATEMENT / ROW");
-    NextSy();
-  } else {
-    t.ForEachStatement = true;
-  }
-  const std::int64_t actionPos = SyBegPos;
-  if (Accept(kWhen)) {
-    const std::int64_t pos = SyBegPos;
-    Condition();
-    t.WhenExpr = ExprTextFrom(pos);
-  }
-  ExpectWordNext("execute");
-  if (IsWord("function") || IsWord("procedure"))
-    NextSy();
-  else
-    ExpectWord("PROCEDURE");
-  ReadQualifiedName();
-  const std::string key = SchemaQualify(IdentSchName, IdentObjName) + "()";
-  if (Sy == sy::LParen)
-    SkipParens();
-  t.SetBody(ExprTextFrom(actionPos));
+  TriggerName(*trg);
+  const std::string key = TriggerClauses(*trg);
+  stOwnName = trg->GetOwnName();
   ParsedObj = outer;
   stType = stTrigger;
   std::unique_ptr<TDbObj> obj = std::move(trg);
@@ -2905,11 +2884,7 @@ void TPGSQLParser::CreateTrigger() {
 void TPGSQLParser::CreateIndex(bool aUnique) {
   NextSy(); // INDEX
   AcceptWord("concurrently");
-  if (IsWord("if")) {
-    NextSy();
-    Accept(kNot);
-    AcceptWord("exists");
-  }
+  SkipIfNotExists();
   auto idx = std::make_unique<TIdxData>(Objs);
   idx->SetObjType(dboIndex);
   idx->Unique = aUnique;
@@ -2969,11 +2944,7 @@ void TPGSQLParser::CreateIndex(bool aUnique) {
 
 void TPGSQLParser::CreateSequence() {
   NextSy();
-  if (IsWord("if")) {
-    NextSy();
-    Accept(kNot);
-    AcceptWord("exists");
-  }
+  SkipIfNotExists();
   auto gnr = std::make_unique<TGnrData>(Objs);
   gnr->SetObjType(dboGenerator);
   ReadQualifiedName(gnr.get());
@@ -3155,55 +3126,11 @@ void TPGSQLParser::CreateRule() {
   NextSy(); // RULE
   rul->SetObjName(NamePart());
   NextSy();
-  // The rest is read by the rule reader, which starts at CREATE; feed it from here.
-  TRulData &r = *rul;
-  CheckSy(kAs);
-  NextSy();
-  CheckSy(kOn);
-  NextSy();
-  if (Sy == kSelect) r.Event = iudSelect;
-  else if (IsWord("insert")) r.Event = iudInsert;
-  else if (IsWord("update")) r.Event = iudUpdate;
-  else if (IsWord("delete")) r.Event = iudDelete;
-  else ErrMsg("Must be: SELECT / INSERT / UPDATE / DELETE");
-  NextSy();
-  CheckSy(kTo);
-  NextSy();
-  const std::string key = ReadQualifiedName();
-  r.TblName = IdentObjName;
-  r.SchName = IdentSchName;
-  r.SetSchema(IdentSchName);
-  stOwnName = IdentObjName;
+  const std::string key = RuleTarget(*rul);
+  stOwnName = rul->TblName;
   TDbObj *outer = ParsedObj;
-  ParsedObj = &r;
-  if (Accept(kWhere)) {
-    const std::int64_t pos = SyBegPos;
-    Condition();
-    r.Cond = ExprTextFrom(pos);
-  }
-  CheckSy(kDo);
-  NextSy();
-  if (IsWord("also") || IsWord("instead")) {
-    r.Action = UpperAscii(Ident);
-    NextSy();
-  }
-  const std::int64_t actionPos = SyBegPos;
-  if (IsWord("nothing")) {
-    r.Nothing = true;
-    NextSy();
-  } else if (Sy == sy::LParen) {
-    NextSy();
-    while (Sy != sy::RParen && Sy != sy::EOFSy) {
-      Statement();
-      if (!Accept(sy::Terminator))
-        break;
-    }
-    CheckSy(sy::RParen);
-    NextSy();
-  } else {
-    Statement();
-  }
-  r.RuleExpr = ExprTextFrom(actionPos);
+  ParsedObj = rul.get();
+  RuleAction(*rul);
   ParsedObj = outer;
   std::unique_ptr<TDbObj> obj = std::move(rul);
   TDbObj *added = AddParsedObj(std::move(obj));

@@ -125,6 +125,10 @@ private:
   void SkipParens();
   bool IsClauseWord() const;
   bool AtAliasName() const;
+  // [OR REPLACE] after CREATE.
+  void OrReplace();
+  // [IF NOT EXISTS] before a name.
+  void SkipIfNotExists();
   std::string DefaultSchema() const;
   // The current identifier, or a reserved word's text, as a name part.
   std::string NamePart() const;
@@ -191,9 +195,32 @@ private:
   void FunctionOptions(TPrcData &aPrc);
   // Parses a routine's body text (a PL/pgSQL block) for references.
   void RoutineBody(TPrcData &aPrc);
+  // FUNCTION or PROCEDURE, its name, parameters, result and options.
+  void RoutineDeclaration(TPrcData &aPrc);
   void TriggerDefinition(TTrgData &aTrg);
+  // [CONSTRAINT] TRIGGER name.
+  void TriggerName(TTrgData &aTrg);
+  // From the timing word to the end of the trigger's action; returns the key of the
+  // function the trigger executes. A script's statement (fInScript) is read leniently:
+  // the server that runs it judges it.
+  std::string TriggerClauses(TTrgData &aTrg);
+  void TriggerTiming(TTrgData &aTrg);
+  void TriggerEvents(TTrgData &aTrg);
+  void TriggerTable(TTrgData &aTrg);
+  void SkipTriggerOptions(TTrgData &aTrg);
+  void TriggerTransitionTables(TTrgData &aTrg);
+  void TriggerForEach(TTrgData &aTrg);
+  void TriggerWhen(TTrgData &aTrg);
+  // EXECUTE FUNCTION name(arguments); returns the function's key.
+  std::string TriggerFunction();
   void RuleDefinition(TRulData &aRul);
+  // AS ON event TO table; returns the table's key.
+  std::string RuleTarget(TRulData &aRul);
+  // [WHERE condition] DO [ALSO | INSTEAD] action.
+  void RuleAction(TRulData &aRul);
   void ViewQuery(TViwData &aViw, bool aReplaceBody);
+  // Makes the view the owner of its columns.
+  void OwnViewColumns(TViwData &aViw);
   // Runs FN with TEXT as the text to parse and AOBJ as the parsed object.
   void WithText(const std::string &aText, TDbObj *aObj, const std::function<void()> &fn);
 
