@@ -329,6 +329,28 @@ std::string TPGDBExtract::OwnerJoinLine(const std::string &ownerColumn, const st
   return {};
 }
 
+void TPGDBExtract::AddOwnerSelect(TVEXQuery &q) const {
+  if (auto line = OwnerSelectLine(); !line.empty())
+    q.SQL().push_back(line);
+}
+
+void TPGDBExtract::AddOwnerJoin(TVEXQuery &q, const std::string &ownerColumn,
+                                const std::string &indent) const {
+  if (auto line = OwnerJoinLine(ownerColumn, indent); !line.empty())
+    q.SQL().push_back(line);
+}
+
+void TPGDBExtract::AddRelationSource(TVEXQuery &q) const {
+  auto &sql = q.SQL();
+  sql.push_back("   FROM pg_catalog.pg_class c");
+  sql.push_back("   LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace");
+  sql.push_back("   LEFT JOIN pg_catalog.pg_tablespace t ON t.oid = c.reltablespace");
+  sql.push_back("   LEFT JOIN pg_catalog.pg_description d ON d.objoid = c.oid");
+  sql.push_back("                                            and (d.objsubid = 0 or d.objsubid is null)");
+  sql.push_back("                                            and d.classoid = " + std::to_string(PGClassOID));
+  AddOwnerJoin(q, "c.relowner");
+}
+
 void TPGDBExtract::AddSystemSchemaFilter(TVEXQuery &q, const std::string &ns,
                                          const std::string &firstWord) const {
   auto &sql = q.SQL();
@@ -339,30 +361,80 @@ void TPGDBExtract::AddSystemSchemaFilter(TVEXQuery &q, const std::string &ns,
 }
 
 // ---------------------------------------------------------------------------------------
+// Pieces shared by the row loops
+
+void TPGDBExtract::ForEachRow(const std::function<void()> &readRow, TRowLoop loop) {
+  fQ->Open();
+  while (!fQ->Eof()) {
+    readRow();
+    ProcessMessages();
+    if (loop == TRowLoop::StopOnRequest && StopRequested())
+      break;
+    fQ->Next();
+  }
+  fQ->Close();
+  fQ->SQL().clear();
+}
+
+void TPGDBExtract::WithQualifyingSearchPath(const std::function<void()> &body) {
+  const std::string savedPath = SetSearchPath("");
+  try {
+    body();
+  } catch (...) {
+    fQ->SQL().clear();
+    try {
+      SetSearchPath(savedPath);
+    } catch (...) {
+      // The catalog error is the one worth reporting.
+    }
+    throw;
+  }
+  SetSearchPath(savedPath);
+}
+
+void TPGDBExtract::ReadIdentity(TDbObj &obj, const TPGIdentityColumns &columns) {
+  obj.SetObjName(fQ->FieldByName(columns.Name).AsString());
+  if (columns.Schema != nullptr)
+    obj.SetSchema(fQ->FieldByName(columns.Schema).AsString());
+  const bool ownerFromJoin = columns.OwnerJoined && (IsPgAuthid || IsPgShadow);
+  if (ownerFromJoin)
+    obj.OwnUser = fQ->FieldByName("ROLNAME").AsString();
+  else if (columns.Owner != nullptr)
+    obj.OwnUser = fQ->FieldByName(columns.Owner).AsString();
+  if (columns.Description != nullptr)
+    obj.SetDescription(PGLineBreaksToCRLF(fQ->FieldByName(columns.Description).AsString()));
+}
+
+TDbObj *TPGDBExtract::AddLogged(std::unique_ptr<TDbObj> obj, const std::string &logName) {
+  if (ShowFullLog())
+    LogLine("---" + logName);
+  return AddObj(std::move(obj));
+}
+
+TDbObj *TPGDBExtract::AddLogged(std::unique_ptr<TDbObj> obj) {
+  const std::string fullName = obj->ObjFullName();
+  return AddLogged(std::move(obj), fullName);
+}
+
+// ---------------------------------------------------------------------------------------
 // Schemas
 
 void TPGDBExtract::ExtractSchemas() {
   auto &sql = fQ->SQL();
   sql.clear();
   sql.push_back("select ns.nspname, ns, ns.nspowner, d.description");
-  if (auto line = OwnerSelectLine(); !line.empty())
-    sql.push_back(line);
+  AddOwnerSelect(*fQ);
   sql.push_back("from pg_catalog.pg_namespace ns");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = ns.oid and d.classoid = " +
                 std::to_string(PGNamespaceOID));
-  if (auto line = OwnerJoinLine("ns.nspowner", "   "); !line.empty())
-    sql.push_back(line);
+  AddOwnerJoin(*fQ, "ns.nspowner", "   ");
   AddSystemSchemaFilter(*fQ, "ns", "where");
   sql.push_back("and left(ns.nspname, 8)<>'pg_toast'");
 
-  const bool hasOwner = IsPgAuthid || IsPgShadow;
   fQ->Open();
   while (!fQ->Eof()) {
     auto sch = std::make_unique<TSchData>(Collection());
-    sch->SetObjName(fQ->FieldByName("NSPNAME").AsString());
-    sch->SetDescription(PGLineBreaksToCRLF(fQ->FieldByName("DESCRIPTION").AsString()));
-    if (hasOwner)
-      sch->OwnUser = fQ->FieldByName("ROLNAME").AsString();
+    ReadIdentity(*sch, {.Name = "NSPNAME", .Description = "DESCRIPTION"});
     AddObj(std::move(sch));
     fQ->Next();
   }

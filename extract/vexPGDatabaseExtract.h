@@ -12,10 +12,12 @@
 #include "schema/vexClasses.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace vex {
 
@@ -113,8 +115,42 @@ protected:
   std::string OwnerSelectLine() const;
   // The owner join on OWNERCOLUMN with INDENT in front, or nothing.
   std::string OwnerJoinLine(const std::string &ownerColumn, const std::string &indent = "") const;
+  // The owner lines above, added to Q's statement when there is one.
+  void AddOwnerSelect(TVEXQuery &q) const;
+  void AddOwnerJoin(TVEXQuery &q, const std::string &ownerColumn, const std::string &indent = "") const;
   // Lines that keep the system schemas out, for the namespace alias NS.
   void AddSystemSchemaFilter(TVEXQuery &q, const std::string &ns, const std::string &firstWord) const;
+  // The FROM part shared by the table and view queries: the relation (alias c) with its
+  // namespace n, tablespace t, own description d and owner.
+  void AddRelationSource(TVEXQuery &q) const;
+
+  // --- The row loop shared by the kinds ----------------------------------------------------
+  enum class TRowLoop { ToEnd, StopOnRequest };
+  // Opens the query in fQ, hands each row to READROW, then closes and empties the query.
+  // The host gets its messages after every row; with StopOnRequest the loop ends at the
+  // stop request.
+  void ForEachRow(const std::function<void()> &readRow, TRowLoop loop = TRowLoop::ToEnd);
+  // Runs BODY with an empty search path, under which the server writes every name in the
+  // definitions it renders with its schema; the session's own path is restored afterwards,
+  // also when BODY fails.
+  void WithQualifyingSearchPath(const std::function<void()> &body);
+
+  // The columns of a catalog row that name an object; a null column is not read.
+  struct TPGIdentityColumns {
+    const char *Name = nullptr;
+    const char *Schema = nullptr;
+    const char *Description = nullptr;
+    // The owner comes from the owner join's ROLNAME when the query has one (OwnerJoined
+    // and an owner catalog in use), otherwise from this column of the query itself.
+    const char *Owner = nullptr;
+    bool OwnerJoined = true;
+  };
+  // Name, schema, owner and description of OBJ from the current row of fQ.
+  void ReadIdentity(TDbObj &obj, const TPGIdentityColumns &columns);
+  // Adds OBJ to the structure, naming it first in the full log by LOGNAME, or by its full
+  // name. The object as added, or null when the structure refused it.
+  TDbObj *AddLogged(std::unique_ptr<TDbObj> obj, const std::string &logName);
+  TDbObj *AddLogged(std::unique_ptr<TDbObj> obj);
 
   // The column query for every relation of kind RELKIND outside the system schemas,
   // grouped by relation.
@@ -122,6 +158,9 @@ protected:
   // Schema and name of a user type from the row's fields; empty for a pg_catalog type.
   static std::pair<std::string, std::string> UserTypeOf(TVEXQuery &q, const char *schemaField,
                                                         const char *nameField);
+  // The columns of the relation RELATIONOID in COLUMNS; none when it has no entry.
+  static const std::vector<TPGColumnRow> &ColumnsOf(const TPGColumnsByRelation &columns,
+                                                    std::int64_t relationOid);
   // Makes a column of AOWNER from ROW.
   std::unique_ptr<TFldData> MakeColumn(const TPGColumnRow &row, TDbObj *aOwner) const;
 

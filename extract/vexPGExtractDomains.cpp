@@ -24,8 +24,7 @@ void TPGDBExtract::ExtractDomains() {
   sql.push_back("information_schema._pg_numeric_scale(t.typbasetype, t.typtypmod) as scale,");
   sql.push_back("d.description, s.nspname SCHNAME,");
   sql.push_back("bn.nspname as base_schema, bt.typname as base_name");
-  if (auto line = OwnerSelectLine(); !line.empty())
-    sql.push_back(line);
+  AddOwnerSelect(*fQ);
   sql.push_back("from pg_catalog.pg_type t");
   sql.push_back("join pg_catalog.pg_namespace s on s.oid = t.typnamespace");
   sql.push_back("join pg_catalog.pg_type t1 on t1.oid = t.typbasetype");
@@ -34,8 +33,7 @@ void TPGDBExtract::ExtractDomains() {
   sql.push_back("join pg_catalog.pg_namespace bn on bn.oid = bt.typnamespace");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = t.oid and d.classoid = " +
                 std::to_string(PGTypeOID));
-  if (auto line = OwnerJoinLine("t.typowner"); !line.empty())
-    sql.push_back(line);
+  AddOwnerJoin(*fQ, "t.typowner");
   sql.push_back("where t.typtype = 'd' ");
   AddSystemSchemaFilter(*fQ, "s", "and");
 
@@ -50,15 +48,9 @@ void TPGDBExtract::ExtractDomains() {
   // that the newest.
   checkSql.push_back("order by c.oid");
 
-  const bool hasOwner = IsPgAuthid || IsPgShadow;
-  fQ->Open();
-  while (!fQ->Eof()) {
+  ForEachRow([&] {
     auto dmn = std::make_unique<TDmnData>(Collection());
-    dmn->SetObjName(fQ->FieldByName("TYPNAME").AsString());
-    dmn->SetSchema(fQ->FieldByName("SCHNAME").AsString());
-    if (hasOwner)
-      dmn->OwnUser = fQ->FieldByName("ROLNAME").AsString();
-    dmn->SetDescription(PGLineBreaksToCRLF(fQ->FieldByName("DESCRIPTION").AsString()));
+    ReadIdentity(*dmn, {.Name = "TYPNAME", .Schema = "SCHNAME", .Description = "DESCRIPTION"});
 
     TFldData &data = dmn->Data();
     data.Nullable = !fQ->FieldByName("TYPNOTNULL").AsBoolean();
@@ -77,11 +69,7 @@ void TPGDBExtract::ExtractDomains() {
     checkQuery->Close();
 
     AddObj(std::move(dmn));
-    ProcessMessages();
-    fQ->Next();
-  }
-  fQ->Close();
-  sql.clear();
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -97,8 +85,7 @@ void TPGDBExtract::ExtractTypes() {
   sql.push_back("t.typalign, t.typstorage, t.typdefault, t.typlen, t.typbyval, t.typdelim,");
   sql.push_back("pi.proname as typ_input, po.proname as typ_output, pa.proname as typ_analyze,");
   sql.push_back("pr.proname as typ_receive, ps.proname as typ_send");
-  if (auto line = OwnerSelectLine(); !line.empty())
-    sql.push_back(line);
+  AddOwnerSelect(*fQ);
   sql.push_back("from pg_catalog.pg_type t");
   sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = t.typnamespace");
   sql.push_back("left join pg_catalog.pg_class c on c.oid = t.typrelid");
@@ -107,41 +94,28 @@ void TPGDBExtract::ExtractTypes() {
   sql.push_back("left join pg_catalog.pg_proc pr on pr.oid = t.typreceive");
   sql.push_back("left join pg_catalog.pg_proc ps on ps.oid = t.typsend");
   sql.push_back("left join pg_catalog.pg_proc pa on pa.oid = t.typanalyze");
-  if (auto line = OwnerJoinLine("t.typowner"); !line.empty())
-    sql.push_back(line);
+  AddOwnerJoin(*fQ, "t.typowner");
   AddSystemSchemaFilter(*fQ, "ns", "where");
   sql.push_back("and ((t.typrelid = 0 and t.typtype = 'b' and t.typelem = 0) or (c.relkind = 'c'))");
 
-  const bool hasOwner = IsPgAuthid || IsPgShadow;
-  fQ->Open();
-  while (!fQ->Eof()) {
-    auto typ = std::make_unique<TDmnData>(Collection());
-    TPGTypeOptions &options = *typ->PGOptions;
-    options.PGType = true;
-    typ->SetObjName(fQ->FieldByName("TYPNAME").AsString());
-    typ->SetSchema(fQ->FieldByName("SCHEMANAME").AsString());
-    if (hasOwner)
-      typ->OwnUser = fQ->FieldByName("ROLNAME").AsString();
+  ForEachRow(
+      [&] {
+        auto typ = std::make_unique<TDmnData>(Collection());
+        TPGTypeOptions &options = *typ->PGOptions;
+        options.PGType = true;
+        ReadIdentity(*typ, {.Name = "TYPNAME", .Schema = "SCHEMANAME"});
 
-    const std::string typtype = fQ->FieldByName("TYPTYPE").AsString();
-    if (typtype == "b")
-      ReadBaseTypeOptions(options);
-    else if (typtype == "c") {
-      if (auto it = attributes.find(fQ->FieldByName("TYPRELID").AsLargeInt()); it != attributes.end())
-        for (const TPGColumnRow &row : it->second)
-          options.AddField(MakeColumn(row, typ.get()));
-    }
+        const std::string typtype = fQ->FieldByName("TYPTYPE").AsString();
+        if (typtype == "b")
+          ReadBaseTypeOptions(options);
+        else if (typtype == "c")
+          for (const TPGColumnRow &row : ColumnsOf(attributes, fQ->FieldByName("TYPRELID").AsLargeInt()))
+            options.AddField(MakeColumn(row, typ.get()));
 
-    if (ShowFullLog())
-      LogLine("---" + typ->ObjName());
-    AddObj(std::move(typ));
-    ProcessMessages();
-    if (StopRequested())
-      break;
-    fQ->Next();
-  }
-  fQ->Close();
-  sql.clear();
+        const std::string name = typ->ObjName();
+        AddLogged(std::move(typ), name);
+      },
+      TRowLoop::StopOnRequest);
 }
 
 void TPGDBExtract::ReadBaseTypeOptions(TPGTypeOptions &options) {

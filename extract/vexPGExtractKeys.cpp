@@ -128,12 +128,10 @@ void TPGDBExtract::ExtractIndexes() {
   sql.push_back(" and tc.relname not like 'pg\\\\_%' ");
   sql.push_back("order by ic.relname");
 
-  fQ->Open();
-  while (!fQ->Eof()) {
+  ForEachRow([&] {
     auto idx = std::make_unique<TIdxData>(Collection());
-    idx->SetObjName(fQ->FieldByName("INDEX_NAME").AsString());
+    ReadIdentity(*idx, {.Name = "INDEX_NAME", .Schema = "NSPNAME", .OwnerJoined = false});
     idx->TblName = fQ->FieldByName("TABLE_NAME").AsString();
-    idx->SetSchema(fQ->FieldByName("NSPNAME").AsString());
     idx->Unique = fQ->FieldByName("INDISUNIQUE").AsBoolean();
     const std::string method = fQ->FieldByName("AMNAME").AsString();
     idx->IndexType = method == "btree" ? std::string() : method;
@@ -141,14 +139,9 @@ void TPGDBExtract::ExtractIndexes() {
     const std::string keyDef = fQ->FieldByName("KEY_DEF").AsString();
     if (!keyDef.empty() && keyDef != fQ->FieldByName("PLAIN_KEY_DEF").AsString())
       idx->SetBody(keyDef);
-    if (ShowFullLog())
-      LogLine("---" + idx->ObjName());
-    AddObj(std::move(idx));
-    ProcessMessages();
-    fQ->Next();
-  }
-  fQ->Close();
-  sql.clear();
+    const std::string name = idx->ObjName();
+    AddLogged(std::move(idx), name);
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -219,13 +212,11 @@ void TPGDBExtract::ExtractCheckConstraints() {
 }
 
 void TPGDBExtract::ReadConstraints(TConstraintType aType) {
-  fQ->Open();
-  while (!fQ->Eof()) {
+  ForEachRow([&] {
     auto ctr = std::make_unique<TCtrData>(Collection());
     ctr->SetctType(aType);
-    ctr->SetObjName(fQ->FieldByName("CONNAME").AsString());
+    ReadIdentity(*ctr, {.Name = "CONNAME", .Schema = "NSPNAME", .OwnerJoined = false});
     ctr->SetTblName(fQ->FieldByName("RELNAME").AsString());
-    ctr->SetSchema(fQ->FieldByName("NSPNAME").AsString());
     if (aType == ctFKey) {
       ctr->SetRefTblName(fQ->FieldByName("RELFNAME").AsString());
       ctr->SetRefSchema(fQ->FieldByName("RELFSCHEMA").AsString());
@@ -239,14 +230,9 @@ void TPGDBExtract::ReadConstraints(TConstraintType aType) {
     if (aType == ctFKey)
       ctr->RefFlds = ReadKeyColumns(*fQ, "FFLD");
     ctr->CheckSysName();
-    if (ShowFullLog())
-      LogLine("---" + ctr->Def());
-    AddObj(std::move(ctr));
-    ProcessMessages();
-    fQ->Next();
-  }
-  fQ->Close();
-  fQ->SQL().clear();
+    const std::string definition = ctr->Def();
+    AddLogged(std::move(ctr), definition);
+  });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -23,36 +23,24 @@ void TPGDBExtract::ExtractConversions() {
   sql.push_back("t.conproc, d.description, p.proname as conproname,");
   sql.push_back("pg_encoding_to_char(t.conforencoding) as forencoding,");
   sql.push_back("pg_encoding_to_char(t.contoencoding) as toencoding");
-  if (auto line = OwnerSelectLine(); !line.empty())
-    sql.push_back(line);
+  AddOwnerSelect(*fQ);
   sql.push_back("from pg_catalog.pg_conversion t");
   sql.push_back("join pg_catalog.pg_namespace s on s.oid = t.connamespace");
   sql.push_back("join pg_catalog.pg_proc p on p.oid = t.conproc");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = t.oid and d.classoid = " +
                 std::to_string(PGConversionOID));
-  if (auto line = OwnerJoinLine("t.conowner"); !line.empty())
-    sql.push_back(line);
+  AddOwnerJoin(*fQ, "t.conowner");
   AddSystemSchemaFilter(*fQ, "s", "where");
 
-  const bool hasOwner = IsPgAuthid || IsPgShadow;
-  fQ->Open();
-  while (!fQ->Eof()) {
+  ForEachRow([&] {
     auto cnv = std::make_unique<TCnvData>(Collection());
-    cnv->SetObjName(fQ->FieldByName("CONNAME").AsString());
-    cnv->SetSchema(fQ->FieldByName("NSPNAME").AsString());
-    if (hasOwner)
-      cnv->OwnUser = fQ->FieldByName("ROLNAME").AsString();
-    cnv->SetDescription(PGLineBreaksToCRLF(fQ->FieldByName("DESCRIPTION").AsString()));
+    ReadIdentity(*cnv, {.Name = "CONNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION"});
     cnv->DefConv = fQ->FieldByName("CONDEFAULT").AsBoolean();
     cnv->ConvFunc = fQ->FieldByName("CONPRONAME").AsString();
     cnv->ForSource = fQ->FieldByName("FORENCODING").AsString();
     cnv->ToDest = fQ->FieldByName("TOENCODING").AsString();
     AddObj(std::move(cnv));
-    ProcessMessages();
-    fQ->Next();
-  }
-  fQ->Close();
-  sql.clear();
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -68,8 +56,7 @@ void TPGDBExtract::ExtractOperators() {
   sql.push_back("o1.oprname as opr_com, o2.oprname as opr_negate");
   // MERGES belongs to an operator's definition as much as HASHES does.
   sql.push_back(", o.oprcanmerge");
-  if (auto line = OwnerSelectLine(); !line.empty())
-    sql.push_back(line);
+  AddOwnerSelect(*fQ);
   sql.push_back("from pg_catalog.pg_operator o");
   sql.push_back("join pg_catalog.pg_namespace s on s.oid = o.oprnamespace");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = o.oid and d.classoid = " +
@@ -82,19 +69,12 @@ void TPGDBExtract::ExtractOperators() {
   sql.push_back("left join pg_catalog.pg_type t3 on t3.oid = o.oprresult");
   sql.push_back("left join pg_catalog.pg_operator o1 on o1.oid = o.oprcom");
   sql.push_back("left join pg_catalog.pg_operator o2 on o2.oid = o.oprnegate");
-  if (auto line = OwnerJoinLine("o.oprowner"); !line.empty())
-    sql.push_back(line);
+  AddOwnerJoin(*fQ, "o.oprowner");
   AddSystemSchemaFilter(*fQ, "s", "where");
 
-  const bool hasOwner = IsPgAuthid || IsPgShadow;
-  fQ->Open();
-  while (!fQ->Eof()) {
+  ForEachRow([&] {
     auto opr = std::make_unique<TOprData>(Collection());
-    opr->SetObjName(fQ->FieldByName("OPRNAME").AsString());
-    opr->SetSchema(fQ->FieldByName("NSPNAME").AsString());
-    if (hasOwner)
-      opr->OwnUser = fQ->FieldByName("ROLNAME").AsString();
-    opr->SetDescription(PGLineBreaksToCRLF(fQ->FieldByName("DESCRIPTION").AsString()));
+    ReadIdentity(*opr, {.Name = "OPRNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION"});
     opr->LeftArg = fQ->FieldByName("OPR_LEFT").AsString();
     opr->RightArg = fQ->FieldByName("OPR_RIGHT").AsString();
     opr->Commutator = fQ->FieldByName("OPR_COM").AsString();
@@ -105,11 +85,7 @@ void TPGDBExtract::ExtractOperators() {
     opr->Hashes = fQ->FieldByName("OPRCANHASH").AsBoolean();
     opr->Merges = fQ->FieldByName("OPRCANMERGE").AsBoolean();
     AddObj(std::move(opr));
-    ProcessMessages();
-    fQ->Next();
-  }
-  fQ->Close();
-  sql.clear();
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -204,8 +180,7 @@ void TPGDBExtract::ExtractOperatorClasses() {
   sql.push_back("am.amname,");
   sql.push_back("o.opcintype, o.opckeytype, t1.typname as opc_intype, t2.typname as opc_keytype,");
   sql.push_back("o.opcdefault");
-  if (auto line = OwnerSelectLine(); !line.empty())
-    sql.push_back(line);
+  AddOwnerSelect(*fQ);
   sql.push_back("from pg_catalog.pg_opclass o");
   sql.push_back("join pg_catalog.pg_namespace s on s.oid = o.opcnamespace");
   sql.push_back("join pg_catalog.pg_am am on am.oid = o.opcmethod");
@@ -213,20 +188,12 @@ void TPGDBExtract::ExtractOperatorClasses() {
                 std::to_string(PGOpClassOID));
   sql.push_back("left join pg_catalog.pg_type t1 on t1.oid = o.opcintype");
   sql.push_back("left join pg_catalog.pg_type t2 on t2.oid = o.opckeytype");
-  if (auto line = OwnerJoinLine("o.opcowner"); !line.empty())
-    sql.push_back(line);
+  AddOwnerJoin(*fQ, "o.opcowner");
   AddSystemSchemaFilter(*fQ, "s", "where");
 
-  const bool hasOwner = IsPgAuthid || IsPgShadow;
-  TCustomObjs *objs = Collection();
-  fQ->Open();
-  while (!fQ->Eof()) {
-    auto opc = std::make_unique<TOpcData>(objs);
-    opc->SetObjName(fQ->FieldByName("OPCNAME").AsString());
-    opc->SetSchema(fQ->FieldByName("NSPNAME").AsString());
-    if (hasOwner)
-      opc->OwnUser = fQ->FieldByName("ROLNAME").AsString();
-    opc->SetDescription(PGLineBreaksToCRLF(fQ->FieldByName("DESCRIPTION").AsString()));
+  ForEachRow([&] {
+    auto opc = std::make_unique<TOpcData>(Collection());
+    ReadIdentity(*opc, {.Name = "OPCNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION"});
     opc->DefOpClass = fQ->FieldByName("OPCDEFAULT").AsBoolean();
     opc->IdxMethod = fQ->FieldByName("AMNAME").AsString();
     opc->ForType = fQ->FieldByName("OPC_INTYPE").AsString();
@@ -249,11 +216,7 @@ void TPGDBExtract::ExtractOperatorClasses() {
 
     if (TDbObj *added = AddObj(std::move(opc)))
       LinkOperatorsOf(static_cast<TOpcData &>(*added));
-    ProcessMessages();
-    fQ->Next();
-  }
-  fQ->Close();
-  sql.clear();
+  });
 }
 
 void TPGDBExtract::LinkOperatorsOf(TOpcData &aOpc) {

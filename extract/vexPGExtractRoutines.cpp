@@ -63,6 +63,23 @@ std::string TriggerAction(const std::string &definition) {
   return {};
 }
 
+// Adds the parameters ROWS to APRC; the columns of a RETURNS TABLE become its results.
+void AddParameters(TCustomObjs *objs, TPrcData &aPrc, const std::vector<TPGParamRow> &rows) {
+  for (const TPGParamRow &row : rows) {
+    auto fld = std::make_unique<TFldData>(objs);
+    fld->SetObjName(row.Name);
+    fld->InOut = InOutOf(row.Mode);
+    fld->FDefValue = row.Default;
+    PGApplyTypeMapping(*fld, row.DataType, 0, 0, 0, row.TypeSchema, row.TypeName);
+    if (row.Mode == 't') {
+      aPrc.ReturnsTable = true;
+      aPrc.AddReturn(std::move(fld));
+    } else {
+      aPrc.AddParam(std::move(fld));
+    }
+  }
+}
+
 } // namespace
 
 bool TPGDBExtract::CatalogHasColumn(const std::string &table, const std::string &column) {
@@ -142,8 +159,7 @@ void TPGDBExtract::ExtractFunctions() {
   if (IsPgProArgModes)
     sql.push_back("array_to_string(p.proargmodes, cast(' ' as text)) as argmodes,");
   sql.push_back("p.proargtypes as argtypes, pg_catalog.pg_get_functiondef(p.oid) as func_defn");
-  if (auto line = OwnerSelectLine(); !line.empty())
-    sql.push_back(line);
+  AddOwnerSelect(*fQ);
   sql.push_back("from pg_catalog.pg_proc p");
   sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = p.pronamespace");
   sql.push_back("join pg_catalog.pg_language l on l.oid = p.prolang and l.lanname not in ('internal')");
@@ -151,76 +167,51 @@ void TPGDBExtract::ExtractFunctions() {
   sql.push_back("join pg_catalog.pg_type rt on rt.oid = case when t0.typlen = -1 and t0.typelem <> 0"
                 " then t0.typelem else t0.oid end");
   sql.push_back("join pg_catalog.pg_namespace rn on rn.oid = rt.typnamespace");
-  if (auto line = OwnerJoinLine("p.proowner"); !line.empty())
-    sql.push_back(line);
+  AddOwnerJoin(*fQ, "p.proowner");
   AddSystemSchemaFilter(*fQ, "ns", "where");
   sql.push_back(kindFilter);
 
-  const bool hasOwner = IsPgAuthid || IsPgShadow;
-  fQ->Open();
-  while (!fQ->Eof()) {
-    auto prc = std::make_unique<TPrcData>(Collection());
-    const std::int64_t oid = fQ->FieldByName("OID").AsLargeInt();
-    prc->Func = fQ->FieldByName("PROKIND").AsString() != "p";
-    prc->SetObjName(fQ->FieldByName("PRONAME").AsString());
-    prc->SetSchema(fQ->FieldByName("NSPNAME").AsString());
-    if (hasOwner)
-      prc->OwnUser = fQ->FieldByName("ROLNAME").AsString();
-    prc->Language = fQ->FieldByName("LANNAME").AsString();
+  ForEachRow(
+      [&] {
+        auto prc = std::make_unique<TPrcData>(Collection());
+        const std::int64_t oid = fQ->FieldByName("OID").AsLargeInt();
+        prc->Func = fQ->FieldByName("PROKIND").AsString() != "p";
+        ReadIdentity(*prc, {.Name = "PRONAME", .Schema = "NSPNAME"});
+        prc->Language = fQ->FieldByName("LANNAME").AsString();
 
-    const std::string source = PGLineBreaksToCRLF(fQ->FieldByName("PROSRC").AsString());
-    std::string objFile = fQ->FieldByName("PROBIN").AsString();
-    if (objFile == "-")
-      objFile.clear();
-    if (objFile.empty()) {
-      // The body as the definition's AS string holds it, without surrounding blanks.
-      prc->SetBody(Trimmed(source));
-    } else {
-      // A routine in a loadable library: its source is the symbol within that library.
-      prc->ObjFile = objFile;
-      prc->LinkSymbol = source;
-    }
-    prc->Text = Trimmed(PGLineBreaksToCRLF(fQ->FieldByName("FUNC_DEFN").AsString()));
-
-    const std::string volatility = fQ->FieldByName("PROVOLATILE").AsString();
-    prc->Volatile = volatility == "i" ? "IMMUTABLE" : volatility == "s" ? "STABLE" : "";
-    prc->ProcStrict = fQ->FieldByName("PROISSTRICT").AsBoolean();
-    prc->RetSetOf = fQ->FieldByName("PRORETSET").AsBoolean();
-    prc->SecurityDefiner = fQ->FieldByName("PROSECDEF").AsBoolean();
-
-    if (auto it = paramsByRoutine.find(oid); it != paramsByRoutine.end()) {
-      for (const TPGParamRow &row : it->second) {
-        auto fld = std::make_unique<TFldData>(Collection());
-        fld->SetObjName(row.Name);
-        fld->InOut = InOutOf(row.Mode);
-        fld->FDefValue = row.Default;
-        PGApplyTypeMapping(*fld, row.DataType, 0, 0, 0, row.TypeSchema, row.TypeName);
-        if (row.Mode == 't') {
-          prc->ReturnsTable = true;
-          prc->AddReturn(std::move(fld));
+        const std::string source = PGLineBreaksToCRLF(fQ->FieldByName("PROSRC").AsString());
+        std::string objFile = fQ->FieldByName("PROBIN").AsString();
+        if (objFile == "-")
+          objFile.clear();
+        if (objFile.empty()) {
+          // The body as the definition's AS string holds it, without surrounding blanks.
+          prc->SetBody(Trimmed(source));
         } else {
-          prc->AddParam(std::move(fld));
+          // A routine in a loadable library: its source is the symbol within that library.
+          prc->ObjFile = objFile;
+          prc->LinkSymbol = source;
         }
-      }
-    }
-    if (prc->Func && !prc->ReturnsTable) {
-      auto ret = std::make_unique<TFldData>(Collection());
-      auto [retSchema, retName] = UserTypeOf(*fQ, "RET_SCHEMA", "RET_NAME");
-      PGApplyTypeMapping(*ret, fQ->FieldByName("RET_TYPE").AsString(), 0, 0, 0, retSchema, retName);
-      prc->AddReturn(std::move(ret));
-    }
+        prc->Text = Trimmed(PGLineBreaksToCRLF(fQ->FieldByName("FUNC_DEFN").AsString()));
 
-    if (ShowFullLog())
-      LogLine("---" + prc->ObjFullName());
-    if (TDbObj *added = AddObj(std::move(prc)))
-      fRoutineByOid[oid] = added;
-    ProcessMessages();
-    if (StopRequested())
-      break;
-    fQ->Next();
-  }
-  fQ->Close();
-  sql.clear();
+        const std::string volatility = fQ->FieldByName("PROVOLATILE").AsString();
+        prc->Volatile = volatility == "i" ? "IMMUTABLE" : volatility == "s" ? "STABLE" : "";
+        prc->ProcStrict = fQ->FieldByName("PROISSTRICT").AsBoolean();
+        prc->RetSetOf = fQ->FieldByName("PRORETSET").AsBoolean();
+        prc->SecurityDefiner = fQ->FieldByName("PROSECDEF").AsBoolean();
+
+        if (auto it = paramsByRoutine.find(oid); it != paramsByRoutine.end())
+          AddParameters(Collection(), *prc, it->second);
+        if (prc->Func && !prc->ReturnsTable) {
+          auto ret = std::make_unique<TFldData>(Collection());
+          auto [retSchema, retName] = UserTypeOf(*fQ, "RET_SCHEMA", "RET_NAME");
+          PGApplyTypeMapping(*ret, fQ->FieldByName("RET_TYPE").AsString(), 0, 0, 0, retSchema, retName);
+          prc->AddReturn(std::move(ret));
+        }
+
+        if (TDbObj *added = AddLogged(std::move(prc)))
+          fRoutineByOid[oid] = added;
+      },
+      TRowLoop::StopOnRequest);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -228,11 +219,6 @@ void TPGDBExtract::ExtractFunctions() {
 
 void TPGDBExtract::ExtractTriggers() {
   const bool hasTransitionTables = CatalogHasColumn("pg_trigger", "tgnewtable");
-
-  // With an empty search path the server qualifies every name it writes into a trigger
-  // definition, so the definition does not depend on the search path of the script that
-  // creates the trigger again.
-  const std::string savedPath = SetSearchPath("");
 
   auto &sql = fQ->SQL();
   sql.clear();
@@ -251,59 +237,44 @@ void TPGDBExtract::ExtractTriggers() {
   AddSystemSchemaFilter(*fQ, "ns", "where");
   sql.push_back("and (t.tgconstrrelid = 0 or t.tgconstrrelid is Null)");
 
-  try {
-    fQ->Open();
-    while (!fQ->Eof()) {
-      auto trg = std::make_unique<TTrgData>(Collection());
-      trg->SetObjName(fQ->FieldByName("TGNAME").AsString());
-      // The schema first: the owner is found under its schema-qualified key.
-      trg->SetSchema(fQ->FieldByName("SCHNAME").AsString());
-      trg->SetOwnName(fQ->FieldByName("RELNAME").AsString());
+  // Qualified names keep a trigger's definition independent of the search path of the
+  // script that creates the trigger again.
+  WithQualifyingSearchPath([&] {
+    ForEachRow(
+        [&] {
+          auto trg = std::make_unique<TTrgData>(Collection());
+          // The schema first: the owner is found under its schema-qualified key.
+          ReadIdentity(*trg, {.Name = "TGNAME", .Schema = "SCHNAME", .OwnerJoined = false});
+          trg->SetOwnName(fQ->FieldByName("RELNAME").AsString());
 
-      const int type = fQ->FieldByName("TGTYPE").AsInteger();
-      trg->ForEachRow = (type & kTgRow) != 0;
-      trg->ForEachStatement = !trg->ForEachRow;
-      trg->BefAft = (type & kTgInstead) != 0 ? baInsteadOf
-                    : (type & kTgBefore) != 0 ? baBefore
-                                               : baAfter;
-      if (type & kTgInsert)
-        trg->InsUpdDel.Include(iudInsert);
-      if (type & kTgDelete)
-        trg->InsUpdDel.Include(iudDelete);
-      if (type & kTgUpdate)
-        trg->InsUpdDel.Include(iudUpdate);
-      trg->OnTruncate = (type & kTgTruncate) != 0;
-      trg->UpdateOf = fQ->FieldByName("UPDATE_OF").AsString();
-      trg->RefOldTbl = fQ->FieldByName("TGOLDTABLE").AsString();
-      trg->RefNewTbl = fQ->FieldByName("TGNEWTABLE").AsString();
+          const int type = fQ->FieldByName("TGTYPE").AsInteger();
+          trg->ForEachRow = (type & kTgRow) != 0;
+          trg->ForEachStatement = !trg->ForEachRow;
+          trg->BefAft = (type & kTgInstead) != 0 ? baInsteadOf
+                        : (type & kTgBefore) != 0 ? baBefore
+                                                   : baAfter;
+          if (type & kTgInsert)
+            trg->InsUpdDel.Include(iudInsert);
+          if (type & kTgDelete)
+            trg->InsUpdDel.Include(iudDelete);
+          if (type & kTgUpdate)
+            trg->InsUpdDel.Include(iudUpdate);
+          trg->OnTruncate = (type & kTgTruncate) != 0;
+          trg->UpdateOf = fQ->FieldByName("UPDATE_OF").AsString();
+          trg->RefOldTbl = fQ->FieldByName("TGOLDTABLE").AsString();
+          trg->RefNewTbl = fQ->FieldByName("TGNEWTABLE").AsString();
 
-      trg->Text = Trimmed(PGLineBreaksToCRLF(fQ->FieldByName("TRG_DEFN").AsString()));
-      trg->SetBody(TriggerAction(trg->Text));
+          trg->Text = Trimmed(PGLineBreaksToCRLF(fQ->FieldByName("TRG_DEFN").AsString()));
+          trg->SetBody(TriggerAction(trg->Text));
 
-      TDbObj *routine = nullptr;
-      if (auto it = fRoutineByOid.find(fQ->FieldByName("TGFOID").AsLargeInt()); it != fRoutineByOid.end())
-        routine = it->second;
-      if (ShowFullLog())
-        LogLine("---" + trg->ObjFullName());
-      if (TDbObj *added = AddObj(std::move(trg)); added != nullptr && routine != nullptr)
-        Collection()->LinkDepend(added, routine, "", 0, 0);
-      ProcessMessages();
-      if (StopRequested())
-        break;
-      fQ->Next();
-    }
-    fQ->Close();
-  } catch (...) {
-    sql.clear();
-    try {
-      SetSearchPath(savedPath);
-    } catch (...) {
-      // The catalog error is the one worth reporting.
-    }
-    throw;
-  }
-  sql.clear();
-  SetSearchPath(savedPath);
+          TDbObj *routine = nullptr;
+          if (auto it = fRoutineByOid.find(fQ->FieldByName("TGFOID").AsLargeInt()); it != fRoutineByOid.end())
+            routine = it->second;
+          if (TDbObj *added = AddLogged(std::move(trg)); added != nullptr && routine != nullptr)
+            Collection()->LinkDepend(added, routine, "", 0, 0);
+        },
+        TRowLoop::StopOnRequest);
+  });
 }
 
 } // namespace vex

@@ -65,45 +65,36 @@ void TPGDBExtract::ExtractSequences() {
   sql.push_back(" LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace");
   sql.push_back(" LEFT JOIN pg_catalog.pg_sequence s ON s.seqrelid = c.oid");
   sql.push_back(" WHERE c.relkind = 'S' ");
-  sql.push_back(" AND n.nspname not in ('information_schema', 'pg_catalog', 'pg_toast', 'pg_temp_1')");
-  sql.push_back("and left(n.nspname, 6)<>'pldbg_'");
-  sql.push_back("and left(n.nspname, 8)<>'plpgsql_'");
+  AddSystemSchemaFilter(*fQ, "n", " AND");
 
-  fQ->Open();
-  while (!fQ->Eof()) {
-    auto gnr = std::make_unique<TGnrData>(Collection());
-    gnr->SetObjName(fQ->FieldByName("SEQNAME").AsString());
-    gnr->SetSchema(fQ->FieldByName("SCHEMANAME").AsString());
-    gnr->OwnUser = fQ->FieldByName("SEQOWNER").AsString();
-    // Read in full: a 64-bit start or increment must not be cut to 32 bits.
-    gnr->StartWith = std::to_string(fQ->FieldByName("SEQSTART").AsLargeInt());
-    gnr->IncrementBy = std::to_string(fQ->FieldByName("SEQINCREMENT").AsLargeInt());
-    if (std::string min = fQ->FieldByName("SEQMIN").AsString(); min != "1")
-      gnr->MinValue = min;
-    if (std::string max = fQ->FieldByName("SEQMAX").AsString(); max != kBigintMaximum)
-      gnr->SetMaxValue(max);
-    gnr->Cycle = fQ->FieldByName("SEQCYCLE").AsBoolean();
-    // The cache size is structure too: without it every sequence made here would get the
-    // default of this library instead of the master's.
-    gnr->SetCache(fQ->FieldByName("SEQCACHE").AsString());
-    if (auto owner = owners.find(gnr->Schema() + "." + gnr->ObjName()); owner != owners.end()) {
-      const TSequenceOwner &o = owner->second;
-      gnr->OwnerTable = o.Schema + "." + o.Table; // the table list's key
-      gnr->OwnerColumn = o.Column;
-      gnr->OwnedBy = gnr->QuoteIdent(o.Schema) + "." + gnr->QuoteIdent(o.Table) + "." +
-                     gnr->QuoteIdent(o.Column);
-    }
-    const std::string fullName = gnr->ObjFullName();
-    AddObj(std::move(gnr));
-    if (ShowFullLog())
-      LogLine("---" + fullName);
-    ProcessMessages();
-    if (StopRequested())
-      break;
-    fQ->Next();
-  }
-  fQ->Close();
-  sql.clear();
+  ForEachRow(
+      [&] {
+        auto gnr = std::make_unique<TGnrData>(Collection());
+        ReadIdentity(*gnr, {.Name = "SEQNAME",
+                            .Schema = "SCHEMANAME",
+                            .Owner = "SEQOWNER",
+                            .OwnerJoined = false});
+        // Read in full: a 64-bit start or increment must not be cut to 32 bits.
+        gnr->StartWith = std::to_string(fQ->FieldByName("SEQSTART").AsLargeInt());
+        gnr->IncrementBy = std::to_string(fQ->FieldByName("SEQINCREMENT").AsLargeInt());
+        if (std::string min = fQ->FieldByName("SEQMIN").AsString(); min != "1")
+          gnr->MinValue = min;
+        if (std::string max = fQ->FieldByName("SEQMAX").AsString(); max != kBigintMaximum)
+          gnr->SetMaxValue(max);
+        gnr->Cycle = fQ->FieldByName("SEQCYCLE").AsBoolean();
+        // The cache size is structure too: without it every sequence made here would get the
+        // default of this library instead of the master's.
+        gnr->SetCache(fQ->FieldByName("SEQCACHE").AsString());
+        if (auto owner = owners.find(gnr->Schema() + "." + gnr->ObjName()); owner != owners.end()) {
+          const TSequenceOwner &o = owner->second;
+          gnr->OwnerTable = o.Schema + "." + o.Table; // the table list's key
+          gnr->OwnerColumn = o.Column;
+          gnr->OwnedBy = gnr->QuoteIdent(o.Schema) + "." + gnr->QuoteIdent(o.Table) + "." +
+                         gnr->QuoteIdent(o.Column);
+        }
+        AddLogged(std::move(gnr));
+      },
+      TRowLoop::StopOnRequest);
 }
 
 } // namespace vex

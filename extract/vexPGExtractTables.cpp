@@ -73,6 +73,13 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(char relkind) {
   return columns;
 }
 
+const std::vector<TPGColumnRow> &TPGDBExtract::ColumnsOf(const TPGColumnsByRelation &columns,
+                                                        std::int64_t relationOid) {
+  static const std::vector<TPGColumnRow> none;
+  const auto it = columns.find(relationOid);
+  return it != columns.end() ? it->second : none;
+}
+
 std::unique_ptr<TFldData> TPGDBExtract::MakeColumn(const TPGColumnRow &row, TDbObj *aOwner) const {
   auto fld = std::make_unique<TFldData>(Collection());
   fld->OwnName = aOwner->ObjName();
@@ -99,42 +106,23 @@ void TPGDBExtract::ExtractTables() {
   sql.push_back("        t.spcname AS \"tablespace\", c.relhasindex AS hasindexes, c.relhasrules AS hasrules,");
   sql.push_back("        c.relhastriggers AS hastriggers,");
   sql.push_back("        c.oid, d.description");
-  if (auto line = OwnerSelectLine(); !line.empty())
-    sql.push_back(line);
-  sql.push_back("   FROM pg_catalog.pg_class c");
-  sql.push_back("   LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace");
-  sql.push_back("   LEFT JOIN pg_catalog.pg_tablespace t ON t.oid = c.reltablespace");
-  sql.push_back("   LEFT JOIN pg_catalog.pg_description d ON d.objoid = c.oid");
-  sql.push_back("                                            and (d.objsubid = 0 or d.objsubid is null)");
-  sql.push_back("                                            and d.classoid = " + std::to_string(PGClassOID));
-  if (auto line = OwnerJoinLine("c.relowner"); !line.empty())
-    sql.push_back(line);
+  AddOwnerSelect(*fQ);
+  AddRelationSource(*fQ);
   sql.push_back("  WHERE c.relkind = 'r' ");
-  sql.push_back("  AND n.nspname not in ('information_schema', 'pg_catalog', 'pg_toast', 'pg_temp_1')");
-  sql.push_back("and left(n.nspname, 6)<>'pldbg_'");
-  sql.push_back("and left(n.nspname, 8)<>'plpgsql_'");
+  AddSystemSchemaFilter(*fQ, "n", "  AND");
 
-  const bool hasOwner = IsPgAuthid || IsPgShadow;
-  fQ->Open();
-  while (!fQ->Eof()) {
-    auto tbl = std::make_unique<TTblData>(Collection());
-    tbl->SetObjName(fQ->FieldByName("TABLENAME").AsString());
-    tbl->SetSchema(fQ->FieldByName("SCHEMANAME").AsString());
-    tbl->OwnUser = fQ->FieldByName(hasOwner ? "ROLNAME" : "TABLEOWNER").AsString();
-    tbl->SetDescription(PGLineBreaksToCRLF(fQ->FieldByName("DESCRIPTION").AsString()));
-    if (auto it = columns.find(fQ->FieldByName("OID").AsLargeInt()); it != columns.end())
-      for (const TPGColumnRow &row : it->second)
-        tbl->AddField(MakeColumn(row, tbl.get()));
-    if (ShowFullLog())
-      LogLine("---" + tbl->ObjFullName());
-    AddObj(std::move(tbl));
-    ProcessMessages();
-    if (StopRequested())
-      break;
-    fQ->Next();
-  }
-  fQ->Close();
-  sql.clear();
+  ForEachRow(
+      [&] {
+        auto tbl = std::make_unique<TTblData>(Collection());
+        ReadIdentity(*tbl, {.Name = "TABLENAME",
+                            .Schema = "SCHEMANAME",
+                            .Description = "DESCRIPTION",
+                            .Owner = "TABLEOWNER"});
+        for (const TPGColumnRow &row : ColumnsOf(columns, fQ->FieldByName("OID").AsLargeInt()))
+          tbl->AddField(MakeColumn(row, tbl.get()));
+        AddLogged(std::move(tbl));
+      },
+      TRowLoop::StopOnRequest);
 }
 
 } // namespace vex

@@ -173,48 +173,28 @@ void TPGDBExtract::ExtractViews() {
   sql.push_back("        pg_get_userbyid(c.relowner) AS tableowner,");
   sql.push_back("        t.spcname AS \"tablespace\", d.description,");
   sql.push_back("        c.oid, pg_catalog.pg_get_viewdef(c.oid) as view_def");
-  if (auto line = OwnerSelectLine(); !line.empty())
-    sql.push_back(line);
-  sql.push_back("   FROM pg_catalog.pg_class c");
-  sql.push_back("   LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace");
-  sql.push_back("   LEFT JOIN pg_catalog.pg_tablespace t ON t.oid = c.reltablespace");
-  sql.push_back("   LEFT JOIN pg_catalog.pg_description d ON d.objoid = c.oid");
-  sql.push_back("                                            and (d.objsubid = 0 or d.objsubid is null)");
-  sql.push_back("                                            and d.classoid = " + std::to_string(PGClassOID));
-  if (auto line = OwnerJoinLine("c.relowner"); !line.empty())
-    sql.push_back(line);
+  AddOwnerSelect(*fQ);
+  AddRelationSource(*fQ);
   sql.push_back("  WHERE c.relkind = 'v'");
-  sql.push_back("  AND n.nspname not in ('information_schema', 'pg_catalog', 'pg_toast', 'pg_temp_1')");
-  sql.push_back("and left(n.nspname, 6)<>'pldbg_'");
-  sql.push_back("and left(n.nspname, 8)<>'plpgsql_'");
+  AddSystemSchemaFilter(*fQ, "n", "  AND");
 
-  // With an empty search path the server writes every name the query uses with its
-  // schema, so the text means the same under the schema switch the script makes before
-  // creating the view.
-  const std::string searchPath = SetSearchPath("");
-  const bool hasOwner = IsPgAuthid || IsPgShadow;
-  fQ->Open();
-  while (!fQ->Eof()) {
-    auto view = std::make_unique<TViwData>(Collection());
-    view->SetObjName(fQ->FieldByName("TABLENAME").AsString());
-    view->SetSchema(fQ->FieldByName("SCHEMANAME").AsString());
-    view->OwnUser = fQ->FieldByName(hasOwner ? "ROLNAME" : "TABLEOWNER").AsString();
-    view->SetDescription(PGLineBreaksToCRLF(fQ->FieldByName("DESCRIPTION").AsString()));
-    view->SetBody(PGViewBody(fQ->FieldByName("VIEW_DEF").AsString()));
-    if (auto it = columns.find(fQ->FieldByName("OID").AsLargeInt()); it != columns.end())
-      for (const TPGColumnRow &row : it->second)
-        view->AddField(MakeColumn(row, view.get()));
-    if (ShowFullLog())
-      LogLine("---" + view->ObjFullName());
-    AddObj(std::move(view));
-    ProcessMessages();
-    if (StopRequested())
-      break;
-    fQ->Next();
-  }
-  fQ->Close();
-  sql.clear();
-  SetSearchPath(searchPath);
+  // Qualified names keep the query's meaning under the schema switch the script makes
+  // before creating the view.
+  WithQualifyingSearchPath([&] {
+    ForEachRow(
+        [&] {
+          auto view = std::make_unique<TViwData>(Collection());
+          ReadIdentity(*view, {.Name = "TABLENAME",
+                               .Schema = "SCHEMANAME",
+                               .Description = "DESCRIPTION",
+                               .Owner = "TABLEOWNER"});
+          view->SetBody(PGViewBody(fQ->FieldByName("VIEW_DEF").AsString()));
+          for (const TPGColumnRow &row : ColumnsOf(columns, fQ->FieldByName("OID").AsLargeInt()))
+            view->AddField(MakeColumn(row, view.get()));
+          AddLogged(std::move(view));
+        },
+        TRowLoop::StopOnRequest);
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -259,34 +239,24 @@ void TPGDBExtract::ExtractRules() {
   sql.push_back("left join pg_catalog.pg_class c on c.oid=r.ev_class");
   sql.push_back("LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace");
   sql.push_back(" where r.rulename <> '_RETURN' ");
-  sql.push_back("  AND n.nspname not in ('information_schema', 'pg_catalog', 'pg_toast', 'pg_temp_1')");
-  sql.push_back("and left(n.nspname, 6)<>'pldbg_'");
-  sql.push_back("and left(n.nspname, 8)<>'plpgsql_'");
+  AddSystemSchemaFilter(*fQ, "n", "  AND");
   sql.push_back("order by r.rulename");
 
   // The commands of a rule name their tables with schemas only when the search path does
-  // not reach them; an empty one makes every name complete.
-  const std::string searchPath = SetSearchPath("");
-  fQ->Open();
-  while (!fQ->Eof()) {
-    auto rule = std::make_unique<TRulData>(Collection());
-    rule->SetObjName(fQ->FieldByName("RULENAME").AsString());
-    rule->TblName = fQ->FieldByName("RELNAME").AsString();
-    rule->SetSchema(fQ->FieldByName("SCHNAME").AsString());
-    rule->Event = RuleEvent(fQ->FieldByName("EV_TYPE").AsString());
-    if (fQ->FieldByName("IS_INSTEAD").AsBoolean())
-      rule->Action = "INSTEAD";
-    rule->Text = Trimmed(PGLineBreaksToCRLF(fQ->FieldByName("RULE_DEFN").AsString()));
-    ReadRuleText(*rule);
-    if (ShowFullLog())
-      LogLine("---" + rule->ObjFullName());
-    AddObj(std::move(rule));
-    ProcessMessages();
-    fQ->Next();
-  }
-  fQ->Close();
-  sql.clear();
-  SetSearchPath(searchPath);
+  // not reach them.
+  WithQualifyingSearchPath([&] {
+    ForEachRow([&] {
+      auto rule = std::make_unique<TRulData>(Collection());
+      ReadIdentity(*rule, {.Name = "RULENAME", .Schema = "SCHNAME", .OwnerJoined = false});
+      rule->TblName = fQ->FieldByName("RELNAME").AsString();
+      rule->Event = RuleEvent(fQ->FieldByName("EV_TYPE").AsString());
+      if (fQ->FieldByName("IS_INSTEAD").AsBoolean())
+        rule->Action = "INSTEAD";
+      rule->Text = Trimmed(PGLineBreaksToCRLF(fQ->FieldByName("RULE_DEFN").AsString()));
+      ReadRuleText(*rule);
+      AddLogged(std::move(rule));
+    });
+  });
 }
 
 // ---------------------------------------------------------------------------------------
