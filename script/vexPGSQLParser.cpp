@@ -50,37 +50,9 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-std::string UpperAscii(std::string text) {
-  for (char &c : text)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-std::string TrimText(const std::string &text) {
-  const char *blanks = " \t\r\n";
-  const size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos)
-    return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-std::string CrLf(const std::string &text) {
-  std::string out;
-  out.reserve(text.size() + 16);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += "\r\n";
-      if (i + 1 < text.size() && text[i + 1] == '\n')
-        ++i;
-    } else if (text[i] == '\n') {
-      out += "\r\n";
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+using parsertext::CrLfBreaks;
+using parsertext::Trim;
+using parsertext::UpperAscii;
 
 bool StartsWithWord(const std::string &text, const char *word) {
   // After blanks and comments, the text begins with WORD (any case) as a whole word.
@@ -1619,6 +1591,37 @@ void TPGSQLParser::TargetContext(TSelectContext &aCtx, const std::string &aKey, 
   aCtx.SelectAliases.push_back(aAlias.empty() ? aName : aAlias);
 }
 
+void TPGSQLParser::OpenTargetScope(const std::string &aKey, const std::string &aName,
+                                   const std::string &aAlias) {
+  ++fSelectDepth;
+  TSelectContext &ctx = PushSelectContext();
+  TargetContext(ctx, aKey, aName, aAlias);
+}
+
+void TPGSQLParser::CloseTargetScope() {
+  PopSelectContext();
+  --fSelectDepth;
+}
+
+void TPGSQLParser::TargetWhere() {
+  if (!Accept(kWhere))
+    return;
+  if (IsWord("current")) {
+    NextSy();
+    ExpectWordNext("of");
+    NextSy();
+  } else {
+    Condition();
+  }
+}
+
+void TPGSQLParser::LinkColumnList(TDbObj *aTarget) {
+  TStringList columns;
+  ReadNameList(columns);
+  for (const std::string &c : columns)
+    LinkDependObj(ParsedObj, aTarget, c);
+}
+
 void TPGSQLParser::ReturningClause() {
   if (!IsWord("returning"))
     return;
@@ -1642,16 +1645,11 @@ void TPGSQLParser::UpdateStatement() {
   }
   LinkDepend(ParsedObj, key, TDbObjectSet{dboTable, dboView});
   TDbObj *target = FindSelectable(key);
-  ++fSelectDepth;
-  TSelectContext &ctx = PushSelectContext();
-  TargetContext(ctx, key, name, alias);
+  OpenTargetScope(key, name, alias);
   ExpectWordNext("set");
   do {
     if (Sy == sy::LParen) {
-      TStringList columns;
-      ReadNameList(columns);
-      for (const std::string &c : columns)
-        LinkDependObj(ParsedObj, target, c);
+      LinkColumnList(target);
     } else {
       const std::string column = NamePart();
       NextSy();
@@ -1671,18 +1669,9 @@ void TPGSQLParser::UpdateStatement() {
   } while (Accept(sy::Comma));
   if (Accept(kFrom))
     FromList();
-  if (Accept(kWhere)) {
-    if (IsWord("current")) {
-      NextSy();
-      ExpectWordNext("of");
-      NextSy();
-    } else {
-      Condition();
-    }
-  }
+  TargetWhere();
   ReturningClause();
-  PopSelectContext();
-  --fSelectDepth;
+  CloseTargetScope();
 }
 
 void TPGSQLParser::InsertStatement() {
@@ -1699,10 +1688,7 @@ void TPGSQLParser::InsertStatement() {
   LinkDepend(ParsedObj, key, TDbObjectSet{dboTable, dboView});
   TDbObj *target = FindSelectable(key);
   if (Sy == sy::LParen) {
-    TStringList columns;
-    ReadNameList(columns);
-    for (const std::string &c : columns)
-      LinkDependObj(ParsedObj, target, c);
+    LinkColumnList(target);
   }
   if (IsWord("overriding"))
     while (Sy != sy::EOFSy && !IsWord("value"))
@@ -1726,12 +1712,9 @@ void TPGSQLParser::InsertStatement() {
     while (Sy != sy::EOFSy && Sy != sy::Terminator && !IsWord("returning") && Sy != sy::RParen)
       NextSy();
   }
-  ++fSelectDepth;
-  TSelectContext &ctx = PushSelectContext();
-  TargetContext(ctx, key, name, alias);
+  OpenTargetScope(key, name, alias);
   ReturningClause();
-  PopSelectContext();
-  --fSelectDepth;
+  CloseTargetScope();
 }
 
 void TPGSQLParser::DeleteStatement() {
@@ -1747,23 +1730,12 @@ void TPGSQLParser::DeleteStatement() {
     NextSy();
   }
   LinkDepend(ParsedObj, key, TDbObjectSet{dboTable, dboView});
-  ++fSelectDepth;
-  TSelectContext &ctx = PushSelectContext();
-  TargetContext(ctx, key, name, alias);
+  OpenTargetScope(key, name, alias);
   if (Accept(kUsing))
     FromList();
-  if (Accept(kWhere)) {
-    if (IsWord("current")) {
-      NextSy();
-      ExpectWordNext("of");
-      NextSy();
-    } else {
-      Condition();
-    }
-  }
+  TargetWhere();
   ReturningClause();
-  PopSelectContext();
-  --fSelectDepth;
+  CloseTargetScope();
 }
 
 // =======================================================================================
@@ -1967,7 +1939,7 @@ void TPGSQLParser::FunctionOptions(TPrcData &aPrc) {
         NextSy();
         aPrc.SetBody("");
       } else {
-        aPrc.SetBody(TrimText(CrLf(first)));
+        aPrc.SetBody(Trim(CrLfBreaks(first)));
       }
     } else if (IsWord("language")) {
       NextSy();
@@ -2331,9 +2303,9 @@ void TPGSQLParser::ViewQuery(TViwData &aViw, bool aReplaceBody) {
     CheckSy(sy::Terminator);
   if (aReplaceBody) {
     // The whole query, also when the reading stopped early.
-    std::string text = TrimText(BufCopy(selectPos, BufLength() - selectPos + 1));
+    std::string text = Trim(BufCopy(selectPos, BufLength() - selectPos + 1));
     while (!text.empty() && text.back() == ';')
-      text = TrimText(text.substr(0, text.size() - 1));
+      text = Trim(text.substr(0, text.size() - 1));
     aViw.SetBody(text);
   }
 }
@@ -3287,7 +3259,7 @@ void TPGSQLParser::CommentStatement() {
     NextSy();
   CheckSy(kIs);
   NextSy();
-  const std::string text = Sy == sy::StringValue ? CrLf(StrVal) : std::string();
+  const std::string text = Sy == sy::StringValue ? CrLfBreaks(StrVal) : std::string();
   NextSy();
   if (target != nullptr)
     target->SetDescription(text);

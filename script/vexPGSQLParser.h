@@ -187,6 +187,14 @@ private:
   void TargetContext(TSelectContext &aCtx, const std::string &aKey, const std::string &aName,
                      const std::string &aAlias);
   bool AtStatementsEnd() const;
+  // The select context of an INSERT, UPDATE or DELETE target, for its conditions and
+  // its RETURNING list.
+  void OpenTargetScope(const std::string &aKey, const std::string &aName, const std::string &aAlias);
+  void CloseTargetScope();
+  // [WHERE { CURRENT OF cursor | condition }] of UPDATE and DELETE.
+  void TargetWhere();
+  // "(" column list ")": each column a reference of the parsed object to ATARGET.
+  void LinkColumnList(TDbObj *aTarget);
 
   // --- Object texts --------------------------------------------------------------------
   void FunctionDefinition(TPrcData &aPrc);

@@ -30,6 +30,16 @@ namespace vex {
 
 class TCustomExtract;
 
+// Text helpers the parsers share.
+namespace parsertext {
+// ASCII letters in upper case; other bytes (UTF-8 among them) as they are.
+std::string UpperAscii(std::string text);
+// Without leading and trailing blanks (space, tab, CR, LF).
+std::string Trim(const std::string &text);
+// Every line break (CR LF, lone LF, lone CR) made CR LF.
+std::string CrLfBreaks(const std::string &text);
+} // namespace parsertext
+
 enum TDebugLogOption : std::uint8_t {
   dlSymbol = 0,  // log every symbol
   dlComment = 1, // log every comment
