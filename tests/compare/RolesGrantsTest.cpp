@@ -8,7 +8,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-struct GrantSpec {
+struct GrantFields {
   TGrantPrivilegeSet privileges;
   std::string objName;
   TDbObject objType = dboTable;
@@ -29,7 +29,7 @@ protected:
     return static_cast<TRolData *>(objs.AddObj(std::move(role)));
   }
 
-  static std::unique_ptr<TGntData> MakeGrant(TCustomObjs &objs, const GrantSpec &s) {
+  static std::unique_ptr<TGntData> MakeGrant(TCustomObjs &objs, const GrantFields &s) {
     auto grant = std::make_unique<TGntData>(&objs);
     grant->Privilege = s.privileges;
     grant->GntObjName = s.objName;
@@ -41,7 +41,7 @@ protected:
     return grant;
   }
 
-  static TGntData *AddGrant(TCustomObjs &objs, const GrantSpec &s,
+  static TGntData *AddGrant(TCustomObjs &objs, const GrantFields &s,
                             TCmpObjType governedBy = coGrant) {
     std::unique_ptr<TDbObj> grant = MakeGrant(objs, s);
     static_cast<TGntData *>(grant.get())->CmpGrantType = governedBy;
@@ -85,7 +85,7 @@ TEST_F(RolesGrantsTest, RolesLoginsAndUsersOfOneNameAreKeptApart) {
 
 struct GrantCase {
   const char *name;
-  GrantSpec spec;
+  GrantFields fields;
   const char *grant;
   const char *revoke;
 };
@@ -123,7 +123,7 @@ TEST_F(RolesGrantsTest, GrantAndRevokeTexts) {
   };
   for (const GrantCase &c : cases) {
     SCOPED_TRACE(c.name);
-    auto grant = MakeGrant(Free(), c.spec);
+    auto grant = MakeGrant(Free(), c.fields);
     EXPECT_EQ(grant->Def(), c.grant);
     EXPECT_EQ(grant->ObjKeyDef(), c.grant);
     EXPECT_EQ(grant->DropDef(), c.revoke);
