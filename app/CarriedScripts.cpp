@@ -1,5 +1,7 @@
 #include "app/CarriedScripts.h"
 
+#include "schema/vexClasses.h"
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -31,13 +33,6 @@ std::string LoadScript(const std::string &name, const std::string &dir) {
 
 namespace {
 
-std::string QuotedName(const std::string &name) {
-  std::string out = "\"";
-  for (char c : name)
-    out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
 // LINE (without its line break) with the reference database's name replaced, or itself.
 std::string RetargetLine(const std::string &line, const std::string &quoted) {
   static const std::string kDrop = "DROP DATABASE IF EXISTS chuan;";
@@ -55,7 +50,7 @@ std::string RetargetLine(const std::string &line, const std::string &quoted) {
 } // namespace
 
 std::string RetargetReferenceDump(const std::string &dump, const std::string &database) {
-  const std::string quoted = QuotedName(database);
+  const std::string quoted = vex::QuoteDBIdent(database, vex::dbPostgreSQL);
   std::string out;
   out.reserve(dump.size() + 64);
   size_t start = 0;

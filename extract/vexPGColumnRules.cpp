@@ -1,5 +1,7 @@
 #include "extract/vexPGColumnRules.h"
 
+#include "script/vexParser.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -183,22 +185,6 @@ bool PGApplySerialRule(TDBFieldType &fieldType, std::string &defaultValue) {
   return true;
 }
 
-std::string PGLineBreaksToCRLF(const std::string &text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r') {
-      out += "\r\n";
-      if (i + 1 < text.size() && text[i + 1] == '\n')
-        ++i;
-    } else if (c == '\n') {
-      out += "\r\n";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string PGLineBreaksToCRLF(const std::string &text) { return parsertext::CrLfBreaks(text); }
 
 } // namespace vex

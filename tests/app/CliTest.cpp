@@ -1,5 +1,6 @@
 // The command-line contract of kelm-cli: exit codes, output streams, diff and apply.
 
+#include "app/CommandFiles.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using kelm::ShellQuote;
 
 namespace {
 
@@ -20,20 +22,13 @@ struct TResult {
   std::string out, err;
 };
 
-std::string ShellWord(const std::string &w) {
-  std::string q = "'";
-  for (char c : w)
-    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // Runs kelm-cli with ARGS; standard output and error are captured apart.
 TResult RunCli(const std::vector<std::string> &args) {
   const fs::path errFile = fs::temp_directory_path() / ("kelm-cli-err-" + std::to_string(getpid()));
-  std::string cmd = ShellWord(std::string(KELM_BINARY_DIR) + "/app/cli/kelm-cli");
+  std::string cmd = ShellQuote(std::string(KELM_BINARY_DIR) + "/app/cli/kelm-cli");
   for (const std::string &a : args)
-    cmd += " " + ShellWord(a);
-  cmd += " 2>" + ShellWord(errFile.string()) + " </dev/null";
+    cmd += " " + ShellQuote(a);
+  cmd += " 2>" + ShellQuote(errFile.string()) + " </dev/null";
   TResult r;
   FILE *pipe = popen(cmd.c_str(), "r");
   std::array<char, 4096> buf{};
