@@ -103,6 +103,8 @@ enum class TDbObjClass : std::uint8_t {
   Opc,
   Cnv,
   Evt,
+  Ext, // extension
+  Pol, // row-level security policy
 };
 
 // Kind of a role object (roles, logins, users share one list).

@@ -289,9 +289,18 @@ enum TDbObject : std::uint8_t {
   dboEvtList = 63,
   dboUseInList = 64,
   dboUseOfList = 65,
+  // Kinds of PostgreSQL that came after the original list.
+  dboExtension = 66,
+  dboMatView = 67,
+  dboEnum = 68,
+  dboRange = 69,
+  dboAggregate = 70,
+  dboEventTrigger = 71,
+  dboPolicy = 72,
+  dboPartition = 73,
 };
 
-inline constexpr int DbObjectCount = 66;
+inline constexpr int DbObjectCount = 74;
 
 // ---------------------------------------------------------------------------------------
 // Routine parameters, temporary tables, grants, comments, quoting, encodings, servers
