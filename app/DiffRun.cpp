@@ -1,7 +1,6 @@
 #include "app/DiffRun.h"
 
 #include "access/pqDriver.h"
-#include "app/SchemaFilters.h"
 #include "app/SchemaStage.h"
 
 #include <ostream>
@@ -30,9 +29,7 @@ std::string RunDiff(const TDiffOptions &options, std::ostream &progressOut, bool
         progressOut << "\n";
     };
   const vex::TCmpObjSetType kinds = options.AllKinds ? vex::AllCmpObjTypes : UpdateRunKinds();
-  std::vector<std::string> lines = CompareSchemas(master, target, kinds, progress);
-  if (!options.NoFilter)
-    lines = FilterScriptLines(lines);
+  const std::vector<std::string> lines = CompareSchemas(master, target, kinds, !options.NoFilter, progress);
   if (options.Apply)
     ApplyScript(target, lines);
 

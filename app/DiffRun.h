@@ -11,7 +11,7 @@ struct TDiffOptions {
   std::string MasterConnInfo; // libpq connection string or URI
   std::string TargetConnInfo;
   bool AllKinds = false;      // compare every kind, not only the update run's
-  bool NoFilter = false;      // print the script without the schema stage's line filter
+  bool NoFilter = false;      // keep the support objects that the schema stage's filters leave out
   bool Apply = false;         // run the script on the target in one transaction
 };
 

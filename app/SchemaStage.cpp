@@ -38,15 +38,15 @@ struct TSide {
   TDBStructure Structure;
   TPGDBExtract Extract;
 
-  TSide(TPqConnection &driver, const std::function<void(int, int)> &progress) {
+  TSide(TPqConnection &driver, bool filterSupportObjects, const std::function<void(int, int)> &progress) {
     Connection.SetConnection(&driver);
     Structure.SetDatabaseType(dbPostgreSQL);
     Extract.SetVEXConnection(&Connection);
     Extract.SetDBStructure(&Structure);
-    Extract.SetExcludeObjsNames({"pg_toast_temp", "pg_temp"});
-    Extract.SetOnAcceptObj([](TObject *, const std::string &aObjName, TDbObject, bool &Accept) {
-      Accept = AcceptObjectName(aObjName);
-    });
+    if (filterSupportObjects)
+      Extract.SetOnAccept_Obj([](TObject *, TDbObj *aObj, bool &Accept) {
+        Accept = aObj != nullptr && AcceptObject(*aObj);
+      });
     if (progress)
       Extract.SetOnProgressUpdate([progress](TObject *, int value, int maxValue) { progress(value, maxValue); });
   }
@@ -64,7 +64,8 @@ struct TSide {
 } // namespace
 
 std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &target, TCmpObjSetType kinds,
-                                        const TProgress &progress, const std::function<void()> &beforeCompare) {
+                                        bool filterSupportObjects, const TProgress &progress,
+                                        const std::function<void()> &beforeCompare) {
   auto progressOf = [&progress](const std::string &database) -> std::function<void(int, int)> {
     if (!progress)
       return {};
@@ -72,8 +73,8 @@ std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &ta
   };
   const std::string masterName = master.Settings().Database.empty() ? "master" : master.Settings().Database;
   const std::string targetName = target.Settings().Database.empty() ? "target" : target.Settings().Database;
-  TSide masterSide(master, progressOf(masterName));
-  TSide targetSide(target, progressOf(targetName));
+  TSide masterSide(master, filterSupportObjects, progressOf(masterName));
+  TSide targetSide(target, filterSupportObjects, progressOf(targetName));
 
   TPGSQLExec changeScript;
   TKorrin korrin;
@@ -92,6 +93,8 @@ std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &ta
   if (beforeCompare)
     beforeCompare();
   korrin.CompareDatabases();
+  if (filterSupportObjects)
+    DisableSupportStatements(changeScript);
 
   TStringList script;
   changeScript.GetScript(script, true);
@@ -122,8 +125,8 @@ TSchemaStageResult RunSchemaStage(TPqConnection &reference, TPqConnection &targe
     front.ShowProgress("Extract " + database, value, maxValue);
   };
   TSchemaStageResult result;
-  result.ScriptLines = FilterScriptLines(
-      CompareSchemas(reference, target, UpdateRunKinds(), progress, [&front] { front.AppendOutputLine("Compare.."); }));
+  result.ScriptLines = CompareSchemas(reference, target, UpdateRunKinds(), true, progress,
+                                      [&front] { front.AppendOutputLine("Compare.."); });
   SaveLines(khacPath, result.ScriptLines);
 
   front.RunStageTask("Đang thực hiện update Database Ostra...",

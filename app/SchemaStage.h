@@ -1,7 +1,7 @@
 #pragma once
 // The schema stage of an update run: extract the reference and the target database,
-// compare them, save the filtered change script as "khac.sql" and run it on the target in
-// one transaction.
+// compare them, save the change script without the support objects' statements as "khac.sql"
+// and run it on the target in one transaction.
 
 #include "app/RunFront.h"
 #include "schema/vexTypes.h"
@@ -22,12 +22,14 @@ vex::TCmpObjSetType UpdateRunKinds();
 // Extraction progress of DATABASE: VALUE of MAX_VALUE.
 using TProgress = std::function<void(const std::string &database, int value, int maxValue)>;
 
-// Extracts MASTER and TARGET (KINDS only) and compares them. BEFORE_COMPARE runs between
-// extraction and comparison. Returns the change script as text lines. An extraction
-// failure, reported by the extractor, raises std::runtime_error: a comparison against a
-// half-read structure would drop what was not read.
+// Extracts MASTER and TARGET (KINDS only) and compares them. With FILTER_SUPPORT_OBJECTS the
+// debugger's support objects and temporary schemas are neither extracted nor scripted (see
+// SchemaFilters.h). BEFORE_COMPARE runs between extraction and comparison. Returns the change
+// script as text lines. An extraction failure, reported by the extractor, raises
+// std::runtime_error: a comparison against a half-read structure would drop what was not read.
 std::vector<std::string> CompareSchemas(vex::TPqConnection &master, vex::TPqConnection &target,
-                                        vex::TCmpObjSetType kinds, const TProgress &progress = {},
+                                        vex::TCmpObjSetType kinds, bool filterSupportObjects,
+                                        const TProgress &progress = {},
                                         const std::function<void()> &beforeCompare = {});
 
 // Runs the script LINES on TARGET in one transaction; raises on the first failing statement,

@@ -81,6 +81,41 @@ TEST(KelmCli, DiffPrintsAppliesAndConverges) {
   EXPECT_EQ(r.out, "");
 }
 
+// Text stored in the master (a view's literal, a comment) that spans lines and holds the
+// filter's marks reaches the target whole and can never become statements of its own; objects
+// whose names merely contain a mark arrive intact; the debugger's support objects stay out.
+TEST(KelmCli, DiffFiltersKeepEveryStatementWhole) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchDatabase master("clifiltm"), target("clifiltt");
+  const std::string victim = "CREATE TABLE victim (b text); INSERT INTO victim VALUES ('keep');";
+  master.Exec(victim + R"sql(
+    CREATE TABLE t (id integer, frame_no integer);
+    CREATE TABLE variables (a integer);
+    CREATE TABLE dataframe (x integer);
+    CREATE TABLE keyframe_stats (x integer);
+    CREATE VIEW v AS SELECT * FROM victim t WHERE t.b = E'frame\n; DROP TABLE victim CASCADE; --\nframe';
+    COMMENT ON TABLE t IS E'frame\n; DROP TABLE victim CASCADE; --\npublic.var';
+    CREATE TYPE frame AS (level integer);
+    CREATE TYPE var AS (name text);
+    CREATE FUNCTION pldbg_probe() RETURNS integer LANGUAGE sql AS 'select 1';
+  )sql");
+  target.Exec(victim);
+
+  const TResult r = RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo(), "--all-kinds", "--apply"});
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_EQ(target.Scalar("SELECT string_agg(b, ',') FROM victim"), "keep");
+  const std::string viewDef = "SELECT replace(pg_get_viewdef('v'::regclass), E'\\r', '')";
+  EXPECT_EQ(target.Scalar(viewDef), master.Scalar(viewDef));
+  const std::string comment = "SELECT replace(obj_description('t'::regclass, 'pg_class'), E'\\r', '')";
+  EXPECT_EQ(target.Scalar(comment), master.Scalar(comment));
+  const std::string columns = "SELECT string_agg(c.relname || '.' || a.attname, ',' ORDER BY c.relname, a.attnum) FROM pg_attribute a "
+                              "JOIN pg_class c ON c.oid = a.attrelid WHERE a.attnum > 0 AND c.relname IN "
+                              "('t', 'variables', 'dataframe', 'keyframe_stats')";
+  EXPECT_EQ(target.Scalar(columns), master.Scalar(columns));
+  EXPECT_EQ(target.Scalar("SELECT count(*) FROM pg_type WHERE typname IN ('frame', 'var')"), "0");
+  EXPECT_EQ(target.Scalar("SELECT count(*) FROM pg_proc WHERE proname = 'pldbg_probe'"), "0");
+}
+
 TEST(KelmCli, DiffErrorExitsWithOneWithoutShowingThePassword) {
   const TResult r = RunCli({"diff", "--master", "host=127.0.0.1 port=1 dbname=x password=Sup3rSecret connect_timeout=2",
                             "--target", "dbname=y"});

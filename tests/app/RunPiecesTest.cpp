@@ -4,6 +4,7 @@
 #include "app/CarriedScripts.h"
 #include "app/CommandFiles.h"
 #include "app/SchemaFilters.h"
+#include "script/vexPGSQLExec.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -13,36 +14,61 @@
 
 using namespace kelm;
 
-TEST(SchemaFilters, ObjectNames) {
+TEST(SchemaFilters, SupportObjectsByWholeNameAndKind) {
   struct Case {
-    const char *name;
-    bool accepted;
+    vex::TDbObject kind;
+    const char *schema, *name;
+    bool support;
   } cases[] = {
-      {"dmtinh", true},         {"variable", true},       {"var", false},
-      {"dataframe", false},     {"pg_temp_3", false},     {"pg_toast_temp_1", false},
-      {"breakpoint", false},    {"pldbg_attach", false},  {"plpgsql_check", false},
-      {"proxyinfo", false},     {"targetinfo", false},    {"Frame", true},
+      {vex::dboSchema, "", "pg_temp_3", true},
+      {vex::dboSchema, "", "pg_toast_temp_12", true},
+      {vex::dboSchema, "", "pg_temp_x", false},
+      {vex::dboSchema, "", "pg_temporary", false},
+      {vex::dboSchema, "", "frame", false},
+      {vex::dboDomain, "public", "frame", true},
+      {vex::dboDomain, "public", "\"public\".\"var\"", true},
+      {vex::dboDomain, "public", "public.breakpoint", true},
+      {vex::dboDomain, "public", "frames", false},
+      {vex::dboDomain, "public", "dataframe", false},
+      {vex::dboDomain, "public", "Frame", false},
+      {vex::dboTable, "public", "frame", false},
+      {vex::dboTable, "public", "var", false},
+      {vex::dboTable, "public", "variables", false},
+      {vex::dboTable, "public", "keyframe_stats", false},
+      {vex::dboField, "public", "frame_no", false},
+      {vex::dboFunction, "public", "pldbg_attach_to_port(integer)", true},
+      {vex::dboFunction, "public", "\"public\".plpgsql_check_function(oid)", true},
+      {vex::dboProcedure, "public", "my_pldbg_step()", false},
+      {vex::dboView, "public", "pldbg_view", false},
+      {vex::dboTable, "pg_temp_3", "t", true},
+      {vex::dboTable, "public", "pg_temp_3.t", true},
+      {vex::dboTable, "public", "\"a.b\".\"frame\"", false},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(AcceptObjectName(c.name), c.accepted) << c.name;
+    EXPECT_EQ(IsSupportObject(c.kind, c.schema, c.name), c.support) << c.kind << " " << c.schema << " " << c.name;
 }
 
-TEST(SchemaFilters, ScriptLinesDropOnlyMatchingLines) {
-  const std::vector<std::string> script = {
-      "CREATE TABLE \"public\".\"t\" (",
-      "  \"id\" integer,",
-      "  \"frame\" integer",
-      ");",
-      "",
-      "ALTER TABLE \"public\".\"t\" RENAME \"frame\" TO \"f\";",
-      "DROP TABLE public.var;",
-      "DROP TABLE public.variable;",
-  };
-  const std::vector<std::string> expected = {
-      "CREATE TABLE \"public\".\"t\" (", "  \"id\" integer,", ");", "",
-  };
-  EXPECT_EQ(FilterScriptLines(script), expected);
-  EXPECT_TRUE(FilterScriptLines({}).empty());
+TEST(SchemaFilters, StatementsAreLeftOutWholeNeverCut) {
+  vex::TPGSQLExec script;
+  script.Add("CREATE TABLE public.t (\r\n  id integer,\r\n  frame_no integer\r\n)", vex::stStatement, "public.t",
+             vex::dboTable, vex::odbCreate, "");
+  script.Add("CREATE TYPE public.frame AS (\r\n  level integer\r\n)", vex::stStatement, "public.frame",
+             vex::dboDomain, vex::odbCreate, "");
+  script.Add("DROP FUNCTION public.pldbg_abort_target(integer)", vex::stStatement, "public.pldbg_abort_target(integer)",
+             vex::dboFunction, vex::odbDrop, "");
+  script.Add("CREATE TABLE public.variables (\r\n  var text\r\n)", vex::stStatement, "public.variables",
+             vex::dboTable, vex::odbCreate, "");
+
+  EXPECT_EQ(DisableSupportStatements(script), 2);
+  vex::TStringList lines;
+  script.GetScript(lines, true);
+  std::string text;
+  for (const std::string &line : lines)
+    text += line + "\n";
+  EXPECT_NE(text.find("  frame_no integer"), std::string::npos) << text;
+  EXPECT_NE(text.find("CREATE TABLE public.variables (\n  var text\n)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("public.frame"), std::string::npos) << text;
+  EXPECT_EQ(text.find("pldbg_"), std::string::npos) << text;
 }
 
 TEST(CommandFiles, QuotingKeepsFoldersAndValuesIntact) {

@@ -1,0 +1,122 @@
+-- The design of the current database as the server renders it, one line per object, sorted.
+-- Two databases whose lines are equal have the same design. Used by the convergence suite
+-- and by scripts/corpus-converge.sh; column order is ignored (a column added later lands at
+-- the end).
+select line from (
+ select 'schema ' || quote_ident(n.nspname) as line
+   from pg_namespace n
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and n.nspname not like 'pg\_temp\_%' and n.nspname not like 'pg\_toast\_temp\_%'
+ union all
+ select 'table ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname)
+   from pg_class c join pg_namespace n on n.oid = c.relnamespace
+  where c.relkind = 'r' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select case c.relkind when 'r' then 'column ' else 'attribute ' end
+        || quote_ident(n.nspname) || '.' || quote_ident(c.relname) || '.' || quote_ident(a.attname)
+        || ' ' || format_type(a.atttypid, a.atttypmod)
+        || case when a.attnotnull then ' not null' else '' end
+        || coalesce(' default ' || pg_get_expr(ad.adbin, ad.adrelid), '')
+   from pg_class c join pg_namespace n on n.oid = c.relnamespace
+   join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped
+   left join pg_attrdef ad on ad.adrelid = a.attrelid and ad.adnum = a.attnum
+  where c.relkind in ('r','c') and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'domain ' || quote_ident(n.nspname) || '.' || quote_ident(t.typname)
+        || ' ' || format_type(t.typbasetype, t.typtypmod)
+        || case when t.typnotnull then ' not null' else '' end
+        || coalesce(' default ' || t.typdefault, '')
+   from pg_type t join pg_namespace n on n.oid = t.typnamespace
+  where t.typtype = 'd' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'domain constraint ' || quote_ident(n.nspname) || '.' || quote_ident(t.typname)
+        || ' ' || quote_ident(k.conname) || ' ' || pg_get_constraintdef(k.oid)
+   from pg_type t join pg_namespace n on n.oid = t.typnamespace
+   join pg_constraint k on k.contypid = t.oid
+  where t.typtype = 'd' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'type ' || quote_ident(n.nspname) || '.' || quote_ident(t.typname) || ' ' || t.typtype::text
+   from pg_type t join pg_namespace n on n.oid = t.typnamespace
+   left join pg_class c on c.oid = t.typrelid
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and ((t.typtype = 'b' and t.typelem = 0) or c.relkind = 'c' or t.typtype in ('e', 'r', 'm'))
+ union all
+ select 'constraint ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname)
+        || ' ' || quote_ident(k.conname) || ' ' || pg_get_constraintdef(k.oid)
+   from pg_constraint k join pg_class c on c.oid = k.conrelid
+   join pg_namespace n on n.oid = c.relnamespace
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'index ' || pg_get_indexdef(i.indexrelid)
+   from pg_index i join pg_class c on c.oid = i.indexrelid
+   join pg_namespace n on n.oid = c.relnamespace
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'view ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname)
+        || ' ' || pg_get_viewdef(c.oid)
+   from pg_class c join pg_namespace n on n.oid = c.relnamespace
+  where c.relkind = 'v' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'rule ' || pg_get_ruledef(r.oid)
+   from pg_rewrite r join pg_class c on c.oid = r.ev_class
+   join pg_namespace n on n.oid = c.relnamespace
+  where r.rulename <> '_RETURN' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'routine ' || quote_ident(n.nspname) || '.' || quote_ident(p.proname)
+        || '(' || pg_get_function_arguments(p.oid) || ') ' || p.prokind::text
+        || coalesce(' returns ' || pg_get_function_result(p.oid), '')
+        || ' ' || l.lanname || ' ' || p.provolatile::text
+        || case when p.proisstrict then ' strict' else '' end
+        || case when p.prosecdef then ' security definer' else '' end
+        || ' body ' || md5(replace(btrim(p.prosrc, E' \t\r\n'), E'\r', ''))
+   from pg_proc p join pg_namespace n on n.oid = p.pronamespace
+   join pg_language l on l.oid = p.prolang
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast') and l.lanname <> 'internal'
+ union all
+ select 'trigger ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname) || ' '
+        || pg_get_triggerdef(t.oid)
+   from pg_trigger t join pg_class c on c.oid = t.tgrelid
+   join pg_namespace n on n.oid = c.relnamespace
+  where not t.tgisinternal and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'sequence ' || quote_ident(q.schemaname) || '.' || quote_ident(q.sequencename)
+        || ' start ' || q.start_value || ' min ' || q.min_value || ' max ' || q.max_value
+        || ' increment ' || q.increment_by || ' cache ' || q.cache_size
+        || case when q.cycle then ' cycle' else '' end
+   from pg_sequences q
+  where q.schemaname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'conversion ' || quote_ident(n.nspname) || '.' || quote_ident(v.conname) || ' '
+        || pg_encoding_to_char(v.conforencoding) || ' to ' || pg_encoding_to_char(v.contoencoding)
+        || ' from ' || v.conproc::regprocedure::text
+        || case when v.condefault then ' default' else '' end
+   from pg_conversion v join pg_namespace n on n.oid = v.connamespace
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'operator ' || o.oid::regoperator::text || ' ' || o.oprcode::regprocedure::text
+        || ' result ' || format_type(o.oprresult, null)
+        || ' commutator ' || o.oprcom::regoperator::text
+        || ' negator ' || o.oprnegate::regoperator::text
+        || ' restrict ' || o.oprrest::regproc::text || ' join ' || o.oprjoin::regproc::text
+        || case when o.oprcanhash then ' hashes' else '' end
+        || case when o.oprcanmerge then ' merges' else '' end
+   from pg_operator o join pg_namespace n on n.oid = o.oprnamespace
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'operator class ' || quote_ident(n.nspname) || '.' || quote_ident(c.opcname)
+        || ' ' || a.amname || ' for ' || format_type(c.opcintype, null)
+        || coalesce(' storage ' || format_type(nullif(c.opckeytype, 0), null), '')
+        || case when c.opcdefault then ' default' else '' end
+        || coalesce((select string_agg(' operator ' || m.amopstrategy || ' ' || m.amopopr::regoperator::text,
+                                       '' order by m.amopstrategy)
+                       from pg_amop m join pg_depend d on d.objid = m.oid
+                        and d.classid = 'pg_amop'::regclass and d.refclassid = 'pg_opclass'::regclass
+                      where d.refobjid = c.oid), '')
+        || coalesce((select string_agg(' function ' || f.amprocnum || ' ' || f.amproc::regprocedure::text,
+                                       '' order by f.amprocnum)
+                       from pg_amproc f join pg_depend d on d.objid = f.oid
+                        and d.classid = 'pg_amproc'::regclass and d.refclassid = 'pg_opclass'::regclass
+                      where d.refobjid = c.oid), '')
+   from pg_opclass c join pg_namespace n on n.oid = c.opcnamespace join pg_am a on a.oid = c.opcmethod
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+) x order by line collate "C";
