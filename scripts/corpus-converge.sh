@@ -30,7 +30,7 @@ if ! psql -X -q -d postgres -c 'select 1' >/dev/null 2>&1; then
   eval "$(bash "$root/scripts/pg-cluster.sh" start)"
 fi
 
-sql() { psql -X -q -v ON_ERROR_STOP=1 -d postgres -c "$1" >/dev/null; }
+sql() { PGOPTIONS="-c client_min_messages=warning" psql -X -q -v ON_ERROR_STOP=1 -d postgres -c "$1" >/dev/null; }
 recreate() { sql "DROP DATABASE IF EXISTS \"$1\" WITH (FORCE)"; sql "CREATE DATABASE \"$1\" TEMPLATE ${2:-template0}"; }
 
 # One template database per schema file, loaded once (errors allowed: some schemas need
