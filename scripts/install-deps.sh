@@ -10,6 +10,7 @@ packages=(
   libicu-dev
   postgresql-15 postgresql-client-15
   xvfb xauth
+  time
 )
 
 missing=()
