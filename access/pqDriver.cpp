@@ -6,6 +6,7 @@
 #include <pqxx/pqxx>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <mutex>
 #include <optional>
@@ -45,20 +46,18 @@ void SetConnOption(TConnOptions &options, const std::string &keyword, const std:
   options.emplace_back(keyword, value);
 }
 
+bool HasConnOption(const TConnOptions &options, const std::string &keyword) {
+  return std::any_of(options.begin(), options.end(), [&keyword](const auto &option) { return option.first == keyword; });
+}
+
 // libpq's parse errors quote the offending piece of the connection string, which may be
-// (or contain) the password; the quoted pieces are dropped from the message.
+// (or contain) the password, itself perhaps holding quotes: the message is cut at its first
+// quote, so no piece of the string can follow.
 std::string WithoutQuotedFragments(const std::string &message) {
-  std::string cleaned;
-  bool inQuotes = false;
-  for (char c : message) {
-    if (c == '"') {
-      cleaned += inQuotes ? "\"" : "\"...";
-      inQuotes = !inQuotes;
-    } else if (!inQuotes) {
-      cleaned += c;
-    }
-  }
-  return TrimRight(cleaned);
+  const size_t quote = message.find('"');
+  if (quote == std::string::npos)
+    return TrimRight(message);
+  return TrimRight(message.substr(0, quote)) + " \"...\"";
 }
 
 // The keyword/value pairs of a connection string or URI, as libpq reads them.
@@ -280,6 +279,19 @@ std::string TPqConnection::Describe() const {
   return text;
 }
 
+std::string TPqConnection::DatabaseName() const {
+  if (fImpl->IsOpen())
+    return fImpl->connection->dbname();
+  if (!fSettings.Database.empty())
+    return fSettings.Database;
+  for (const auto &[keyword, value] : ParseConnectionString(fSettings.ConnectionString))
+    if (keyword == "dbname" && !value.empty())
+      return value;
+  if (const char *database = std::getenv("PGDATABASE"); database != nullptr && *database != '\0')
+    return database;
+  return fSettings.User;
+}
+
 std::string TPqConnection::BuildConnInfo() const {
   TConnOptions options;
   if (!fSettings.ConnectionString.empty())
@@ -296,6 +308,8 @@ std::string TPqConnection::BuildConnInfo() const {
   setIfGiven("password", fSettings.Password);
   setIfGiven("client_encoding", fSettings.ClientCodepage);
   SetConnOption(options, "fallback_application_name", "kelm");
+  if (fSettings.ConnectTimeout > 0 && !HasConnOption(options, "connect_timeout"))
+    SetConnOption(options, "connect_timeout", std::to_string(fSettings.ConnectTimeout));
 
   std::string connInfo;
   for (const auto &[keyword, value] : options) {

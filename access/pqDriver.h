@@ -31,6 +31,9 @@ struct TPqConnectSettings {
   // Where the client library lives on systems that load it at run time; libpq is linked
   // into this program, so the value is only kept.
   std::string LibraryLocation;
+  // Seconds to wait for the server to answer a connect; 0 waits as long as it takes. A
+  // connect_timeout that the connection string sets wins.
+  int ConnectTimeout = 10;
 };
 
 // Receives a notice or warning that the server sent (for instance "drop cascades to ...").
@@ -64,6 +67,9 @@ public:
 
   // The connection's target for messages: host, port, database and user, never the password.
   std::string Describe() const;
+  // The name of the database this connection has open, else the one it would open: the
+  // setting, the connection string's, PGDATABASE or the user name.
+  std::string DatabaseName() const;
 
   // The libpq keyword/value string this connection opens with. Values are quoted, so no
   // setting can add a keyword of its own. Holds the password: never show or log it.

@@ -16,7 +16,7 @@ void Open(vex::TPqConnection &connection, const std::string &connInfo) {
 
 } // namespace
 
-std::string RunDiff(const TDiffOptions &options, std::ostream &progressOut, bool showProgress) {
+void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progressOut, bool showProgress) {
   vex::TPqConnection master, target;
   Open(master, options.MasterConnInfo);
   Open(target, options.TargetConnInfo);
@@ -30,13 +30,11 @@ std::string RunDiff(const TDiffOptions &options, std::ostream &progressOut, bool
     };
   const vex::TCmpObjSetType kinds = options.AllKinds ? vex::AllCmpObjTypes : UpdateRunKinds();
   const std::vector<std::string> lines = CompareSchemas(master, target, kinds, !options.NoFilter, progress);
-  if (options.Apply)
-    ApplyScript(target, lines);
-
-  std::string text;
   for (const std::string &line : lines)
-    text += line + "\n";
-  return text;
+    out << line << "\n";
+  out << std::flush;
+  if (options.Apply)
+    ApplyScript(target, lines, options.LockTimeout);
 }
 
 } // namespace kelm

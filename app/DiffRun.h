@@ -13,9 +13,12 @@ struct TDiffOptions {
   bool AllKinds = false;      // compare every kind, not only the update run's
   bool NoFilter = false;      // keep the support objects that the schema stage's filters leave out
   bool Apply = false;         // run the script on the target in one transaction
+  int LockTimeout = 5;        // seconds a statement of the apply may wait for a lock (0: no limit)
 };
 
-// Returns the change script lines (as printed). Throws std::runtime_error on failure.
-std::string RunDiff(const TDiffOptions &options, std::ostream &progress, bool showProgress);
+// Writes the change script to OUT; with Apply it then runs it on the target, so a failing
+// apply still leaves the script shown. Throws std::runtime_error (or vex::DatabaseError) on
+// failure.
+void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progress, bool showProgress);
 
 } // namespace kelm

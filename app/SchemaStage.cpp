@@ -22,6 +22,8 @@ TCmpObjSetType UpdateRunKinds() {
 
 namespace {
 
+constexpr const char *kLockNotAvailable = "55P03";
+
 // Lines as a text file with CR LF line ends.
 void SaveLines(const std::string &path, const std::vector<std::string> &lines) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -30,6 +32,44 @@ void SaveLines(const std::string &path, const std::vector<std::string> &lines) {
   out.close();
   if (!out)
     throw std::runtime_error("Cannot create file " + path);
+}
+
+// Catalog reads of CONNECTION end with an error instead of hanging on a server that stops
+// answering; the connection's own setting comes back afterwards.
+class TCatalogReadTimeout {
+public:
+  explicit TCatalogReadTimeout(TPqConnection &connection) : fConnection(connection) {
+    fConnection.ExecuteDirect("SET statement_timeout = '300s'");
+  }
+  ~TCatalogReadTimeout() {
+    try {
+      fConnection.ExecuteDirect("RESET statement_timeout");
+    } catch (const std::exception &) {
+      // A lost connection has no setting left to restore.
+    }
+  }
+  TCatalogReadTimeout(const TCatalogReadTimeout &) = delete;
+  TCatalogReadTimeout &operator=(const TCatalogReadTimeout &) = delete;
+
+private:
+  TPqConnection &fConnection;
+};
+
+// The other sessions of the connection's database that hold table locks inside an open
+// transaction, one line each; empty when there are none.
+std::string LockHolders(TPqConnection &connection) {
+  TPqQuery query;
+  query.SetConnection(&connection);
+  query.SQL() = {
+      "select string_agg(format('pid %s (%s%s), %s since %s: %s', a.pid, a.usename,",
+      "         coalesce(', ' || nullif(a.application_name, ''), ''), a.state, a.xact_start::timestamp(0),",
+      "         left(a.query, 120)), E'\\n' order by a.xact_start)",
+      "  from pg_catalog.pg_stat_activity a",
+      " where a.datname = current_database() and a.pid <> pg_backend_pid() and a.xact_start is not null",
+      "   and exists (select from pg_catalog.pg_locks l",
+      "                where l.pid = a.pid and l.granted and l.locktype = 'relation')"};
+  query.Open();
+  return query.Eof() ? std::string() : query.FieldByName("string_agg").AsString();
 }
 
 // One database's side of the stage: its library connection, structure and extractor.
@@ -71,8 +111,8 @@ std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &ta
       return {};
     return [progress, database](int value, int maxValue) { progress(database, value, maxValue); };
   };
-  const std::string masterName = master.Settings().Database.empty() ? "master" : master.Settings().Database;
-  const std::string targetName = target.Settings().Database.empty() ? "target" : target.Settings().Database;
+  const std::string masterName = master.DatabaseName();
+  const std::string targetName = target.DatabaseName();
   TSide masterSide(master, filterSupportObjects, progressOf(masterName));
   TSide targetSide(target, filterSupportObjects, progressOf(targetName));
 
@@ -86,13 +126,21 @@ std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &ta
   korrin.PGSQLServerOptions().SQLServerVersion = st_PostgreSQL_9x;
   korrin.SetEncode(encUTF8);
   korrin.SetOnLogNextLine([](TObject *, const std::string &) {});
-  korrin.SetOnErrorMessage([](TObject *, const std::string &) {});
+  std::vector<std::string> compareErrors;
+  korrin.SetOnErrorMessage(
+      [&compareErrors](TObject *, const std::string &text) { compareErrors.push_back(text); });
 
-  masterSide.ExtractWith(korrin.CompareObjects(), masterName);
-  targetSide.ExtractWith(korrin.CompareObjects(), targetName);
+  {
+    const TCatalogReadTimeout masterTimeout(master), targetTimeout(target);
+    masterSide.ExtractWith(korrin.CompareObjects(), masterName);
+    targetSide.ExtractWith(korrin.CompareObjects(), targetName);
+  }
   if (beforeCompare)
     beforeCompare();
   korrin.CompareDatabases();
+  if (!compareErrors.empty())
+    // A script written past an error may drop or miss what the error was about.
+    throw std::runtime_error("Comparison failed: " + compareErrors.front());
   if (filterSupportObjects)
     DisableSupportStatements(changeScript);
 
@@ -101,17 +149,35 @@ std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &ta
   return script;
 }
 
-void ApplyScript(TPqConnection &target, const std::vector<std::string> &lines) {
-  // One transaction: a failing statement leaves the target as it was.
+void ApplyScript(TPqConnection &target, const std::vector<std::string> &lines, int lockTimeoutSeconds) {
+  // One transaction: a failing statement leaves the target as it was. A statement that
+  // cannot get its lock in time fails the run instead of waiting silently while it blocks
+  // every later reader of that table.
   TPqScriptProcessor processor;
   processor.SetConnection(&target);
-  processor.SetSingleTransaction(true);
   processor.Script() = lines;
-  processor.Execute();
+  target.StartTransaction();
+  try {
+    target.ExecuteDirect("SET LOCAL statement_timeout = 0");
+    target.ExecuteDirect("SET LOCAL lock_timeout = '" + std::to_string(std::max(lockTimeoutSeconds, 0)) + "s'");
+    processor.Execute();
+    target.Commit();
+  } catch (const DatabaseError &error) {
+    target.Rollback();
+    if (error.SqlState() != kLockNotAvailable)
+      throw;
+    const std::string holders = LockHolders(target);
+    throw DatabaseError(std::string(error.what()) + "\nThe lock is held by" +
+                            (holders.empty() ? std::string(" a session that has ended since") : ":\n" + holders),
+                        error.SqlState(), error.Statement());
+  } catch (...) {
+    target.Rollback();
+    throw;
+  }
 }
 
 TSchemaStageResult RunSchemaStage(TPqConnection &reference, TPqConnection &target, const std::string &khacPath,
-                                  TRunFront &front) {
+                                  int lockTimeoutSeconds, TRunFront &front) {
   try {
     reference.Connect();
   } catch (const std::exception &e) {
@@ -130,7 +196,9 @@ TSchemaStageResult RunSchemaStage(TPqConnection &reference, TPqConnection &targe
   SaveLines(khacPath, result.ScriptLines);
 
   front.RunStageTask("Đang thực hiện update Database Ostra...",
-                     [&target, &result] { ApplyScript(target, result.ScriptLines); });
+                     [&target, &result, lockTimeoutSeconds] {
+                       ApplyScript(target, result.ScriptLines, lockTimeoutSeconds);
+                     });
   return result;
 }
 

@@ -32,9 +32,11 @@ std::vector<std::string> CompareSchemas(vex::TPqConnection &master, vex::TPqConn
                                         const TProgress &progress = {},
                                         const std::function<void()> &beforeCompare = {});
 
-// Runs the script LINES on TARGET in one transaction; raises on the first failing statement,
-// leaving the target as it was.
-void ApplyScript(vex::TPqConnection &target, const std::vector<std::string> &lines);
+// Runs the script LINES on TARGET in one transaction; raises on the first failing statement
+// (naming its number and text), leaving the target as it was. A statement that waits longer
+// than LOCK_TIMEOUT_SECONDS for a lock (0: no limit) fails, and the error names the sessions
+// that hold table locks.
+void ApplyScript(vex::TPqConnection &target, const std::vector<std::string> &lines, int lockTimeoutSeconds);
 
 struct TSchemaStageResult {
   std::vector<std::string> ScriptLines; // the filtered change script as saved
@@ -44,6 +46,6 @@ struct TSchemaStageResult {
 // filtered script. Reports through FRONT as the update run does; a failure already shown
 // ends with EAbort.
 TSchemaStageResult RunSchemaStage(vex::TPqConnection &reference, vex::TPqConnection &target,
-                                  const std::string &khacPath, TRunFront &front);
+                                  const std::string &khacPath, int lockTimeoutSeconds, TRunFront &front);
 
 } // namespace kelm

@@ -19,6 +19,8 @@ struct TKelmSettings {
   std::string WorkDir;         // with a trailing '/'; default: the executable's folder
   std::string ScriptsDir;      // empty: the carried scripts
   std::string PsqlPath;        // resolved psql program, empty when none was found
+  int ConnectTimeout = 10;     // seconds to wait for the server to answer a connect (0: no limit)
+  int LockTimeout = 5;         // seconds a change-script statement may wait for a lock (0: no limit)
 
   // The defaults of this process: the work folder is the executable's folder and the
   // password is taken from PGPASSWORD when that is set.

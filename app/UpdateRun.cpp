@@ -51,6 +51,7 @@ void TUpdateRun::ConfigureConnection(vex::TPqConnection &connection, const std::
   auto &s = connection.Settings();
   s.HostName = fSettings.Host;
   s.Port = fSettings.Port.empty() ? 0 : std::stoi(fSettings.Port);
+  s.ConnectTimeout = fSettings.ConnectTimeout;
   s.Database = database;
   s.User = fSettings.User;
   s.Password = fSettings.Password;
@@ -96,7 +97,7 @@ void TUpdateRun::RunStages() {
                PsqlCommandLine(fSettings, WorkFile("chuan.sql"), ""));
 
   fFront.AppendStageLine("Check chuan DB....");
-  RunSchemaStage(fConnections->Reference, fConnections->Target, WorkFile("khac.sql"), fFront);
+  RunSchemaStage(fConnections->Reference, fConnections->Target, WorkFile("khac.sql"), fSettings.LockTimeout, fFront);
 
   fFront.AppendStageLine("Đang thực hiện Xóa Function Database Ostra...");
   RunTargetStatement("Đang thực hiện Xóa Func Database Ostra...", CarriedStatement("qdropfunc"));
@@ -127,7 +128,9 @@ void TUpdateRun::RunPsqlStage(const std::string &waitText, const std::string &co
 
 void TUpdateRun::RunPsql(const std::string &commandFilePath) {
   // psql reads the password from its environment: it is never on a command line or in a file.
-  const TEnvironmentVars env = {{"PGPASSWORD", fSettings.Password}, {"PGCLIENTENCODING", "UTF8"}};
+  const TEnvironmentVars env = {{"PGPASSWORD", fSettings.Password},
+                                 {"PGCLIENTENCODING", "UTF8"},
+                                 {"PGCONNECT_TIMEOUT", std::to_string(fSettings.ConnectTimeout)}};
   const int exitCode = ExecCaptured(
       CommandFileInvocation(commandFilePath), [this](const std::string &line) { fFront.AppendOutputLine(line); },
       false, nullptr, {}, env);

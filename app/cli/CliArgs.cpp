@@ -1,5 +1,7 @@
 #include "app/cli/CliArgs.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <stdexcept>
 
@@ -8,8 +10,9 @@ namespace kelm {
 std::string CliUsage() {
   return "usage:\n"
          "  kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]\n"
-         "                  [--work-dir DIR] [--scripts-dir DIR]\n"
-         "  kelm-cli diff --master CONNINFO --target CONNINFO [--all-kinds] [--no-filter] [--apply]\n";
+         "                  [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]\n"
+         "  kelm-cli diff --master CONNINFO --target CONNINFO [--all-kinds] [--no-filter] [--apply]\n"
+         "                [--lock-timeout SECONDS]\n";
 }
 
 namespace {
@@ -22,6 +25,19 @@ std::string OptionValue(const std::vector<std::string> &args, size_t &i) {
   return args[++i];
 }
 
+// VALUE of OPTION as a whole number from MIN to MAX.
+int NumberValue(const std::string &option, const std::string &value, int min, int max) {
+  const bool digits = !value.empty() && value.size() <= 9 &&
+                      std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  const int number = digits ? std::stoi(value) : -1;
+  if (!digits || number < min || number > max)
+    throw std::invalid_argument("option " + option + " needs a number from " + std::to_string(min) + " to " +
+                                std::to_string(max) + ", not \"" + value + "\"");
+  return number;
+}
+
+constexpr int kMaxLockTimeout = 86400;
+
 TUpdateArgs ParseUpdate(const std::vector<std::string> &args) {
   TUpdateArgs u;
   const std::map<std::string, std::optional<std::string> TUpdateArgs::*> options = {
@@ -30,11 +46,17 @@ TUpdateArgs ParseUpdate(const std::vector<std::string> &args) {
       {"--target-db", &TUpdateArgs::TargetDb}, {"--work-dir", &TUpdateArgs::WorkDir},
       {"--scripts-dir", &TUpdateArgs::ScriptsDir}};
   for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--lock-timeout") {
+      u.LockTimeout = NumberValue(args[i], OptionValue(args, i), 0, kMaxLockTimeout);
+      continue;
+    }
     auto it = options.find(args[i]);
     if (it == options.end())
       throw std::invalid_argument("unknown argument " + args[i]);
     u.*(it->second) = OptionValue(args, i);
   }
+  if (u.Port)
+    NumberValue("--port", *u.Port, 1, 65535);
   return u;
 }
 
@@ -52,6 +74,8 @@ TDiffArgs ParseDiff(const std::vector<std::string> &args) {
       d.NoFilter = true;
     else if (a == "--apply")
       d.Apply = true;
+    else if (a == "--lock-timeout")
+      d.LockTimeout = NumberValue(a, OptionValue(args, i), 0, kMaxLockTimeout);
     else
       throw std::invalid_argument("unknown argument " + a);
   }

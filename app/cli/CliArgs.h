@@ -2,8 +2,9 @@
 // Command-line arguments of kelm-cli.
 //
 //   kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]
-//                   [--work-dir DIR] [--scripts-dir DIR]
+//                   [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]
 //   kelm-cli diff --master CONNINFO --target CONNINFO [--all-kinds] [--no-filter] [--apply]
+//                 [--lock-timeout SECONDS]
 
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@ namespace kelm {
 
 struct TUpdateArgs {
   std::optional<std::string> Host, Port, User, ReferenceDb, TargetDb, WorkDir, ScriptsDir;
+  std::optional<int> LockTimeout;
 };
 
 struct TDiffArgs {
@@ -20,6 +22,7 @@ struct TDiffArgs {
   bool AllKinds = false;
   bool NoFilter = false;
   bool Apply = false;
+  std::optional<int> LockTimeout;
 };
 
 struct TCliArgs {

@@ -22,6 +22,7 @@ TKelmSettings UpdateSettings(const TUpdateArgs &args) {
   if (args.ReferenceDb) s.ReferenceDb = *args.ReferenceDb;
   if (args.TargetDb) s.TargetDb = *args.TargetDb;
   if (args.ScriptsDir) s.ScriptsDir = *args.ScriptsDir;
+  if (args.LockTimeout) s.LockTimeout = *args.LockTimeout;
   if (args.WorkDir) {
     s.WorkDir = WithTrailingSlash(*args.WorkDir);
     s.PsqlPath = s.FindPsql();
@@ -37,7 +38,9 @@ int RunUpdate(const TUpdateArgs &args) {
 
 int RunDiffCommand(const TDiffArgs &args) {
   TDiffOptions options{args.Master, args.Target, args.AllKinds, args.NoFilter, args.Apply};
-  std::cout << RunDiff(options, std::cerr, isatty(STDERR_FILENO)) << std::flush;
+  if (args.LockTimeout)
+    options.LockTimeout = *args.LockTimeout;
+  RunDiff(options, std::cout, std::cerr, isatty(STDERR_FILENO));
   return 0;
 }
 

@@ -4,6 +4,11 @@
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
+#include <pqxx/pqxx>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <cstdio>
@@ -23,9 +28,10 @@ struct TResult {
 };
 
 // Runs kelm-cli with ARGS; standard output and error are captured apart.
-TResult RunCli(const std::vector<std::string> &args) {
+// WRAPPER, when given, is a command line put in front (such as "timeout 60").
+TResult RunCli(const std::vector<std::string> &args, const std::string &wrapper = {}) {
   const fs::path errFile = fs::temp_directory_path() / ("kelm-cli-err-" + std::to_string(getpid()));
-  std::string cmd = ShellQuote(std::string(KELM_BINARY_DIR) + "/app/cli/kelm-cli");
+  std::string cmd = (wrapper.empty() ? "" : wrapper + " ") + ShellQuote(std::string(KELM_BINARY_DIR) + "/app/cli/kelm-cli");
   for (const std::string &a : args)
     cmd += " " + ShellQuote(a);
   cmd += " 2>" + ShellQuote(errFile.string()) + " </dev/null";
@@ -52,7 +58,15 @@ std::string LastLine(const std::string &text) {
 
 TEST(KelmCli, BadUsageExitsWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"frobnicate"}, {"update", "--port"}, {"update", "--colour", "red"}, {"diff", "--master", "dbname=x"},
+      {},
+      {"frobnicate"},
+      {"update", "--port"},
+      {"update", "--colour", "red"},
+      {"diff", "--master", "dbname=x"},
+      {"update", "--port", "abc"},
+      {"update", "--port", "70000"},
+      {"update", "--lock-timeout", "-1"},
+      {"diff", "--master", "dbname=x", "--target", "dbname=y", "--lock-timeout", "soon"},
   };
   for (const auto &args : cases) {
     const TResult r = RunCli(args);
@@ -123,6 +137,52 @@ TEST(KelmCli, DiffErrorExitsWithOneWithoutShowingThePassword) {
   EXPECT_FALSE(r.err.empty());
   EXPECT_EQ(r.err.find("Sup3rSecret"), std::string::npos) << r.err;
   EXPECT_TRUE(r.out.empty());
+}
+
+// A statement of the apply that cannot get its lock fails the run within the lock timeout:
+// the script was shown, the error names the blocking session, the target is as it was.
+TEST(KelmCli, ApplyBehindAnotherSessionsLockFailsWithinTheLockTimeout) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchDatabase master("clilockm"), target("clilockt");
+  master.Exec("CREATE TABLE t (id integer, note text)");
+  target.Exec("CREATE TABLE t (id integer)");
+
+  pqxx::connection holder(target.ConnInfo() + " application_name=lock_holder");
+  pqxx::work lock(holder);
+  lock.exec("LOCK TABLE t IN ACCESS SHARE MODE");
+
+  const TResult r = RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo(), "--apply",
+                            "--lock-timeout", "1"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.out.find("ADD note"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("lock timeout"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Statement 1 of"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("lock_holder"), std::string::npos) << r.err;
+  lock.abort();
+  EXPECT_EQ(target.Scalar("SELECT count(*) FROM pg_attribute WHERE attrelid = 't'::regclass AND attname = 'note'"),
+            "0");
+}
+
+// A server that accepts the connection and never answers ends the run within the connect
+// timeout (10 seconds unless the connection string says otherwise) instead of hanging.
+TEST(KelmCli, SilentServerEndsTheRunWithinTheConnectTimeout) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+
+  const TResult r = RunCli({"diff", "--master", "host=127.0.0.1 port=" + port + " dbname=x sslmode=disable",
+                            "--target", "dbname=y"},
+                           "timeout 60");
+  close(listener);
+  EXPECT_EQ(r.exitCode, 1) << r.err; // timeout(1) would end with 124
+  EXPECT_NE(r.err.find("timeout"), std::string::npos) << r.err;
 }
 
 TEST(KelmCli, UpdateEndsWithTheSuccessLine) {
