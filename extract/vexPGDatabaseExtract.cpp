@@ -351,11 +351,16 @@ void TPGDBExtract::AddRelationSource(TVEXQuery &q) const {
   AddOwnerJoin(q, "c.relowner");
 }
 
+std::string UserSchemaCondition(const std::string &ns) {
+  // Every session's temporary schemas, not just the first one's.
+  return ns + ".nspname not in ('information_schema', 'pg_catalog', 'pg_toast') and " + ns +
+         ".nspname !~ '^pg_(toast_)?temp_[0-9]+$'";
+}
+
 void TPGDBExtract::AddSystemSchemaFilter(TVEXQuery &q, const std::string &ns,
                                          const std::string &firstWord) const {
   auto &sql = q.SQL();
-  sql.push_back(firstWord + " " + ns +
-                ".nspname not in ('information_schema', 'pg_catalog', 'pg_toast', 'pg_temp_1')");
+  sql.push_back(firstWord + " " + UserSchemaCondition(ns));
   sql.push_back("and left(" + ns + ".nspname, 6)<>'pldbg_'");
   sql.push_back("and left(" + ns + ".nspname, 8)<>'plpgsql_'");
 }

@@ -28,6 +28,10 @@ class TPGTypeOptions;
 enum TConstraintType : std::uint8_t;
 class TOpcData;
 
+// The catalog condition that keeps schema alias NS to user schemas: no system schema and
+// no session's temporary or temporary-toast schema ("pg_temp_N", "pg_toast_temp_N").
+std::string UserSchemaCondition(const std::string &ns);
+
 class TPGDBExtract : public TCustomExtract {
 public:
   explicit TPGDBExtract(TComponent *aOwner = nullptr);

@@ -103,7 +103,7 @@ void AddMemberFilter(std::vector<std::string> &sql, const char *memberCatalog) {
   sql.push_back("     and dep.refclassid = 'pg_catalog.pg_opclass'::pg_catalog.regclass");
   sql.push_back("join pg_catalog.pg_opclass c on c.oid = dep.refobjid");
   sql.push_back("join pg_catalog.pg_namespace s on s.oid = c.opcnamespace");
-  sql.push_back("where s.nspname not in ('information_schema', 'pg_catalog', 'pg_toast', 'pg_temp_1')");
+  sql.push_back("where " + UserSchemaCondition("s"));
   sql.push_back("and left(s.nspname, 6)<>'pldbg_'");
   sql.push_back("and left(s.nspname, 8)<>'plpgsql_'");
 }

@@ -37,7 +37,7 @@ static std::unordered_map<std::string, TSequenceOwner> ReadSequenceOwners(TVEXQu
   sql.push_back("where d.classid = 'pg_catalog.pg_class'::pg_catalog.regclass");
   sql.push_back("and d.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass");
   sql.push_back("and d.deptype in ('a', 'i') and d.refobjsubid > 0");
-  sql.push_back("and sn.nspname not in ('information_schema', 'pg_catalog', 'pg_toast', 'pg_temp_1')");
+  sql.push_back("and " + UserSchemaCondition("sn"));
 
   std::unordered_map<std::string, TSequenceOwner> owners;
   q.Open();

@@ -10,8 +10,10 @@
 #include "schema/vexComponent.h"
 
 #include <gtest/gtest.h>
+#include <pqxx/pqxx>
 
 #include <algorithm>
+#include <memory>
 
 using namespace vex;
 using extracttest::ExtractRig;
@@ -52,6 +54,26 @@ TEST(ExtractRun, EmptyDatabaseYieldsItsSchemasOnly) {
   EXPECT_EQ(rig.Objs().ExtractFrom, efDatabase);
   EXPECT_EQ(rig.Objs().DatabaseType(), dbPostgreSQL);
   EXPECT_FALSE(rig.connection->Connected()) << "the session is closed after every run";
+}
+
+// Temporary tables of other sessions live in their own "pg_temp_N" schemas, whatever N:
+// none of them is part of the database's design.
+TEST(ExtractRun, TemporarySchemasOfEverySessionAreLeftOut) {
+  KELM_REQUIRE_SERVER();
+  ScratchDatabase db("xtemp");
+  std::vector<std::unique_ptr<pqxx::connection>> sessions;
+  for (int i = 0; i < 3; ++i) {
+    sessions.push_back(std::make_unique<pqxx::connection>(db.ConnInfo()));
+    pqxx::nontransaction(*sessions.back()).exec("CREATE TEMPORARY TABLE scratch (id integer, note text)");
+  }
+  ASSERT_NE(db.Scalar("SELECT count(*) FROM pg_namespace WHERE nspname ~ '^pg_temp_([2-9]|[0-9]{2,})$'"), "0");
+  ExtractRig rig(db.ConnInfo());
+  rig.extractor->SetExcludeObjsNames({});
+
+  ASSERT_TRUE(rig.Run());
+  EXPECT_EQ(Keys(rig.Objs().Sch), std::vector<std::string>{"public"});
+  EXPECT_EQ(rig.Objs().Tbl.Count(), 0);
+  EXPECT_EQ(rig.Objs().Gnr.Count(), 0);
 }
 
 TEST(ExtractRun, ProgressAndLogLinesOfAFullRun) {
