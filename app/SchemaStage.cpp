@@ -191,8 +191,12 @@ TSchemaStageResult RunSchemaStage(TPqConnection &reference, TPqConnection &targe
     front.ShowProgress("Extract " + database, value, maxValue);
   };
   TSchemaStageResult result;
-  result.ScriptLines = CompareSchemas(reference, target, UpdateRunKinds(), true, progress,
-                                      [&front] { front.AppendOutputLine("Compare.."); });
+  // Extraction and comparison take a while on a large database: they run as a stage task,
+  // so the dialog stays responsive and shows its wait window meanwhile.
+  front.RunStageTask("Đang so sánh Database chuan với Database Ostra...", [&] {
+    result.ScriptLines = CompareSchemas(reference, target, UpdateRunKinds(), true, progress,
+                                        [&front] { front.AppendOutputLine("Compare.."); });
+  });
   SaveLines(khacPath, result.ScriptLines);
 
   front.RunStageTask("Đang thực hiện update Database Ostra...",

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -272,7 +273,19 @@ TEST_F(KelmFormTest, UpdateButtonRunsTheWholeUpdate) {
   });
   TKelmForm form(settings);
   form.show();
+  // The window keeps handling events while the schema stage extracts and compares.
+  int ticksWhileComparing = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const std::string stages = Text(form.mLog2);
+    if (stages.size() >= 18 && stages.compare(stages.size() - 18, 18, "Check chuan DB....") == 0 &&
+        Text(form.mLog).find("Compare..") == std::string::npos)
+      ++ticksWhileComparing;
+  });
+  ticker.start(5);
   form.Button1->click();
+  ticker.stop();
+  EXPECT_GT(ticksWhileComparing, 0);
 
   EXPECT_TRUE(fTaskErrors.empty()) << ::testing::PrintToString(fTaskErrors);
   ASSERT_EQ(fBoxes.size(), 1u);
