@@ -95,6 +95,8 @@ struct TSide {
   void ExtractWith(TCmpObjSetType kinds, const std::string &database) {
     Structure.Clear();
     Extract.SetExtractObjects(kinds);
+    // The objects ask their collection which kinds are compared (comments among them).
+    Structure.Objs()->SetCompareObjects(kinds);
     if (!Extract.ExtractDatabase())
       // Comparing with a half-read structure would drop or recreate what was not read.
       throw std::runtime_error("Extraction of database " + database + " failed");

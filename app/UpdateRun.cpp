@@ -58,6 +58,15 @@ void TUpdateRun::ConfigureConnection(vex::TPqConnection &connection, const std::
   s.ClientCodepage = "UTF8";
 }
 
+void TUpdateRun::CloseConnections() noexcept {
+  try {
+    fConnections->Reference.Disconnect();
+    fConnections->Target.Disconnect();
+  } catch (const std::exception &) {
+    // A session that is already gone needs no closing.
+  }
+}
+
 std::string TUpdateRun::WorkFile(const std::string &name) const { return fSettings.WorkDir + name; }
 
 bool TUpdateRun::Execute() {
@@ -75,9 +84,12 @@ bool TUpdateRun::Execute() {
     // Already shown to the user.
   } catch (...) {
     RemoveWorkFiles();
+    CloseConnections();
     throw;
   }
   RemoveWorkFiles();
+  // A session left open on the reference would keep the next run from recreating it.
+  CloseConnections();
   if (completed)
     fFront.ShowMessage("Đã thực hiện xong!");
   return completed;

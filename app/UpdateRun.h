@@ -42,6 +42,7 @@ private:
   void RunPsql(const std::string &commandFilePath);
   void RunTargetStatement(const std::string &waitText, const std::string &sql);
   void ExecuteOnTarget(const std::string &sql);
+  void CloseConnections() noexcept;
   void RemoveWorkFiles();
 
   TKelmSettings fSettings;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +145,13 @@ TEST_F(UpdateRunTest, BringsTheSampleTargetUpToTheReference) {
 
   // Staging data merged into the live catalogue tables, inserts and updates.
   EXPECT_EQ(Scalar(testsupport::ReadFile(SourceFile("tests/data/check-merge.sql"))), "");
+
+  // A second run finds nothing left to change (the new schema's comment came with it).
+  TUpdateRun again(settings, front);
+  ASSERT_TRUE(again.Execute()) << ::testing::PrintToString(front.Messages);
+  const std::string khacAgain = testsupport::ReadFile((workDir / "khac.sql").string());
+  EXPECT_TRUE(std::all_of(khacAgain.begin(), khacAgain.end(), [](unsigned char c) { return std::isspace(c); }))
+      << khacAgain;
 }
 
 // A psql stage that fails ends the run with its message; nothing of that stage is left.
