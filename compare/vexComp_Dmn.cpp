@@ -229,14 +229,14 @@ void TKorrin::AlterDomainCheck(TDmnData *aMaster, TDmnData *aTarget) {
   TStatement *statement = nullptr;
   // The old check goes first, or the domain would end up with both.
   if (!target.CheckDef.empty() && !target.CtrName.empty())
-    statement = Exec().Add(domain + " DROP CONSTRAINT " + aTarget->QuoteIdent(target.CtrName),
-                           stStatement, aMaster->ObjName(), dboDomain, odbAlter, "");
+    statement = ForObj(aMaster, Exec().Add(domain + " DROP CONSTRAINT " + aTarget->QuoteIdent(target.CtrName),
+                           stStatement, aMaster->ObjName(), dboDomain, odbAlter, ""));
   if (!master.CheckDef.empty()) {
     std::string add = domain + " ADD";
     if (!master.CtrName.empty())
       add += " CONSTRAINT " + aMaster->QuoteIdent(master.CtrName);
-    statement = Exec().Add(add + CheckClause(master.CheckDef), stStatement, aMaster->ObjName(),
-                           dboDomain, odbAlter, "");
+    statement = ForObj(aMaster, Exec().Add(add + CheckClause(master.CheckDef), stStatement, aMaster->ObjName(),
+                           dboDomain, odbAlter, ""));
   }
   if (statement != nullptr)
     AddWarning("Domain " + aMaster->ObjFullName() + ": Alter constraint", statement);

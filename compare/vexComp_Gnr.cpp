@@ -142,8 +142,8 @@ void TKorrin::CreateGenerators() {
     if (!started)
       Exec().AddComment("/* Create sequence... */");
     started = true;
-    Exec().Add(sequence->CreateDef(), stStatement, sequence->ObjName(), dboGenerator, odbCreate,
-               "");
+    ForObj(sequence, Exec().Add(sequence->CreateDef(), stStatement, sequence->ObjName(), dboGenerator, odbCreate,
+               ""));
     sequence->SetObjCreated(true);
     if (Compares(coDescription) && !sequence->Description().empty())
       AddDescription(sequence);
@@ -167,7 +167,7 @@ void TKorrin::AlterGenerators() {
 void TKorrin::AlterGenerator(TGnrData *aMaster, TGnrData *aTarget) {
   const std::string prefix = "ALTER SEQUENCE " + aMaster->ObjFullName();
   auto alter = [&](const std::string &clause) {
-    Exec().Add(prefix + clause, stStatement, aMaster->ObjName(), dboGenerator, odbAlter, "");
+    ForObj(aMaster, Exec().Add(prefix + clause, stStatement, aMaster->ObjName(), dboGenerator, odbAlter, ""));
   };
 
   if (!aMaster->IncrementBy.empty() && aMaster->IncrementBy != aTarget->IncrementBy)

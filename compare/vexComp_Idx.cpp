@@ -128,8 +128,8 @@ void TKorrin::CreateIndexes() {
       AddGroupComment("Create index...");
     idx.CreateDependDef();
     if (!idx.Active)
-      Exec().Add("ALTER INDEX " + idx.QuoteIdent(idx.ObjName()) + " INACTIVE", stStatement,
-                 idx.ObjName(), dboIndex, odbAlter, "");
+      ForObj(&idx, Exec().Add("ALTER INDEX " + idx.QuoteIdent(idx.ObjName()) + " INACTIVE", stStatement,
+                 idx.ObjName(), dboIndex, odbAlter, ""));
     if (Compares(coDescription) && !idx.Description().empty())
       AddDescription(&idx);
     created = true;
@@ -160,8 +160,8 @@ void TKorrin::AlterIndexes() {
       master.CreateDependDef();
     } else if (!defsDiffer && master.Active != target.Active) {
       openGroup();
-      Exec().Add("ALTER INDEX " + master.ObjFullName() + (master.Active ? " ACTIVE" : " INACTIVE"),
-                 stStatement, master.ObjName(), dboIndex, odbAlter, "");
+      ForObj(&master, Exec().Add("ALTER INDEX " + master.ObjFullName() + (master.Active ? " ACTIVE" : " INACTIVE"),
+                 stStatement, master.ObjName(), dboIndex, odbAlter, ""));
       target.Active = master.Active;
     }
     if (Compares(coDescription) && master.Description() != target.Description())

@@ -349,7 +349,7 @@ void TKorrin::CreateProcedures() {
     if (obj->RefObj() != nullptr || obj->GetObjCreated())
       continue;
     const std::string text = obj->CreateDef(); // switches the schema first
-    Exec().Add(text, stProcedure, obj->ObjFullName(), dboProcedure, odbCreate, "");
+    ForObj(obj, Exec().Add(text, stProcedure, obj->ObjFullName(), dboProcedure, odbCreate, ""));
     obj->SetObjCreated(true);
   }
 }
@@ -438,7 +438,7 @@ void TKorrin::EmptyForNewParamLists() {
       continue;
     Exec().AddComment(master->GenComment("Alter empty procedure " + master->ObjName() +
                                          " with new param-list"));
-    Exec().Add(master->AlterEmptyDef(), stProcedure, master->ObjName(), dboProcedure, odbEmpty, "");
+    ForObj(master, Exec().Add(master->AlterEmptyDef(), stProcedure, master->ObjName(), dboProcedure, odbEmpty, ""));
     target->AssignEmptyBody(false);
     target->SetCurrentDefinition("CREATE " + master->EmptyFunctionText());
     AddParamDescriptions(master);
@@ -507,7 +507,7 @@ void TKorrin::AlterChangedBodies() {
         if (usedTarget != nullptr && used->ParamDef(true) != usedTarget->ParamDef(true) &&
             used->CurrentDefinition() != usedTarget->CurrentDefinition()) {
           openGroup(master);
-          Exec().Add(used->AlterDef(), stProcedure, used->ObjName(), dboProcedure, odbAlter, "");
+          ForObj(used, Exec().Add(used->AlterDef(), stProcedure, used->ObjName(), dboProcedure, odbAlter, ""));
           usedTarget->SetCurrentDefinition(used->CurrentDefinition());
         }
       }
@@ -518,7 +518,7 @@ void TKorrin::AlterChangedBodies() {
       openGroup(master);
       Exec().AddComment(master->GenComment("Alter (" + master->ObjName() + ")"));
       const std::string text = master->AlterDef(); // switches the schema first
-      Exec().Add(text, stProcedure, master->ObjName(), dboProcedure, odbAlter, "");
+      ForObj(master, Exec().Add(text, stProcedure, master->ObjName(), dboProcedure, odbAlter, ""));
       target->SetCurrentDefinition(master->Def());
       master->SetRestoreBody(false);
       master->SetObjCreated(true);
@@ -537,7 +537,7 @@ void TKorrin::RestoreEmptiedBodies() {
       continue;
     Exec().AddComment(master->GenComment("Restore proc. body: " + master->ObjName()));
     const std::string text = master->AlterDef(); // switches the schema first
-    Exec().Add(text, stProcedure, master->ObjName(), dboProcedure, odbRestore, "");
+    ForObj(master, Exec().Add(text, stProcedure, master->ObjName(), dboProcedure, odbRestore, ""));
     if (target != nullptr)
       target->SetCurrentDefinition(master->Def());
     master->SetRestoreBody(false);

@@ -263,7 +263,7 @@ void TKorrin::RevokeGrants() {
     if (twin != nullptr && twin->Def() == def)
       continue;
     Exec().AddComment("/* DROP: -- " + CommentSafe(def) + " */");
-    Exec().Add(grant->DropDef(), stStatement, def, dboGrant, odbDrop, "");
+    ForObj(grant, Exec().Add(grant->DropDef(), stStatement, def, dboGrant, odbDrop, ""));
     // Gone from the target: a master twin is given again by the grant step.
     grant->SetObjCreated(false);
   }
@@ -279,7 +279,7 @@ void TKorrin::CreateGrants() {
     if (!started)
       Exec().AddComment("/* Create(Add) Crant */");
     started = true;
-    Exec().Add(grant->CreateDef(), stStatement, grant->Def(), dboGrant, odbCreate, "");
+    ForObj(grant, Exec().Add(grant->CreateDef(), stStatement, grant->Def(), dboGrant, odbCreate, ""));
     grant->SetObjCreated(true);
   }
   if (started)

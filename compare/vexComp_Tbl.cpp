@@ -984,8 +984,8 @@ void TKorrin::AlterTables() {
     if (Compares(coDescription) && table->Description() != twin->Description())
       AddDescription(table);
     if (table->GlobalTemporary != twin->GlobalTemporary) {
-      Exec().Add(twin->DropDef(), stStatement, twin->ObjName(), dboTable, odbDrop, "");
-      Exec().Add(table->Def(), stStatement, table->ObjName(), dboTable, odbCreate, "");
+      ForObj(twin, Exec().Add(twin->DropDef(), stStatement, twin->ObjName(), dboTable, odbDrop, ""));
+      ForObj(table, Exec().Add(table->Def(), stStatement, table->ObjName(), dboTable, odbCreate, ""));
       if (Compares(coDescription))
         for (const auto &fld : table->Flds)
           if (!fld->Description().empty())
@@ -1009,8 +1009,8 @@ void TKorrin::AlterFields() {
       auto alter = [&](const std::string &change) {
         // What depends on the column goes first and is created again later in the run.
         target->DoBeforeDrop();
-        Exec().Add(prefix + column + change, stStatement, fld->ObjName(), dboField, odbAlter,
-                   twin->ObjName());
+        ForObj(fld.get(), Exec().Add(prefix + column + change, stStatement, fld->ObjName(), dboField, odbAlter,
+                   twin->ObjName()));
       };
       if (fld->Def() != target->Def()) {
         if (fld->FieldTypeDef() != target->FieldTypeDef()) {

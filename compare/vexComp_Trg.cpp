@@ -193,7 +193,7 @@ void TKorrin::EmptyTriggers() {
       continue;
     trg->SetBody(trg->EmptyBody());
     Exec().AddComment(trg->GenComment("Empty trigger body before drop..."));
-    Exec().Add(trg->AlterDef(), stTrigger, trg->ObjName(), dboTrigger, odbEmptyDrop, "");
+    ForObj(trg, Exec().Add(trg->AlterDef(), stTrigger, trg->ObjName(), dboTrigger, odbEmptyDrop, ""));
   }
 }
 
@@ -236,9 +236,9 @@ void TKorrin::RewriteTrigger(TDbObj *aMaster, TDbObj *aTarget) {
     aTarget->DropDependDef();
   aMaster->DoBeforeCreate();
   if (aMaster->GetObjCreated()) {
-    Exec().Add(aMaster->AlterDef(), stTrigger, aMaster->ObjName(), dboTrigger, odbCreate, "");
+    ForObj(aMaster, Exec().Add(aMaster->AlterDef(), stTrigger, aMaster->ObjName(), dboTrigger, odbCreate, ""));
   } else {
-    Exec().Add(aMaster->Def(), stTrigger, aMaster->ObjName(), dboTrigger, odbCreate, "");
+    ForObj(aMaster, Exec().Add(aMaster->Def(), stTrigger, aMaster->ObjName(), dboTrigger, odbCreate, ""));
     aMaster->DoAfterCreate();
   }
 }

@@ -1,6 +1,7 @@
 #include "compare/vexKorrin.h"
 
 #include "compare/vexComp_Viw.h"
+#include "compare/vexDependOrder.h"
 #include "script/vexSQL_Exec.h"
 
 #include <array>
@@ -263,6 +264,9 @@ void TKorrin::CompareDatabases() {
   PrepareComparison();
   DoLogNextLine("Đang đồng bộ databases...");
   RunSteps();
+  // The steps give the frame; what depends on what decides where the frame is wrong.
+  if (fDatabaseType == dbPostgreSQL)
+    OrderStatements(Exec(), [this](const std::string &line) { AddWarning(line, nullptr); });
   Fire(OnAfterCompare);
 }
 

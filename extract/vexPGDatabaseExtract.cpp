@@ -179,7 +179,6 @@ void TPGDBExtract::RunKinds() {
     if (fStopped)
       return;
   }
-  fRoutineByOid.clear();
   if (!ProgressStep(6))
     return;
   if (Wants(coRule)) {
@@ -219,13 +218,15 @@ void TPGDBExtract::RunKinds() {
   if (!ProgressStep(11) || !ProgressStep(12) || !ProgressStep(13))
     return;
 
-  // The server's dependency catalog is not read: links between objects come from parsing
-  // their bodies, and its rows would add nothing to the structure.
   LogLine("Extracting dependencies...");
   LinkViewAndRuleDependencies();
   ParseBodiesAndLinkDependencies();
   // Keys and indexes name their tables and columns directly; no body needs parsing.
   LinkKeysAndIndexes();
+  // What the server knows each object needs; the parser above added only what string
+  // bodies name.
+  LinkCatalogDependencies();
+  fRoutineByOid.clear();
 
   fProgressValue = ProgressMax;
   DoProgressUpdate(fProgressValue, fProgressMaxValue);

@@ -87,7 +87,8 @@ protected:
   void ExtractTriggers();
   // True when the catalog table TABLE of pg_catalog has the column COLUMN.
   bool CatalogHasColumn(const std::string &table, const std::string &column);
-  // The routines of the running extraction by catalog oid, for linking triggers.
+  // The routines of the running extraction by catalog oid, for linking triggers and the
+  // catalog's dependencies.
   std::unordered_map<std::int64_t, TDbObj *> fRoutineByOid;
   // Views with their columns and rules (vexPGExtractViews), and the links of views to
   // what their queries read and of rules to their tables, from the server's dependency
@@ -108,6 +109,9 @@ protected:
   // Links each index and constraint to its table and columns, a foreign key also to the
   // referenced table, its columns and the key or unique index it leans on.
   void LinkKeysAndIndexes();
+  // Links every object to what the server records it needs (pg_depend), in one query for
+  // the whole database (vexPGExtractDepend.cpp). Routines are found through fRoutineByOid.
+  void LinkCatalogDependencies();
   // The options of a base type from the current row of the types query.
   void ReadBaseTypeOptions(TPGTypeOptions &options);
   // The DDL parser reads routine bodies and view queries for what they use, and adds the

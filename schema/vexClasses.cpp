@@ -219,7 +219,10 @@ TStatement *TDbObj::AddStatement(const std::string &aText, TStatType aTyp,
                                  const std::string &aObjName, TDbObject aObjType,
                                  TDbOperation aOperation, const std::string &aOwnName) {
   TCustomSQLExec *exec = SQLExec();
-  return exec ? exec->Add(aText, aTyp, aObjName, aObjType, aOperation, aOwnName, "") : nullptr;
+  TStatement *st = exec ? exec->Add(aText, aTyp, aObjName, aObjType, aOperation, aOwnName, "") : nullptr;
+  if (st != nullptr)
+    st->Obj = this;
+  return st;
 }
 
 void TDbObj::AddDescriptionOf(TDbObj *aObj) {
@@ -992,6 +995,18 @@ void TCustomObjs::LinkDepend(TDbObj *d1Obj, TDbObj *d2Obj, const std::string &Fl
       LinkDepend(d1Obj, column, "", aPosX, aPosY);
 }
 
+void TCustomObjs::LinkCatalogDepend(TDbObj *d1Obj, TDbObj *d2Obj) {
+  if (d1Obj == nullptr || d2Obj == nullptr || d1Obj == d2Obj)
+    return;
+  LinkDepend(d1Obj, d2Obj, "", 0, 0);
+  for (auto &link : d1Obj->UseOf())
+    if (link->Obj == d2Obj && link->ObjField.empty())
+      link->Catalog = true;
+  for (auto &link : d2Obj->UseIn())
+    if (link->Obj == d1Obj && link->ObjField.empty())
+      link->Catalog = true;
+}
+
 namespace {
 
 void UnlinkFrom(TDependList &links, const TDbObj *aObj) {
@@ -1343,6 +1358,8 @@ TStatement *TCustomSQLExec::Add(const std::string &aText, TStatType aTyp,
   st->OwnName = aOwnName;
   st->ObjType = aObjType;
   st->Operation = aOperation;
+  if (st->Shema.empty())
+    st->Shema = fCurrentSchema;
   st->Len = static_cast<std::int32_t>(st->Text.size());
   if (!aTerm.empty())
     st->Term = aTerm;
@@ -1372,8 +1389,10 @@ TStatement *TCustomSQLExec::AddDescription(TDbObj *dbObj) {
   }
   TStatement *st = Add(dbObj->DescriptionDef(), stDescription, dbObj->ObjName(), dbObj->ObjType(),
                        odbDescription, owner, "");
-  if (st != nullptr)
+  if (st != nullptr) {
     st->Description = dbObj->Description();
+    st->Obj = dbObj;
+  }
   return st;
 }
 

@@ -332,6 +332,10 @@ public:
   TDbObj *viwObj = nullptr;  // a related view
   std::int32_t PosX = 0;     // column of the reference in the source text
   std::int32_t PosY = 0;     // line of the reference in the source text
+  // The server recorded this dependency (pg_depend); a link read only from a body that
+  // PostgreSQL does not check when it creates the object (PL/pgSQL and other string
+  // bodies) has it false and may give way when statements are ordered.
+  bool Catalog = false;
 };
 
 // The schema object that stands for the database itself.
@@ -485,6 +489,9 @@ public:
   void SortGrants();
   // Records that D1OBJ uses D2OBJ (FLDNAME: the referenced column of D2OBJ, if any).
   void LinkDepend(TDbObj *d1Obj, TDbObj *d2Obj, const std::string &FldName, int aPosX, int aPosY);
+  // Records a dependency the server keeps in its catalog: D1OBJ uses D2OBJ, and both links
+  // of the pair are marked as the server's (see TDependObj::Catalog).
+  void LinkCatalogDepend(TDbObj *d1Obj, TDbObj *d2Obj);
   // Removes every link to AOBJ from the objects of the main lists.
   void RemoveDepend(TDbObj *aObj);
   void DoLogNextLine(const std::string &aText);
@@ -531,6 +538,8 @@ public:
   std::string db_prefix() const;
 
   // --- Per-kind lists --------------------------------------------------------------------
+  // Every list, in declaration order.
+  std::vector<TObjList *> AllLists();
   TObjList Sch, Dmn, Udf, Trg, Prc, Tbl, Exc, Gnr, Idx, Viw, Rol, Gnt, Ctr, Prk, Frk, Unq, Chk,
       Ref, Cdf, Rul, Def, Pkg, Pbl, Opr, Opc, Cnv, Evt;
 
@@ -545,8 +554,6 @@ protected:
   bool CanAddObj(TDbObj *aObj);
   // The list that holds objects of AOBJ's class; none for a class without a list.
   TObjList *ListFor(const TDbObj &aObj);
-  // Every list, in declaration order.
-  std::vector<TObjList *> AllLists();
   void AddDependPair(TDbObj *d1Obj, TDbObj *d2Obj, int aPosX, int aPosY);
 
   TCustomDBStructure *fDBStructure = nullptr;
@@ -593,6 +600,10 @@ public:
   TDbOperation Operation = odbUnknown;
   std::string ObjName;
   std::string OwnName;
+  // The object the statement creates, changes or drops (of the master or the target);
+  // none for comments and for statements of the run itself. Not owned.
+  TDbObj *Obj = nullptr;
+  // The schema set as search path when the statement was added.
   std::string Shema;
   std::string Description;
   bool Select = false;
@@ -602,6 +613,13 @@ public:
 private:
   TCustomSQLExec *fSQLExec;
 };
+
+// ST (when there is one) concerns AOBJ; returns ST.
+inline TStatement *ForObj(TDbObj *aObj, TStatement *st) {
+  if (st != nullptr)
+    st->Obj = aObj;
+  return st;
+}
 
 // Splits TEXT into lines at CR LF, LF and CR; a final line break adds no empty line.
 TStringList SplitLines(const std::string &text);
