@@ -278,6 +278,13 @@ struct TUnit {
   std::unique_ptr<TStatement> Statement;
 };
 
+// TEXT with nothing in it that would end a comment.
+std::string CommentSafe(std::string text) {
+  for (size_t at = text.find("*/"); at != std::string::npos; at = text.find("*/", at))
+    text.replace(at, 2, "* /");
+  return text;
+}
+
 std::string Describe(const TStatement &st) {
   std::string caption = st.Caption();
   return caption.empty() && !st.Text.empty() ? st.Text.front() : caption;
@@ -314,10 +321,18 @@ void OrderStatements(TCustomSQLExec &aExec, const std::function<void(const std::
     statements.push_back(unit.Statement.get());
   const TOrderResult sorted =
       SortByDependencies(static_cast<int>(units.size()), StatementEdges(statements));
-  if (aReport)
-    for (const TOrderEdge &e : sorted.Broken)
-      aReport("Dependency loop: \"" + Describe(*statements[e.Before]) + "\" kept after \"" +
-              Describe(*statements[e.After]) + "\"");
+  // Each loop given up is said in the script itself, before the statement it concerns.
+  for (const TOrderEdge &e : sorted.Broken) {
+    const std::string line = "Dependency loop: \"" + Describe(*statements[e.Before]) +
+                             "\" kept after \"" + Describe(*statements[e.After]) + "\"";
+    if (aReport)
+      aReport(line);
+    std::unique_ptr<TStatement> note = aExec.NewStatement();
+    note->Typ = stComment;
+    note->Text = {"/* " + CommentSafe(line) + " */"};
+    note->Len = 1;
+    units[e.Before].Comments.push_back(std::move(note));
+  }
 
   std::string schema;
   int newLines = 0;
