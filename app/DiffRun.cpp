@@ -29,7 +29,10 @@ void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progr
         progressOut << "\n";
     };
   const vex::TCmpObjSetType kinds = options.AllKinds ? vex::AllCmpObjTypes : UpdateRunKinds();
-  const std::vector<std::string> lines = CompareSchemas(master, target, kinds, !options.NoFilter, progress);
+  // Warnings go where the progress goes, the standard error of the command line.
+  const TWarnings warnings = [&progressOut](const std::string &line) { progressOut << line << "\n" << std::flush; };
+  const std::vector<std::string> lines =
+      CompareSchemas(master, target, kinds, !options.NoFilter, progress, {}, warnings);
   for (const std::string &line : lines)
     out << line << "\n";
   out << std::flush;

@@ -17,7 +17,8 @@ struct TDiffOptions {
 };
 
 // Writes the change script to OUT; with Apply it then runs it on the target, so a failing
-// apply still leaves the script shown. Throws std::runtime_error (or vex::DatabaseError) on
+// apply still leaves the script shown. PROGRESS receives the progress (when SHOWPROGRESS) and
+// every warning of the extractions. Throws std::runtime_error (or vex::DatabaseError) on
 // failure.
 void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progress, bool showProgress);
 

@@ -91,13 +91,19 @@ struct TSide {
       Extract.SetOnProgressUpdate([progress](TObject *, int value, int maxValue) { progress(value, maxValue); });
   }
 
-  // Extracts the database; a failure has been reported by the extractor already.
-  void ExtractWith(TCmpObjSetType kinds, const std::string &database) {
+  // Extracts the database; a failure has been reported by the extractor already. Its
+  // warnings go to WARNINGS.
+  void ExtractWith(TCmpObjSetType kinds, const std::string &database, const TWarnings &warnings) {
     Structure.Clear();
     Extract.SetExtractObjects(kinds);
     // The objects ask their collection which kinds are compared (comments among them).
     Structure.Objs()->SetCompareObjects(kinds);
-    if (!Extract.ExtractDatabase())
+    const bool extracted = Extract.ExtractDatabase();
+    if (warnings)
+      for (const auto &message : Extract.MsgManager()->Messages())
+        if (message->MsgType == mt_Wrn)
+          warnings("Warning (" + database + "): " + message->Msg);
+    if (!extracted)
       // Comparing with a half-read structure would drop or recreate what was not read.
       throw std::runtime_error("Extraction of database " + database + " failed");
   }
@@ -107,7 +113,7 @@ struct TSide {
 
 std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &target, TCmpObjSetType kinds,
                                         bool filterSupportObjects, const TProgress &progress,
-                                        const std::function<void()> &beforeCompare) {
+                                        const std::function<void()> &beforeCompare, const TWarnings &warnings) {
   auto progressOf = [&progress](const std::string &database) -> std::function<void(int, int)> {
     if (!progress)
       return {};
@@ -134,8 +140,8 @@ std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &ta
 
   {
     const TCatalogReadTimeout masterTimeout(master), targetTimeout(target);
-    masterSide.ExtractWith(korrin.CompareObjects(), masterName);
-    targetSide.ExtractWith(korrin.CompareObjects(), targetName);
+    masterSide.ExtractWith(korrin.CompareObjects(), masterName, warnings);
+    targetSide.ExtractWith(korrin.CompareObjects(), targetName, warnings);
   }
   if (beforeCompare)
     beforeCompare();
@@ -196,8 +202,9 @@ TSchemaStageResult RunSchemaStage(TPqConnection &reference, TPqConnection &targe
   // Extraction and comparison take a while on a large database: they run as a stage task,
   // so the dialog stays responsive and shows its wait window meanwhile.
   front.RunStageTask("Đang so sánh Database chuan với Database Ostra...", [&] {
-    result.ScriptLines = CompareSchemas(reference, target, UpdateRunKinds(), true, progress,
-                                        [&front] { front.AppendOutputLine("Compare.."); });
+    result.ScriptLines = CompareSchemas(
+        reference, target, UpdateRunKinds(), true, progress, [&front] { front.AppendOutputLine("Compare.."); },
+        [&front](const std::string &line) { front.AppendOutputLine(line); });
   });
   SaveLines(khacPath, result.ScriptLines);
 

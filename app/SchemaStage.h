@@ -22,15 +22,21 @@ vex::TCmpObjSetType UpdateRunKinds();
 // Extraction progress of DATABASE: VALUE of MAX_VALUE.
 using TProgress = std::function<void(const std::string &database, int value, int maxValue)>;
 
+// Receives each warning of an extraction as one line (a view query or routine body the
+// parser could not read, with its place).
+using TWarnings = std::function<void(const std::string &line)>;
+
 // Extracts MASTER and TARGET (KINDS only) and compares them. With FILTER_SUPPORT_OBJECTS the
 // debugger's support objects and temporary schemas are neither extracted nor scripted (see
-// SchemaFilters.h). BEFORE_COMPARE runs between extraction and comparison. Returns the change
-// script as text lines. An extraction failure, reported by the extractor, raises
-// std::runtime_error: a comparison against a half-read structure would drop what was not read.
+// SchemaFilters.h). BEFORE_COMPARE runs between extraction and comparison; WARNINGS hears the
+// extractions' warnings. Returns the change script as text lines. An extraction failure,
+// reported by the extractor, raises std::runtime_error: a comparison against a half-read
+// structure would drop what was not read.
 std::vector<std::string> CompareSchemas(vex::TPqConnection &master, vex::TPqConnection &target,
                                         vex::TCmpObjSetType kinds, bool filterSupportObjects,
                                         const TProgress &progress = {},
-                                        const std::function<void()> &beforeCompare = {});
+                                        const std::function<void()> &beforeCompare = {},
+                                        const TWarnings &warnings = {});
 
 // Runs the script LINES on TARGET in one transaction; raises on the first failing statement
 // (naming its number and text), leaving the target as it was. A statement that waits longer

@@ -117,6 +117,9 @@ protected:
   // The DDL parser reads routine bodies and view queries for what they use, and adds the
   // links of types, conversions and operators to their functions (vexPGExtractParse.cpp).
   virtual void ParseBodiesAndLinkDependencies();
+  // The parser's messages as warnings of this extraction, one per object, each also a log
+  // line "Warning: ...".
+  void ReportParseWarnings(const TMsgManager &parserMessages);
 
   // --- Shared pieces of the catalog queries ----------------------------------------------
   // ", a.rolname" or ", a.usename as rolname", or nothing when no owner catalog is in use.

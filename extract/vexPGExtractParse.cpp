@@ -6,10 +6,18 @@
 // server's dependency catalog has linked views, rules and triggers. The parser only adds
 // what the catalog does not record: the tables, views and routines that a PL/pgSQL body
 // reads or changes. It leaves the objects' own fields as the catalog gave them.
+//
+// The parser's task is to find names, not to judge the server's texts: a body or query it
+// cannot read is a warning about that object (with the place where the reading stopped),
+// never a failure of the extraction. The object keeps what the catalog gave it and takes
+// part in the comparison like any other.
 
 #include "extract/vexPGDatabaseExtract.h"
 
 #include "script/vexPGSQLParser.h"
+
+#include <set>
+#include <string>
 
 namespace vex {
 
@@ -17,7 +25,8 @@ void TPGDBExtract::ParseBodiesAndLinkDependencies() {
   TCustomObjs &objs = *Collection();
   LogLine("Parsing bodies...");
   auto parser = TPGSQLParser::New(this);
-  parser->OnErrorMessage = fOnErrorMessage;
+  // Its messages are collected and reported below as warnings.
+  parser->OnErrorMessage = [](TObject *, const std::string &) {};
   parser->SetUpdateProgress(false);
   for (TDbObj *routine : objs.Prc) {
     parser->ParseReferences(routine);
@@ -31,7 +40,23 @@ void TPGDBExtract::ParseBodiesAndLinkDependencies() {
   // Keys and indexes are linked from their catalog rows (LinkKeysAndIndexes); what is left
   // are the links only this dialect knows.
   parser->LinkPGDepend();
-  MsgManager()->CopyFrom(parser->MsgManager());
+  ReportParseWarnings(*parser->MsgManager());
+}
+
+void TPGDBExtract::ReportParseWarnings(const TMsgManager &parserMessages) {
+  // The first message of an object says where its reading stopped; what follows it is
+  // mostly the echo of that first difficulty.
+  std::set<const TObject *> reported;
+  for (const auto &message : parserMessages.Messages()) {
+    if (message->MsgType != mt_Err && message->MsgType != mt_Wrn)
+      continue;
+    if (message->Obj != nullptr && !reported.insert(message->Obj).second)
+      continue;
+    const std::string text = message->Msg + " (line " + std::to_string(message->PosY) + ", column " +
+                             std::to_string(message->PosX) + ")";
+    MsgManager()->AddObjMsg(text, message->Obj, message->PosX, message->PosY, mt_Wrn);
+    LogLine("Warning: " + text);
+  }
 }
 
 } // namespace vex

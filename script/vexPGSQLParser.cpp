@@ -88,7 +88,7 @@ using pgparsertext::LowerAscii;
 bool IsOperatorChar(char c) {
   switch (c) {
   case '+': case '-': case '*': case '/': case '<': case '>': case '=': case '~': case '!':
-  case '@': case '%': case '^': case '&': case '|': case '`': case '?':
+  case '@': case '%': case '^': case '&': case '|': case '`': case '?': case '#':
     return true;
   default:
     return false;
@@ -172,7 +172,7 @@ void TPGSQLParser::ScanSymbol() {
     NextCh();
     return;
   }
-  if (IsOperatorChar(ch) && ch != '#') {
+  if (IsOperatorChar(ch)) {
     // PostgreSQL reads the longest run of operator characters as one operator; a run
     // cannot end in + or - unless it holds one of the rarer characters.
     std::string run(1, ch);
@@ -190,7 +190,7 @@ void TPGSQLParser::ScanSymbol() {
         run.pop_back();
     static const char *const kBaseOperators[] = {"<=", ">=", "<>", "!=", "==", "||"};
     const bool single = run.size() == 1 && run != "~" && run != "^" && run != "!" && run != "`" &&
-                        run != "?" && run != "|";
+                        run != "?" && run != "|" && run != "#";
     const bool baseTwo = std::find_if(std::begin(kBaseOperators), std::end(kBaseOperators),
                                       [&](const char *op) { return run == op; }) != std::end(kBaseOperators);
     if (!single && !baseTwo) {
@@ -202,6 +202,18 @@ void TPGSQLParser::ScanSymbol() {
     }
   }
   TCustomSQLParser::ScanSymbol();
+}
+
+void TPGSQLParser::NextSy() {
+  TCustomSQLParser::NextSy();
+  if (Sy != sy::EOFSy) {
+    fReadsAtEnd = 0;
+    return;
+  }
+  // Every loop of the grammar stops at the end of the text; should one not, this ends it.
+  constexpr int kMaxReadsAtEnd = 10000;
+  if (++fReadsAtEnd > kMaxReadsAtEnd)
+    throw EParseAbort("Unexpected end of text");
 }
 
 void TPGSQLParser::AfterSymbol() {
@@ -272,6 +284,53 @@ void TPGSQLParser::ExpectWordNext(const char *aWord) {
 void TPGSQLParser::SkipToTerminator() {
   while (Sy != sy::Terminator && Sy != sy::EOFSy)
     NextSy();
+}
+
+TPGSQLParser::TNestingGuard::TNestingGuard(TPGSQLParser &aParser) : fParser(aParser) {
+  if (fParser.fNesting >= MaxNesting)
+    throw EParseAbort("Nesting deeper than " + std::to_string(MaxNesting) + " levels");
+  ++fParser.fNesting;
+}
+
+bool TPGSQLParser::ReadGuarded(const std::function<void()> &fn) {
+  fNesting = 0;
+  fReadsAtEnd = 0;
+  // The object being read when FN started; one that a statement of a script was building
+  // is gone with the statement.
+  TDbObj *const readObj = ParsedObj;
+  bool completed = true;
+  try {
+    fn();
+  } catch (const EParseAbort &abort) {
+    ParsedObj = readObj;
+    ErrMsg(abort.what());
+    completed = false;
+  }
+  fNesting = 0;
+  fReadsAtEnd = 0;
+  return completed;
+}
+
+bool TPGSQLParser::NextCharIs(char c) {
+  std::int64_t pos = ix - 1; // the position of `ch`
+  while (CharAt(pos) == ' ' || CharAt(pos) == '\t' || CharAt(pos) == '\r' || CharAt(pos) == '\n')
+    ++pos;
+  return CharAt(pos) == c;
+}
+
+bool TPGSQLParser::PeekWordIs(const char *aWord) {
+  std::int64_t pos = ix - 1;
+  while (CharAt(pos) == ' ' || CharAt(pos) == '\t' || CharAt(pos) == '\r' || CharAt(pos) == '\n')
+    ++pos;
+  const std::string word(aWord);
+  for (size_t i = 0; i < word.size(); ++i, ++pos) {
+    char c = CharAt(pos);
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[i])
+      return false;
+  }
+  return !IdentCharSet.test(static_cast<unsigned char>(CharAt(pos)));
 }
 
 void TPGSQLParser::SkipParens() {
@@ -423,6 +482,12 @@ void TPGSQLParser::ReadDataTypeAfter(TFldData &aFld, const std::string &word) {
         // A type of another schema: the schema apart, as the catalog gives it.
         aFld.DomainSchema = aFld.DomainName;
         aFld.DomainName = Ident;
+        NextSy();
+      }
+      // schema.table.column%TYPE of a PL/pgSQL declaration
+      while (Sy == sy::Dot && Sy != sy::EOFSy) {
+        NextSy();
+        aFld.DomainName += "." + NamePart();
         NextSy();
       }
     }

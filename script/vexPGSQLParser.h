@@ -7,8 +7,12 @@
 // recorded references into dependency links. The script executor loads a DDL script into
 // a collection (ParseScript, then ParseText over the whole script).
 //
-// The grammar is a practical subset of PostgreSQL DDL, queries and PL/pgSQL. What it
-// cannot read is reported as a parse error with its position, and parsing goes on.
+// The grammar covers PostgreSQL's queries and PL/pgSQL as the server renders and stores
+// them, and a practical subset of DDL. Its task is to find the names a text uses, not to
+// validate it: what it cannot read is reported as a parse error with its position, the
+// unknown part is passed over and parsing goes on. A text is read once, in time that grows
+// with its length; nesting deeper than MaxNesting ends the reading of that text with an
+// error (a deeper recursion would exhaust the stack).
 //
 // Unquoted identifiers are stored in lower case (as the server folds them); a
 // double-quoted identifier keeps its case.
@@ -17,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace vex {
@@ -71,6 +76,7 @@ public:
   std::string ClassName() const override { return "TPGSQLParser"; }
 
   // --- Overrides, in slot order --------------------------------------------------------
+  void NextSy() override;
   void ScanSymbol() override;
   void AfterSymbol() override;
   void InitResWords() override;
@@ -110,7 +116,30 @@ public:
   bool DefaultWithOids = false;
   TStringList SearchPath{"public"}; // schemas for unqualified names
 
+  // Nesting levels (parentheses, subqueries, blocks) one text may have.
+  static constexpr int MaxNesting = 1000;
+
 private:
+  // Ends the reading of one text: nesting too deep, or a grammar stuck at its end.
+  class EParseAbort : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+  };
+  // One nesting level while it lives; past MaxNesting raises EParseAbort.
+  class TNestingGuard {
+  public:
+    explicit TNestingGuard(TPGSQLParser &aParser);
+    ~TNestingGuard() { --fParser.fNesting; }
+    TNestingGuard(const TNestingGuard &) = delete;
+    TNestingGuard &operator=(const TNestingGuard &) = delete;
+
+  private:
+    TPGSQLParser &fParser;
+  };
+  // Runs FN; an EParseAbort becomes an error at the place where the reading stopped.
+  // Returns false then.
+  bool ReadGuarded(const std::function<void()> &fn);
+
   // --- Small helpers -------------------------------------------------------------------
   bool Is(TSymbol aSy) const { return Sy == aSy; }
   // When the current symbol is ASY, moves on and returns true.
@@ -123,6 +152,12 @@ private:
   void SkipToTerminator();
   // Skips a balanced parenthesised group; the current symbol is "(".
   void SkipParens();
+  // Reads ")"; before it, passes over what the grammar did not read (one error).
+  void CloseParen();
+  // The next character after blanks (from `ch` on) is C.
+  bool NextCharIs(char c);
+  // The next word after the current symbol is AWORD (lower case).
+  bool PeekWordIs(const char *aWord);
   bool IsClauseWord() const;
   bool AtAliasName() const;
   // [OR REPLACE] after CREATE.
@@ -153,6 +188,13 @@ private:
   void FactorPostfix();
   void IdentFactor();
   void CallArguments(const std::string &aName);
+  // OVER window_name | OVER ( [name] [PARTITION BY ...] [ORDER BY ...] [frame] ).
+  void WindowSpecification();
+  bool AtFrameWord() const;
+  void ParenthesisedFactor();
+  // OPERATOR(schema.op) as an operator.
+  bool AtOperatorKeyword();
+  bool AtBinaryOperator();
   void SubqueryOrList();
   void ExprList(TFldList *aColumns = nullptr, bool aOrderBy = false);
   void NewOldReference();
@@ -160,14 +202,30 @@ private:
   // --- Queries -------------------------------------------------------------------------
   // After SELECT: the select statement; ACOLUMNS receives the output columns when given.
   void SelectStatement(TFldList *aColumns = nullptr);
+  // After SELECT: DISTINCT, select list, FROM, WHERE, GROUP BY, HAVING, WINDOW; its
+  // context stays open for the clauses that follow.
+  void SelectCore(TFldList *aColumns);
   void SelectList(TFldList *aColumns);
-  void SelectTail();
-  void WithClause();
+  // Set operations, then ORDER BY, LIMIT, OFFSET, FETCH, FOR UPDATE; closes the select
+  // contexts above ADEPTH.
+  void SetOperationsAndTail(size_t aDepth);
+  void QueryTail();
+  // A query without WITH: its first part, set operations and tail.
+  void QueryBody(TFldList *aColumns);
+  // SELECT ..., VALUES ..., TABLE name or ( query ).
+  void QueryPrimary(TFldList *aColumns);
+  // WITH [RECURSIVE] name AS [[NOT] MATERIALIZED] ( statement ), ...
+  void WithList();
+  bool AtQueryStart() const;
+  bool AtSetOperation() const;
   void FromList();
   void FromItem();
+  // [AS] alias [(columns)] of a FROM item whose name is not needed.
+  void FromAlias();
   void Joins();
   void RegisterFromItem(const std::string &aKey, const std::string &aName, const std::string &aAlias);
-  // Reads SELECT or WITH ... SELECT; the current symbol is one of them.
+  // Reads a query: [WITH ...] SELECT | VALUES | TABLE | ( query ), or WITH ... followed by
+  // INSERT, UPDATE, DELETE or MERGE.
   void QueryExpression(TFldList *aColumns = nullptr);
 
   // --- PL/pgSQL ------------------------------------------------------------------------
@@ -183,6 +241,25 @@ private:
   void UpdateStatement();
   void InsertStatement();
   void DeleteStatement();
+  // MERGE INTO target USING source ON condition WHEN ... THEN ...
+  void MergeStatement();
+  void MergeAction(TDbObj *aTarget);
+  // INSERT's ON CONFLICT ... DO NOTHING | DO UPDATE SET ...
+  void OnConflictClause(TDbObj *aTarget);
+  // SET column = value, (columns) = (values) | (query), ... of UPDATE.
+  void SetAssignments(TDbObj *aTarget);
+  // EXECUTE command [INTO targets] [USING values]
+  void ExecuteStatement();
+  // A statement of an SQL body: a query, a data statement or (skipped) anything else.
+  void SqlStatement();
+  // The body of an SQL function: statements; BEGIN ATOMIC ... END; RETURN expression.
+  void SqlBody();
+  // END LOOP / END IF / END CASE [label].
+  void EndOf(const char *aWord);
+  // <<label>>; true when one was read.
+  bool AcceptLabel();
+  // The current symbol may be the label after END.
+  bool AtLabelName() const;
   void ReturningClause();
   void TargetContext(TSelectContext &aCtx, const std::string &aKey, const std::string &aName,
                      const std::string &aAlias);
@@ -203,6 +280,8 @@ private:
   void FunctionOptions(TPrcData &aPrc);
   // Parses a routine's body text (a PL/pgSQL block) for references.
   void RoutineBody(TPrcData &aPrc);
+  // [#option lines] [<<label>>] [DECLARE ...] BEGIN ... END
+  void PlpgsqlBody();
   // FUNCTION or PROCEDURE, its name, parameters, result and options.
   void RoutineDeclaration(TPrcData &aPrc);
   void TriggerDefinition(TTrgData &aTrg);
@@ -266,6 +345,8 @@ private:
   bool fQuotedIdent = false;   // the current identifier was double-quoted
   bool fInScript = false;      // ParseText is reading a script
   int fSelectDepth = 0;        // nesting of select statements (PL/pgSQL targets)
+  int fNesting = 0;            // grammar nesting of the text being read
+  int fReadsAtEnd = 0;         // symbols asked for after the end of the text
 };
 
 // Makes TPGSQLExec::LoadScript parse scripts with TPGSQLParser. Safe to call repeatedly.

@@ -28,9 +28,38 @@ bool TPGSQLParser::AtStatementsEnd() const {
          IsWord("elseif") || IsWord("exception");
 }
 
+bool TPGSQLParser::AcceptLabel() {
+  if (!(Sy == Operator && StrVal == "<<") && Sy != sy::Less)
+    return false;
+  while (Sy == sy::Less || (Sy == Operator && StrVal == "<<"))
+    NextSy();
+  if (Sy == sy::Ident || Sy >= sy::FirstResWord) // any word names a label: <<outer>>
+    NextSy();
+  while (Sy == sy::Greater || (Sy == Operator && (StrVal == ">>" || StrVal == ">")))
+    NextSy();
+  return true;
+}
+
+void TPGSQLParser::EndOf(const char *aWord) {
+  CheckSy(kEnd);
+  NextSy();
+  if (std::string(aWord) == "case" && Sy == kCase)
+    NextSy();
+  else
+    ExpectWordNext(aWord);
+  if (AtLabelName())
+    NextSy(); // the label of the loop
+}
+
+bool TPGSQLParser::AtLabelName() const {
+  // Any word may name a label (<<inner>>); a label is followed by the terminator.
+  return (Sy == sy::Ident || (Sy >= sy::FirstResWord && Sy < Assign)) && !AtStatementsEnd();
+}
+
 void TPGSQLParser::Block() {
-  if (IsWord("declare"))
-    LocalVariables.clear();
+  TNestingGuard nesting(*this);
+  while (AcceptLabel()) {
+  }
   while (IsWord("declare")) {
     NextSy();
     Declarations();
@@ -52,23 +81,19 @@ void TPGSQLParser::Block() {
   }
   CheckSy(kEnd);
   NextSy();
-  if (Sy == sy::Ident && !IsWord("begin"))
+  if (AtLabelName() && !IsWord("begin"))
     NextSy(); // END label
   Accept(sy::Terminator);
 }
 
 void TPGSQLParser::Declarations() {
   while (Sy != sy::EOFSy && !IsWord("begin") && !IsWord("declare")) {
-    if (Sy == sy::Less) { // <<label>>
-      while (Sy != sy::EOFSy && !(Sy == sy::Ident && IsWord("begin")) && Sy != sy::Greater)
-        NextSy();
-      while (Accept(sy::Greater)) {
-      }
+    if (AcceptLabel())
       continue;
-    }
     if (Sy != sy::Ident) {
       CheckSy(sy::Ident);
-      NextSy();
+      SkipToTerminator();
+      Accept(sy::Terminator);
       continue;
     }
     LocalVariables.push_back(Ident);
@@ -79,11 +104,11 @@ void TPGSQLParser::Declarations() {
     if (IsWord("alias")) {
       SkipToTerminator();
     } else if (IsWord("cursor") || IsWord("no") || IsWord("scroll")) {
-      while (Sy != sy::EOFSy && Sy != sy::Terminator && Sy != kFor && !IsWord("is"))
+      while (Sy != sy::EOFSy && Sy != sy::Terminator && Sy != kFor && Sy != kIs)
         NextSy();
       if (Sy == kFor || Sy == kIs) {
         NextSy();
-        if (Sy == kSelect || IsWord("with"))
+        if (AtQueryStart() || Sy == sy::LParen)
           QueryExpression();
       }
     } else {
@@ -106,18 +131,22 @@ void TPGSQLParser::Declarations() {
         }
       }
     }
-    CheckSy(sy::Terminator);
-    if (Sy == sy::Terminator)
-      NextSy();
-    else
-      SkipToTerminator(), Accept(sy::Terminator);
+    if (Sy != sy::Terminator) {
+      CheckSy(sy::Terminator);
+      SkipToTerminator();
+    }
+    Accept(sy::Terminator);
   }
 }
 
 void TPGSQLParser::Statements() {
   while (!AtStatementsEnd()) {
     const std::int64_t before = SyBegPos;
+    const int errors = MsgManager()->ErrCount();
     Statement();
+    // After an error the rest of the statement is passed over: one message per statement.
+    if (MsgManager()->ErrCount() != errors && !AtStatementsEnd())
+      SkipToTerminator();
     while (Accept(sy::Terminator)) {
     }
     if (SyBegPos == before && !AtStatementsEnd())
@@ -125,29 +154,34 @@ void TPGSQLParser::Statements() {
   }
 }
 
+void TPGSQLParser::ExecuteStatement() {
+  NextSy(); // EXECUTE
+  Condition(); // the command text
+  for (;;) {
+    if (Sy == kInto) {
+      NextSy();
+      IntoTargets();
+    } else if (Sy == kUsing) {
+      NextSy();
+      ExprList(nullptr, true);
+    } else {
+      return;
+    }
+  }
+}
+
 void TPGSQLParser::Statement() {
+  TNestingGuard nesting(*this);
   if (Sy == sy::Terminator)
     return;
-  if (Sy == sy::Less) { // <<label>>
-    while (Sy == sy::Less)
-      NextSy();
-    if (Sy == sy::Ident)
-      NextSy();
-    while (Sy == sy::Greater)
-      NextSy();
+  if (AcceptLabel())
     return;
-  }
-  if (Sy == kSelect) {
-    NextSy();
-    SelectStatement();
+  if (Sy == kSelect || Sy == sy::LParen || IsWord("with") || IsWord("values") || Sy == kTable) {
+    QueryExpression();
     if (Sy == kInto) {
       NextSy();
       IntoTargets();
     }
-    return;
-  }
-  if (IsWord("with")) {
-    WithClause();
     return;
   }
   if (Sy == kFor) {
@@ -159,6 +193,8 @@ void TPGSQLParser::Statement() {
     NextSy();
     if (Accept(sy::Dot))
       NextSy();
+    while (Sy == sy::LBracket)
+      FactorPostfix();
     if (Sy == Assign || Sy == sy::Equal) {
       NextSy();
       Condition();
@@ -182,14 +218,16 @@ void TPGSQLParser::Statement() {
     }
     if (Accept(kElse))
       Statements();
-    CheckSy(kEnd);
-    NextSy();
-    AcceptWord("case");
+    EndOf("case");
+    return;
+  }
+  if (Sy == kCreate || Sy == kGrant || Sy == kAnalyze || Sy == kAnalyse || Sy == kDo) {
+    SkipToTerminator(); // utility commands name what they create or grant, nothing they read
     return;
   }
   if (Sy != sy::Ident) {
-    ErrMsg("Unknown statement - StatementCompound(...)");
-    NextSy();
+    ErrMsg("Unknown statement - " + SyResWord);
+    SkipToTerminator();
     return;
   }
   const std::string word = fQuotedIdent ? std::string() : Ident;
@@ -201,17 +239,21 @@ void TPGSQLParser::Statement() {
     UpdateStatement();
   } else if (word == "delete") {
     DeleteStatement();
+  } else if (word == "merge") {
+    MergeStatement();
   } else if (word == "if") {
     IfStatement();
   } else if (word == "perform") {
     NextSy();
     SelectStatement();
+  } else if (word == "execute") {
+    ExecuteStatement();
   } else if (word == "return") {
     NextSy();
     if (IsWord("query")) {
       NextSy();
       if (IsWord("execute"))
-        SkipToTerminator();
+        ExecuteStatement();
       else
         QueryExpression();
     } else if (IsWord("next")) {
@@ -226,28 +268,42 @@ void TPGSQLParser::Statement() {
     Condition();
     ExpectWordNext("loop");
     Statements();
-    CheckSy(kEnd);
-    NextSy();
-    ExpectWordNext("loop");
+    EndOf("loop");
   } else if (word == "loop") {
     NextSy();
     Statements();
-    CheckSy(kEnd);
-    NextSy();
-    ExpectWordNext("loop");
+    EndOf("loop");
   } else if (word == "foreach") {
-    while (Sy != sy::EOFSy && !IsWord("loop"))
+    // FOREACH target [SLICE n] IN ARRAY expression LOOP
+    while (Sy != sy::EOFSy && Sy != sy::Terminator && Sy != kIn)
       NextSy();
-    NextSy();
-    Statements();
-    CheckSy(kEnd);
-    NextSy();
+    Accept(kIn);
+    Accept(kArray);
+    Condition();
     ExpectWordNext("loop");
-  } else if (word == "raise" || word == "execute" || word == "exit" || word == "continue" ||
-             word == "get" || word == "open" || word == "close" || word == "fetch" ||
-             word == "move" || word == "call" || word == "assert" || word == "commit" ||
-             word == "rollback") {
-    // Dynamic SQL, messages and cursor or loop control name no schema object directly.
+    Statements();
+    EndOf("loop");
+  } else if (word == "open") {
+    // OPEN cursor [[NO] SCROLL] FOR query | FOR EXECUTE command [USING ...] | OPEN cursor(arguments)
+    while (Sy != sy::EOFSy && Sy != sy::Terminator && Sy != kFor)
+      NextSy();
+    if (Accept(kFor)) {
+      if (IsWord("execute"))
+        ExecuteStatement();
+      else
+        QueryExpression();
+    }
+  } else if (word == "raise" || word == "exit" || word == "continue" || word == "get" ||
+             word == "close" || word == "fetch" || word == "move" || word == "call" ||
+             word == "assert" || word == "commit" || word == "rollback" || word == "set" ||
+             word == "reset" || word == "lock" || word == "truncate" || word == "notify" ||
+             word == "listen" || word == "unlisten" || word == "refresh" || word == "alter" ||
+             word == "drop" || word == "comment" || word == "revoke" || word == "vacuum" ||
+             word == "cluster" || word == "reindex" || word == "copy" || word == "savepoint" ||
+             word == "release" || word == "discard" || word == "prepare" || word == "deallocate" ||
+             word == "null") {
+    // Messages, diagnostics, cursor and loop control, transaction control and utility
+    // commands name no object that the routine reads.
     SkipToTerminator();
   } else {
     Assignment();
@@ -262,14 +318,18 @@ void TPGSQLParser::Assignment() {
     return;
   }
   std::string table;
-  if (Sy == sy::Dot) {
+  while (Sy == sy::Dot) {
     NextSy();
     table = target;
     target = NamePart();
     NextSy();
   }
-  while (Sy == sy::LBracket)
-    FactorPostfix();
+  while (Sy == sy::LBracket || Sy == sy::Dot) {
+    if (Accept(sy::Dot))
+      NextSy();
+    else
+      FactorPostfix();
+  }
   if (!table.empty() || fSelectDepth > 0)
     LinkSelectField(ParsedObj, table, target);
   if (Sy == Assign || Sy == sy::Equal) {
@@ -287,6 +347,8 @@ void TPGSQLParser::ForStatement() {
     if (Sy == sy::Ident) {
       LocalVariables.push_back(Ident);
       NextSy();
+      while (Accept(sy::Dot))
+        NextSy();
     } else {
       CheckSy(sy::Ident);
     }
@@ -295,11 +357,10 @@ void TPGSQLParser::ForStatement() {
   NextSy();
   if (IsWord("reverse"))
     NextSy();
-  if (Sy == kSelect || IsWord("with")) {
+  if (AtQueryStart()) {
     QueryExpression();
   } else if (IsWord("execute")) {
-    while (Sy != sy::EOFSy && !IsWord("loop"))
-      NextSy();
+    ExecuteStatement();
   } else {
     Value();
     if (Accept(DotDot))
@@ -311,9 +372,7 @@ void TPGSQLParser::ForStatement() {
   }
   ExpectWordNext("loop");
   Statements();
-  CheckSy(kEnd);
-  NextSy();
-  ExpectWordNext("loop");
+  EndOf("loop");
 }
 
 void TPGSQLParser::IfStatement() {
@@ -331,14 +390,11 @@ void TPGSQLParser::IfStatement() {
   }
   if (Accept(kElse))
     Statements();
-  CheckSy(kEnd);
-  NextSy();
-  ExpectWordNext("if");
+  EndOf("if");
 }
 
 void TPGSQLParser::TargetContext(TSelectContext &aCtx, const std::string &aKey, const std::string &aName,
                                  const std::string &aAlias) {
-  aCtx.SecondPass = true;
   aCtx.SelectTables.push_back(aKey);
   aCtx.SelectAliases.push_back(aAlias.empty() ? aName : aAlias);
 }
@@ -385,27 +441,15 @@ void TPGSQLParser::ReturningClause() {
   }
 }
 
-void TPGSQLParser::UpdateStatement() {
-  NextSy(); // UPDATE
-  Accept(kOnly);
-  const std::string key = ReadQualifiedName();
-  const std::string name = IdentObjName;
-  std::string alias;
-  if (Accept(kAs) || (Sy == sy::Ident && !IsWord("set"))) {
-    alias = NamePart();
-    NextSy();
-  }
-  LinkDepend(ParsedObj, key, TDbObjectSet{dboTable, dboView});
-  TDbObj *target = FindSelectable(key);
-  OpenTargetScope(key, name, alias);
+void TPGSQLParser::SetAssignments(TDbObj *aTarget) {
   ExpectWordNext("set");
   do {
     if (Sy == sy::LParen) {
-      LinkColumnList(target);
+      LinkColumnList(aTarget);
     } else {
       const std::string column = NamePart();
       NextSy();
-      LinkDependObj(ParsedObj, target, column);
+      LinkDependObj(ParsedObj, aTarget, column);
       while (Sy == sy::Dot || Sy == sy::LBracket) {
         if (Accept(sy::Dot))
           NextSy();
@@ -417,13 +461,54 @@ void TPGSQLParser::UpdateStatement() {
       NextSy();
     else
       CheckSy(sy::Equal);
-    Condition();
+    AcceptWord("row");
+    Condition(); // a value, DEFAULT, a row of values or a subquery
   } while (Accept(sy::Comma));
+}
+
+void TPGSQLParser::UpdateStatement() {
+  NextSy(); // UPDATE
+  Accept(kOnly);
+  const std::string key = ReadQualifiedName();
+  const std::string name = IdentObjName;
+  Accept(sy::Star);
+  std::string alias;
+  if (Accept(kAs) || (Sy == sy::Ident && !IsWord("set"))) {
+    alias = NamePart();
+    NextSy();
+  }
+  LinkDepend(ParsedObj, key, TDbObjectSet{dboTable, dboView});
+  TDbObj *target = FindSelectable(key);
+  OpenTargetScope(key, name, alias);
+  SetAssignments(target);
   if (Accept(kFrom))
     FromList();
+  FromListRead();
   TargetWhere();
   ReturningClause();
   CloseTargetScope();
+}
+
+void TPGSQLParser::OnConflictClause(TDbObj *aTarget) {
+  NextSy(); // ON
+  ExpectWordNext("conflict");
+  if (Sy == sy::LParen) {
+    SkipParens(); // the index columns or expressions
+    if (Accept(kWhere))
+      Condition();
+  } else if (Accept(kOn)) {
+    CheckSy(kConstraint);
+    NextSy();
+    NextSy(); // the constraint's name
+  }
+  CheckSy(kDo);
+  NextSy();
+  if (AcceptWord("nothing"))
+    return;
+  ExpectWordNext("update");
+  SetAssignments(aTarget);
+  if (Accept(kWhere))
+    Condition();
 }
 
 void TPGSQLParser::InsertStatement() {
@@ -439,32 +524,24 @@ void TPGSQLParser::InsertStatement() {
   }
   LinkDepend(ParsedObj, key, TDbObjectSet{dboTable, dboView});
   TDbObj *target = FindSelectable(key);
-  if (Sy == sy::LParen) {
+  if (Sy == sy::LParen && !PeekWordIs("select") && !PeekWordIs("with") && !PeekWordIs("values"))
     LinkColumnList(target);
+  if (AcceptWord("overriding")) {
+    NextSy(); // SYSTEM | USER
+    AcceptWord("value");
   }
-  if (IsWord("overriding"))
-    while (Sy != sy::EOFSy && !IsWord("value"))
-      NextSy(), (void)0;
-  if (IsWord("value"))
-    NextSy();
-  if (IsWord("values")) {
-    NextSy();
-    do
-      SubqueryOrList();
-    while (Accept(sy::Comma));
-  } else if (Sy == kDefault) {
+  if (Sy == kDefault) {
     NextSy();
     AcceptWord("values");
-  } else if (Sy == kSelect || IsWord("with")) {
+  } else if (AtQueryStart() || Sy == sy::LParen) {
     QueryExpression();
-  } else if (Sy == sy::LParen) {
-    SubqueryOrList();
   }
-  if (Sy == kOn) { // ON CONFLICT ...
-    while (Sy != sy::EOFSy && Sy != sy::Terminator && !IsWord("returning") && Sy != sy::RParen)
-      NextSy();
-  }
+  // The target and its alias (and EXCLUDED) for ON CONFLICT and RETURNING.
   OpenTargetScope(key, name, alias);
+  RegisterFromItem(key, "excluded", "");
+  FromListRead();
+  if (Sy == kOn)
+    OnConflictClause(target);
   ReturningClause();
   CloseTargetScope();
 }
@@ -476,6 +553,7 @@ void TPGSQLParser::DeleteStatement() {
   Accept(kOnly);
   const std::string key = ReadQualifiedName();
   const std::string name = IdentObjName;
+  Accept(sy::Star);
   std::string alias;
   if (Accept(kAs) || AtAliasName()) {
     alias = NamePart();
@@ -485,9 +563,70 @@ void TPGSQLParser::DeleteStatement() {
   OpenTargetScope(key, name, alias);
   if (Accept(kUsing))
     FromList();
+  FromListRead();
   TargetWhere();
   ReturningClause();
   CloseTargetScope();
+}
+
+void TPGSQLParser::MergeStatement() {
+  NextSy(); // MERGE
+  CheckSy(kInto);
+  NextSy();
+  Accept(kOnly);
+  const std::string key = ReadQualifiedName();
+  const std::string name = IdentObjName;
+  Accept(sy::Star);
+  std::string alias;
+  if (Accept(kAs) || (AtAliasName() && !IsWord("using"))) {
+    alias = NamePart();
+    NextSy();
+  }
+  LinkDepend(ParsedObj, key, TDbObjectSet{dboTable, dboView});
+  TDbObj *target = FindSelectable(key);
+  OpenTargetScope(key, name, alias);
+  CheckSy(kUsing);
+  NextSy();
+  FromItem();
+  Joins();
+  FromListRead();
+  CheckSy(kOn);
+  NextSy();
+  Condition();
+  while (Accept(kWhen)) {
+    // [NOT] MATCHED [AND condition] THEN action
+    Accept(kNot);
+    ExpectWordNext("matched");
+    if (Accept(kAnd))
+      Condition();
+    CheckSy(kThen);
+    NextSy();
+    MergeAction(target);
+  }
+  CloseTargetScope();
+}
+
+void TPGSQLParser::MergeAction(TDbObj *aTarget) {
+  if (AcceptWord("update")) {
+    SetAssignments(aTarget);
+  } else if (AcceptWord("insert")) {
+    if (Sy == sy::LParen)
+      LinkColumnList(aTarget);
+    if (AcceptWord("overriding")) {
+      NextSy();
+      AcceptWord("value");
+    }
+    if (Sy == kDefault) {
+      NextSy();
+      AcceptWord("values");
+    } else if (AcceptWord("values")) {
+      SubqueryOrList();
+    }
+  } else if (!AcceptWord("delete")) {
+    CheckSy(kDo);
+    NextSy();
+    AcceptWord("nothing");
+  }
 }
 
 } // namespace vex

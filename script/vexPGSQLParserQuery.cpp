@@ -16,6 +16,8 @@
 #include "script/vexPGSQLExec.h"
 #include "script/vexPGSQLParserText.h"
 
+#include <algorithm>
+
 namespace vex {
 
 using namespace pgsy;
@@ -67,13 +69,19 @@ void TPGSQLParser::Predicate() {
   case kIs:
     NextSy();
     Accept(kNot);
-    if (Sy == kNull || Sy == kTrue || Sy == kFalse || IsWord("unknown")) {
+    if (Sy == kNull || Sy == kTrue || Sy == kFalse || IsWord("unknown") || IsWord("document")) {
       NextSy();
     } else if (Sy == kDistinct) {
       NextSy();
       CheckSy(kFrom);
       NextSy();
       Value();
+    } else if (IsWord("of")) { // IS OF (type, ...)
+      NextSy();
+      SkipParens();
+    } else if (Sy == sy::Ident) { // IS [NFC | NFD | NFKC | NFKD] NORMALIZED, IS JSON ...
+      NextSy();
+      AcceptWord("normalized");
     } else {
       ErrMsg("Must be: NULL/DISTINCT FROM.");
     }
@@ -115,25 +123,54 @@ void TPGSQLParser::Predicate() {
   }
 }
 
+void TPGSQLParser::CloseParen() {
+  if (Accept(sy::RParen))
+    return;
+  // What the grammar does not know is passed over up to the parenthesis that closes the
+  // group, so that one unknown construct costs one message.
+  CheckSy(sy::RParen);
+  int depth = 0;
+  while (Sy != sy::EOFSy && Sy != sy::Terminator) {
+    if (Sy == sy::LParen)
+      ++depth;
+    else if (Sy == sy::RParen && depth-- == 0)
+      break;
+    NextSy();
+  }
+  Accept(sy::RParen);
+}
+
 void TPGSQLParser::SubqueryOrList() {
   CheckSy(sy::LParen);
   NextSy();
-  if (Sy == kSelect || IsWord("with")) {
+  if (AtQueryStart()) {
     QueryExpression();
   } else if (Sy != sy::RParen) {
     ExprList();
   }
-  CheckSy(sy::RParen);
-  NextSy();
+  CloseParen();
+}
+
+bool TPGSQLParser::AtOperatorKeyword() {
+  return IsWord("operator") && !fQuotedIdent && NextCharIs('(');
+}
+
+bool TPGSQLParser::AtBinaryOperator() {
+  return Sy == sy::Plus || Sy == sy::Minus || Sy == sy::Concat || Sy == Operator || Sy == sy::Percent ||
+         Sy == sy::Ampersand || Sy == sy::At || AtOperatorKeyword();
 }
 
 void TPGSQLParser::Value() {
   if (Sy == sy::Minus || Sy == sy::Plus)
     NextSy();
   Term();
-  while (Sy == sy::Plus || Sy == sy::Minus || Sy == sy::Concat || Sy == Operator ||
-         Sy == sy::Percent || Sy == sy::Ampersand || Sy == sy::At) {
-    NextSy();
+  while (AtBinaryOperator()) {
+    if (AtOperatorKeyword()) { // a OPERATOR(schema.op) b
+      NextSy();
+      SkipParens();
+    } else {
+      NextSy();
+    }
     if (Sy == kAny || Sy == kAll || Sy == kSome) {
       NextSy();
       SubqueryOrList();
@@ -179,9 +216,9 @@ void TPGSQLParser::FactorPostfix() {
     } else if (Sy == sy::Dot) {
       // (composite).field
       NextSy();
-      if (Sy == sy::Ident || Sy == sy::Star)
+      if (Sy == sy::Ident || Sy == sy::Star || Sy >= sy::FirstResWord)
         NextSy();
-    } else if (IsWord("at")) {
+    } else if (IsWord("at") && !fQuotedIdent) {
       NextSy();
       ExpectWordNext("time");
       ExpectWordNext("zone");
@@ -192,9 +229,31 @@ void TPGSQLParser::FactorPostfix() {
   }
 }
 
+void TPGSQLParser::ParenthesisedFactor() {
+  NextSy(); // (
+  if (AtQueryStart()) {
+    QueryExpression();
+  } else if (Sy != sy::RParen) { // () is the empty grouping set
+    Condition();
+    while (Accept(sy::Comma))
+      Condition();
+    // ((SELECT ...) UNION (SELECT ...)): a query whose first part is parenthesised.
+    if (AtSetOperation() || Sy == kOrder || Sy == kLimit || Sy == kOffset)
+      SetOperationsAndTail(SelectCtx.size());
+  }
+  CloseParen();
+}
+
 void TPGSQLParser::Factor() {
+  TNestingGuard nesting(*this);
   switch (Sy) {
   case sy::Ident:
+    if (AtOperatorKeyword()) { // prefix OPERATOR(schema.op) x
+      NextSy();
+      SkipParens();
+      Factor();
+      return;
+    }
     IdentFactor();
     break;
   case sy::Colon:
@@ -203,16 +262,7 @@ void TPGSQLParser::Factor() {
     NextSy();
     break;
   case sy::LParen:
-    NextSy();
-    if (Sy == kSelect || IsWord("with")) {
-      QueryExpression();
-    } else {
-      Condition();
-      while (Accept(sy::Comma))
-        Condition();
-    }
-    CheckSy(sy::RParen);
-    NextSy();
+    ParenthesisedFactor();
     break;
   case kCast:
     NextSy();
@@ -224,8 +274,7 @@ void TPGSQLParser::Factor() {
     if (!TempVar)
       TempVar = std::make_unique<TFldData>(Objs);
     ReadDataType(static_cast<TFldData &>(*TempVar));
-    CheckSy(sy::RParen);
-    NextSy();
+    CloseParen();
     break;
   case kLeft: case kRight:
     // left(text, n) and right(text, n)
@@ -255,7 +304,7 @@ void TPGSQLParser::Factor() {
     NextSy();
     Value();
     break;
-  case Operator: // prefix operators: @ x, ~ x, |/ x
+  case Operator: case sy::At: // prefix operators: @ x, ~ x, |/ x
     NextSy();
     Factor();
     break;
@@ -268,8 +317,7 @@ void TPGSQLParser::Factor() {
     if (Sy == sy::LParen) {
       NextSy();
       Condition();
-      CheckSy(sy::RParen);
-      NextSy();
+      CloseParen();
     }
     break;
   case kDistinct:
@@ -306,6 +354,7 @@ void TPGSQLParser::Factor() {
     break;
   case sy::IntegerValue: case sy::FloatValue: case sy::StringValue: case kCurrentDate: case kNull:
   case kUser: case kTrue: case kFalse: case kCurrentUser: case kCurrentRole: case kSessionUser:
+  case kDefault:
     NextSy();
     break;
   case kNew: case kOld:
@@ -313,7 +362,7 @@ void TPGSQLParser::Factor() {
     break;
   default:
     ErrMsg("Invalid factor in expression (" + SyResWord + ")");
-    if (Sy != sy::EOFSy && Sy != sy::Terminator)
+    if (Sy != sy::EOFSy && Sy != sy::Terminator && Sy != sy::RParen)
       NextSy();
     return;
   }
@@ -359,7 +408,8 @@ void TPGSQLParser::IdentFactor() {
     CallArguments(first);
     return;
   }
-  if (!quoted && (first == "exists")) {
+  if (!quoted && first == "grouping" && IsWord("sets")) { // GROUPING SETS (...)
+    NextSy();
     SubqueryOrList();
     return;
   }
@@ -387,12 +437,17 @@ void TPGSQLParser::IdentFactor() {
     table = SchemaQualify(first, second);
     column = NamePart();
     NextSy();
+    if (Sy == sy::LParen) { // database.schema.function(...)
+      CallArguments(column);
+      return;
+    }
   }
   ExprColumn = column;
   LinkSelectField(ParsedObj, table, column);
 }
 
 void TPGSQLParser::CallArguments(const std::string &aName) {
+  TNestingGuard nesting(*this);
   CheckSy(sy::LParen);
   NextSy();
   const std::string name = LowerAscii(aName);
@@ -405,6 +460,12 @@ void TPGSQLParser::CallArguments(const std::string &aName) {
         while (Accept(sy::Comma))
           Value();
     }
+  } else if (name == "position" && Sy != sy::RParen) {
+    Value(); // position(substring IN string)
+    if (Accept(kIn))
+      Value();
+    while (Accept(sy::Comma))
+      Value();
   } else if (Sy == sy::Star) {
     NextSy(); // count(*)
   } else if (Sy != sy::RParen) {
@@ -415,60 +476,81 @@ void TPGSQLParser::CallArguments(const std::string &aName) {
     if (Sy != kFrom)
       Condition();
     for (;;) {
-      // Arguments by name (a => 1), and the keyword forms of substring, trim, overlay,
-      // position.
+      // Arguments by name (a => 1, a := 1), and the keyword forms of substring, trim,
+      // overlay.
       if (Sy == sy::Comma || Sy == kFrom || Sy == kFor || Sy == kIn || Sy == kPlacing ||
-          Sy == Operator || Sy == sy::Equal) {
+          Sy == Operator || Sy == sy::Equal || Sy == Assign || IsWord("similar") || IsWord("escape")) {
         NextSy();
         if (Sy == sy::Greater)
+          NextSy();
+        if (IsWord("variadic"))
           NextSy();
         Condition();
         continue;
       }
       if (Sy == kOrder) {
         NextSy();
-        CheckSy(sy::Ident);
-        AcceptWord("by");
+        ExpectWordNext("by");
         ExprList(nullptr, true);
         continue;
       }
       break;
     }
   }
-  CheckSy(sy::RParen);
-  NextSy();
-  if (IsWord("within")) {
+  CloseParen();
+  if (IsWord("within") && !fQuotedIdent) { // WITHIN GROUP (ORDER BY ...)
     NextSy();
     Accept(kGroup);
-    SubqueryOrList();
-  }
-  if (IsWord("filter")) {
-    NextSy();
     CheckSy(sy::LParen);
+    NextSy();
+    if (Accept(kOrder)) {
+      ExpectWordNext("by");
+      ExprList(nullptr, true);
+    }
+    CloseParen();
+  }
+  if (IsWord("filter") && !fQuotedIdent && NextCharIs('(')) {
+    NextSy();
     NextSy();
     CheckSy(kWhere);
     NextSy();
     Condition();
-    CheckSy(sy::RParen);
-    NextSy();
+    CloseParen();
   }
-  if (IsWord("over")) {
+  if (IsWord("over") && !fQuotedIdent) {
     NextSy();
-    if (Sy == sy::LParen) {
+    WindowSpecification();
+  }
+}
+
+bool TPGSQLParser::AtFrameWord() const {
+  static const char *const kFrameWords[] = {"rows", "range", "groups", "unbounded", "preceding", "following",
+                                            "current", "row", "exclude", "no", "others", "ties"};
+  return (Sy == sy::Ident && !fQuotedIdent &&
+          std::any_of(std::begin(kFrameWords), std::end(kFrameWords), [&](const char *w) { return Ident == w; })) ||
+         Sy == kBetween || Sy == kAnd || Sy == kGroup;
+}
+
+void TPGSQLParser::WindowSpecification() {
+  if (Sy != sy::LParen) {
+    NextSy(); // OVER window_name
+    return;
+  }
+  NextSy();
+  if (Sy == sy::Ident && !IsWord("partition") && !AtFrameWord())
+    NextSy(); // the existing window it refines
+  while (Sy != sy::RParen && Sy != sy::EOFSy && Sy != sy::Terminator) {
+    if (IsWord("partition") || Sy == kOrder) {
       NextSy();
-      while (Sy != sy::RParen && Sy != sy::EOFSy && Sy != sy::Terminator) {
-        if (IsWord("partition") || Sy == kOrder) {
-          NextSy();
-          AcceptWord("by");
-          ExprList(nullptr, true);
-        } else {
-          NextSy(); // frame clause words
-        }
-      }
-      CheckSy(sy::RParen);
+      ExpectWordNext("by");
+      ExprList(nullptr, true);
+    } else if (AtFrameWord()) {
+      NextSy();
+    } else {
+      Value(); // a frame offset: 3 PRECEDING, '1 day'::interval FOLLOWING
     }
-    NextSy();
   }
+  CloseParen();
 }
 
 void TPGSQLParser::ExprList(TFldList *aColumns, bool aOrderBy) {
@@ -487,7 +569,12 @@ void TPGSQLParser::ExprList(TFldList *aColumns, bool aOrderBy) {
       }
     } else if (Sy == kUsing) {
       NextSy();
-      NextSy(); // the sort operator
+      if (AtOperatorKeyword()) {
+        NextSy();
+        SkipParens();
+      } else {
+        NextSy(); // the sort operator
+      }
     }
     if (Sy == kAsc || Sy == kDesc)
       NextSy();
@@ -511,18 +598,91 @@ void TPGSQLParser::ExprList(TFldList *aColumns, bool aOrderBy) {
 
 // =======================================================================================
 // Queries
+//
+// A query is read once. Each SELECT opens a context that collects its FROM list; column
+// references of the select list wait in it until the FROM list is known.
 
-void TPGSQLParser::QueryExpression(TFldList *aColumns) {
-  if (IsWord("with")) {
-    WithClause();
-    return;
-  }
-  CheckSy(kSelect);
-  NextSy();
-  SelectStatement(aColumns);
+bool TPGSQLParser::AtQueryStart() const {
+  return Sy == kSelect || Sy == kTable || IsWord("with") || IsWord("values");
 }
 
-void TPGSQLParser::WithClause() {
+bool TPGSQLParser::AtSetOperation() const { return Sy == kUnion || Sy == kIntersect || Sy == kExcept; }
+
+void TPGSQLParser::QueryExpression(TFldList *aColumns) {
+  TNestingGuard nesting(*this);
+  if (IsWord("with")) {
+    WithList();
+    if (IsWord("insert"))
+      InsertStatement();
+    else if (IsWord("update"))
+      UpdateStatement();
+    else if (IsWord("delete"))
+      DeleteStatement();
+    else if (IsWord("merge"))
+      MergeStatement();
+    else
+      QueryBody(aColumns);
+    return;
+  }
+  QueryBody(aColumns);
+}
+
+void TPGSQLParser::SelectStatement(TFldList *aColumns) {
+  TNestingGuard nesting(*this);
+  const size_t depth = SelectCtx.size();
+  SelectCore(aColumns);
+  SetOperationsAndTail(depth);
+}
+
+void TPGSQLParser::QueryBody(TFldList *aColumns) {
+  const size_t depth = SelectCtx.size();
+  QueryPrimary(aColumns);
+  SetOperationsAndTail(depth);
+}
+
+void TPGSQLParser::QueryPrimary(TFldList *aColumns) {
+  if (Accept(kSelect)) {
+    SelectCore(aColumns); // leaves its context open for ORDER BY and the rest
+  } else if (IsWord("values")) {
+    NextSy();
+    do
+      SubqueryOrList();
+    while (Accept(sy::Comma));
+  } else if (Sy == kTable) {
+    NextSy();
+    Accept(kOnly);
+    const std::string key = ReadQualifiedName();
+    Accept(sy::Star);
+    LinkDepend(ParsedObj, key, TDbObjectSet{dboTable, dboView});
+  } else if (Sy == sy::LParen) {
+    NextSy();
+    QueryExpression(aColumns);
+    CheckSy(sy::RParen);
+    NextSy();
+  } else {
+    CheckSy(kSelect);
+  }
+}
+
+void TPGSQLParser::SetOperationsAndTail(size_t aDepth) {
+  auto closeContexts = [&] {
+    while (SelectCtx.size() > aDepth) {
+      PopSelectContext();
+      --fSelectDepth;
+    }
+  };
+  while (AtSetOperation()) {
+    closeContexts();
+    NextSy();
+    if (Sy == kAll || Sy == kDistinct)
+      NextSy();
+    QueryPrimary(nullptr);
+  }
+  QueryTail();
+  closeContexts();
+}
+
+void TPGSQLParser::WithList() {
   NextSy(); // WITH
   AcceptWord("recursive");
   do {
@@ -531,68 +691,72 @@ void TPGSQLParser::WithClause() {
       SkipParens();
     CheckSy(kAs);
     NextSy();
-    if (Sy == kNot)
-      NextSy();
+    Accept(kNot);
     AcceptWord("materialized");
     CheckSy(sy::LParen);
     NextSy();
-    if (Sy == kSelect || IsWord("with")) {
-      QueryExpression();
-    } else if (IsWord("insert")) {
+    if (IsWord("insert"))
       InsertStatement();
-    } else if (IsWord("update")) {
+    else if (IsWord("update"))
       UpdateStatement();
-    } else if (IsWord("delete")) {
+    else if (IsWord("delete"))
       DeleteStatement();
-    }
+    else
+      QueryExpression();
     CheckSy(sy::RParen);
     NextSy();
+    // SEARCH { BREADTH | DEPTH } FIRST BY columns SET column; CYCLE columns SET column
+    // [TO value DEFAULT value] USING column
+    while (IsWord("search") || IsWord("cycle"))
+      while (Sy != sy::Comma && Sy != sy::EOFSy && Sy != sy::Terminator && Sy != kSelect &&
+             !IsWord("insert") && !IsWord("update") && !IsWord("delete") && Sy != sy::RParen &&
+             Sy != sy::LParen)
+        NextSy();
   } while (Accept(sy::Comma));
-  if (IsWord("insert"))
-    InsertStatement();
-  else if (IsWord("update"))
-    UpdateStatement();
-  else if (IsWord("delete"))
-    DeleteStatement();
-  else {
-    CheckSy(kSelect);
-    NextSy();
-    SelectStatement();
-  }
 }
 
-void TPGSQLParser::SelectStatement(TFldList *aColumns) {
+void TPGSQLParser::SelectCore(TFldList *aColumns) {
   ++fSelectDepth;
+  PushSelectContext();
   if (Sy == kDistinct) {
     NextSy();
-    if (Sy == kOn) {
-      NextSy();
-      SkipParens();
-    }
+    if (Accept(kOn))
+      SubqueryOrList();
   } else if (Sy == kAll) {
     NextSy();
   }
-  TSelectContext &ctx = PushSelectContext();
-  SaveScanState(ctx);
+  if (Sy == kInto) { // PL/pgSQL: SELECT INTO target list ...
+    NextSy();
+    IntoTargets();
+  }
   SelectList(aColumns);
   if (Accept(kFrom))
     FromList();
-  if (!MsgManager()->IsErr()) {
-    // Again, now with the FROM list known, so that column references resolve.
-    TSelectContext &again = *SelectCtx.back();
-    again.SecondPass = true;
-    RestoreScanState(again);
-    SelectList(nullptr);
-    if (Accept(kFrom))
-      FromList();
+  FromListRead();
+  if (Accept(kWhere))
+    Condition();
+  if (Sy == kGroup) {
+    NextSy();
+    ExpectWordNext("by");
+    if (Sy == kAll || Sy == kDistinct)
+      NextSy();
+    ExprList(nullptr, true);
   }
-  SelectTail();
-  PopSelectContext();
-  --fSelectDepth;
+  if (Accept(kHaving))
+    Condition();
+  if (IsWord("window")) {
+    NextSy();
+    do {
+      NextSy(); // name
+      CheckSy(kAs);
+      NextSy();
+      WindowSpecification();
+    } while (Accept(sy::Comma));
+  }
 }
 
 void TPGSQLParser::SelectList(TFldList *aColumns) {
-  if (Sy == kFrom || Sy == sy::Terminator || Sy == sy::RParen)
+  if (Sy == kFrom || Sy == sy::Terminator || Sy == sy::RParen || Sy == sy::EOFSy || AtSetOperation())
     return; // SELECT FROM t, SELECT;
   ExprList(aColumns);
   if (Sy == kInto) {
@@ -608,6 +772,8 @@ void TPGSQLParser::IntoTargets() {
       NextSy();
       while (Accept(sy::Dot))
         NextSy();
+      while (Sy == sy::LBracket)
+        FactorPostfix();
     } else if (Sy == kNew || Sy == kOld) {
       NextSy();
       if (Accept(sy::Dot))
@@ -621,40 +787,7 @@ void TPGSQLParser::IntoTargets() {
   }
 }
 
-void TPGSQLParser::SelectTail() {
-  if (Accept(kWhere))
-    Condition();
-  if (Sy == kGroup) {
-    NextSy();
-    ExpectWordNext("by");
-    ExprList(nullptr, true);
-  }
-  if (Accept(kHaving))
-    Condition();
-  if (IsWord("window")) {
-    NextSy();
-    do {
-      NextSy(); // name
-      CheckSy(kAs);
-      NextSy();
-      if (Sy == sy::LParen)
-        SkipParens();
-    } while (Accept(sy::Comma));
-  }
-  if (Sy == kUnion || Sy == kIntersect || Sy == kExcept) {
-    NextSy();
-    if (Sy == kAll || Sy == kDistinct)
-      NextSy();
-    if (Sy == sy::LParen) {
-      NextSy();
-      QueryExpression();
-      CheckSy(sy::RParen);
-      NextSy();
-    } else {
-      QueryExpression();
-    }
-    return; // the set operation's last select reads ORDER BY and the rest
-  }
+void TPGSQLParser::QueryTail() {
   if (Sy == kOrder) {
     NextSy();
     ExpectWordNext("by");
@@ -668,15 +801,24 @@ void TPGSQLParser::SelectTail() {
       if (IsWord("row") || IsWord("rows"))
         NextSy();
     } else if (IsWord("fetch")) {
-      while (Sy != sy::EOFSy && Sy != sy::Terminator && Sy != sy::RParen && !IsWord("only") &&
-             !(IsWord("ties")))
-        NextSy();
+      // FETCH { FIRST | NEXT } [count] { ROW | ROWS } { ONLY | WITH TIES }
       NextSy();
+      if (IsWord("first") || IsWord("next"))
+        NextSy();
+      if (!IsWord("row") && !IsWord("rows"))
+        Value();
+      if (IsWord("row") || IsWord("rows"))
+        NextSy();
+      if (!AcceptWord("only") && AcceptWord("with"))
+        AcceptWord("ties");
     } else if (Sy == kFor) {
       NextSy();
-      // FOR UPDATE / SHARE [OF list] [NOWAIT | SKIP LOCKED]
-      while (Sy == sy::Ident || Sy == sy::Comma)
+      // FOR { UPDATE | NO KEY UPDATE | SHARE | KEY SHARE } [OF list] [NOWAIT | SKIP LOCKED]
+      while ((Sy == sy::Ident && !IsWord("loop")) || Sy == sy::Comma || Sy == sy::Dot)
         NextSy();
+    } else if (Sy == kInto && fSelectDepth > 0) {
+      NextSy(); // PL/pgSQL: SELECT ... FROM ... INTO target
+      IntoTargets();
     } else {
       break;
     }
@@ -695,44 +837,48 @@ void TPGSQLParser::RegisterFromItem(const std::string &aKey, const std::string &
   if (SelectCtx.empty())
     return;
   TSelectContext &ctx = *SelectCtx.back();
-  if (ctx.SecondPass)
-    return;
   ctx.SelectTables.push_back(aKey);
   // Without an alias a column is written with the bare relation name.
   ctx.SelectAliases.push_back(aAlias.empty() ? aName : aAlias);
 }
 
+void TPGSQLParser::FromAlias() {
+  if (Accept(kAs)) {
+    NextSy(); // the alias (any word)
+  } else if (AtAliasName()) {
+    NextSy();
+  }
+  if (Sy == sy::LParen)
+    SkipParens(); // column aliases or a column definition list
+}
+
 void TPGSQLParser::FromItem() {
+  TNestingGuard nesting(*this);
   AcceptWord("lateral");
   if (Sy == sy::LParen) {
     NextSy();
-    if (Sy == kSelect || IsWord("with")) {
+    if (AtQueryStart()) {
       QueryExpression();
-      CheckSy(sy::RParen);
-      NextSy();
-      Accept(kAs);
-      if (AtAliasName())
-        NextSy();
-      if (Sy == sy::LParen)
-        SkipParens();
-      return;
-    }
-    if (IsWord("values")) {
-      NextSy();
-      do
-        SubqueryOrList();
-      while (Accept(sy::Comma));
     } else {
+      // A parenthesised join, or a parenthesised query that starts with "(".
       FromItem();
       Joins();
+      if (AtSetOperation() || Sy == kOrder || Sy == kLimit || Sy == kOffset)
+        SetOperationsAndTail(SelectCtx.size());
     }
     CheckSy(sy::RParen);
     NextSy();
-    Accept(kAs);
-    if (AtAliasName())
-      NextSy();
-    if (Sy == sy::LParen)
-      SkipParens();
+    FromAlias();
+    return;
+  }
+  if (IsWord("rows") && PeekWordIs("from")) {
+    // ROWS FROM (function(...) [AS (column definitions)], ...)
+    NextSy();
+    NextSy();
+    SubqueryOrList();
+    if (AcceptWord("with"))
+      AcceptWord("ordinality");
+    FromAlias();
     return;
   }
   Accept(kOnly);
@@ -741,6 +887,10 @@ void TPGSQLParser::FromItem() {
   if (Sy == sy::LParen) {
     // A set-returning function: its arguments.
     CallArguments(name);
+    if (IsWord("with") && PeekWordIs("ordinality")) {
+      NextSy();
+      NextSy();
+    }
   } else if (Sy == sy::Star) {
     NextSy(); // t * : with descendants
   }
@@ -754,6 +904,13 @@ void TPGSQLParser::FromItem() {
   }
   if (Sy == sy::LParen)
     SkipParens(); // column aliases
+  if (IsWord("tablesample")) {
+    NextSy();
+    ReadQualifiedName(); // the method
+    SubqueryOrList();
+    if (AcceptWord("repeatable"))
+      SubqueryOrList();
+  }
   LinkDepend(ParsedObj, key, TDbObjectSet{dboTable, dboView, dboProcedure});
   RegisterFromItem(key, name, alias);
 }
@@ -774,6 +931,8 @@ void TPGSQLParser::Joins() {
     } else if (Sy == kUsing) {
       NextSy();
       SkipParens();
+      if (Accept(kAs)) // USING (...) AS join_alias
+        NextSy();
     }
   }
 }

@@ -48,7 +48,13 @@ void TPGSQLParser::ParseText() {
   NextSy();
   while (Sy != sy::EOFSy) {
     const std::int64_t before = SyBegPos;
-    ScriptStatement();
+    if (!ReadGuarded([&] { ScriptStatement(); })) {
+      // A statement whose reading was given up: on with the next one.
+      ParsedObj = nullptr;
+      SelectCtx.clear();
+      fSelectDepth = 0;
+      SkipToTerminator();
+    }
     if (SyBegPos == before && Sy != sy::EOFSy)
       NextSy();
   }
@@ -534,6 +540,9 @@ void TPGSQLParser::CreateView() {
   QueryExpression(view->Flds.IsEmpty() ? &view->Flds : nullptr);
   OwnViewColumns(*view);
   ParsedObj = outer;
+  if (IsWord("with")) // WITH [CASCADED | LOCAL] CHECK OPTION
+    while (Sy != sy::Terminator && Sy != sy::EOFSy)
+      NextSy();
   while (Sy != sy::Terminator && Sy != sy::EOFSy) {
     CheckSy(sy::Terminator);
     SkipToTerminator();

@@ -37,8 +37,10 @@ void TPGSQLParser::WithText(const std::string &aText, TDbObj *aObj, const std::f
   SelectCtx.clear();
   fSelectDepth = 0;
   SetParseText(aText);
-  NextSy();
-  fn();
+  ReadGuarded([&] {
+    NextSy();
+    fn();
+  });
   SelectCtx.clear();
   fSelectDepth = 0;
   ParsedObj = outer;
@@ -81,11 +83,88 @@ void TPGSQLParser::ParseReferences(TDbObj *aObj) {
 }
 
 void TPGSQLParser::RoutineBody(TPrcData &aPrc) {
-  // Only PL/pgSQL blocks are read; SQL and C bodies record nothing.
+  // PL/pgSQL blocks and SQL bodies are read; bodies in other languages (C, internal,
+  // untrusted languages) record nothing.
   const std::string &body = aPrc.Body();
-  if (body.empty() || !(StartsWithWord(body, "DECLARE") || StartsWithWord(body, "BEGIN")))
+  if (body.empty())
     return;
-  WithText(body, &aPrc, [&] { Block(); });
+  const std::string language = LowerAscii(aPrc.Language);
+  const bool sqlBody = language == "sql" || StartsWithWord(body, "BEGIN ATOMIC") ||
+                       (language.empty() && StartsWithWord(body, "RETURN"));
+  if (sqlBody) {
+    WithText(body, &aPrc, [&] { SqlBody(); });
+    return;
+  }
+  const bool plpgsql = language == "plpgsql" ||
+                       (language.empty() && (StartsWithWord(body, "DECLARE") || StartsWithWord(body, "BEGIN") ||
+                                             StartsWithWord(body, "<<")));
+  if (!plpgsql)
+    return;
+  LocalVariables.clear();
+  WithText(body, &aPrc, [&] { PlpgsqlBody(); });
+}
+
+void TPGSQLParser::PlpgsqlBody() {
+  // Compiler options first: #variable_conflict use_column, #print_strict_params on.
+  while (Sy == Operator && StrVal == "#") {
+    while (ch != '\n' && !AtEnd())
+      NextCh();
+    NextSy();
+  }
+  Block();
+  while (Sy != sy::EOFSy && Sy == sy::Terminator)
+    NextSy();
+  if (Sy != sy::EOFSy)
+    ErrMsg("Text after the end of the block (" + SyResWord + ")");
+}
+
+void TPGSQLParser::SqlBody() {
+  if (IsWord("begin") && PeekWordIs("atomic")) {
+    NextSy();
+    NextSy();
+    while (Sy != sy::EOFSy && Sy != kEnd) {
+      const std::int64_t before = SyBegPos;
+      SqlStatement();
+      while (Accept(sy::Terminator)) {
+      }
+      if (SyBegPos == before && Sy != kEnd)
+        NextSy();
+    }
+    Accept(kEnd);
+    return;
+  }
+  while (Sy != sy::EOFSy) {
+    const std::int64_t before = SyBegPos;
+    SqlStatement();
+    while (Accept(sy::Terminator)) {
+    }
+    if (SyBegPos == before)
+      NextSy();
+  }
+}
+
+void TPGSQLParser::SqlStatement() {
+  const int errors = MsgManager()->ErrCount();
+  if (AtQueryStart() || Sy == sy::LParen)
+    QueryExpression();
+  else if (IsWord("insert"))
+    InsertStatement();
+  else if (IsWord("update"))
+    UpdateStatement();
+  else if (IsWord("delete"))
+    DeleteStatement();
+  else if (IsWord("merge"))
+    MergeStatement();
+  else if (IsWord("return")) {
+    NextSy();
+    Condition();
+  } else
+    SkipToTerminator(); // utility commands, CALL, transaction control
+  if (MsgManager()->ErrCount() != errors || (Sy != sy::Terminator && Sy != kEnd && Sy != sy::EOFSy)) {
+    if (MsgManager()->ErrCount() == errors)
+      CheckSy(sy::Terminator);
+    SkipToTerminator();
+  }
 }
 
 void TPGSQLParser::FunctionDefinition(TPrcData &aPrc) {
@@ -576,14 +655,11 @@ void TPGSQLParser::ViewQuery(TViwData &aViw, bool aReplaceBody) {
     CheckSy(kAs);
     NextSy();
   }
-  if (Sy != kSelect && !IsWord("with") && !IsWord("values"))
+  if (!AtQueryStart() && Sy != sy::LParen)
     CheckSy(kSelect);
   const std::int64_t selectPos = SyBegPos;
   TFldList *columns = aViw.Flds.IsEmpty() ? &aViw.Flds : nullptr;
-  if (IsWord("values"))
-    SkipToTerminator();
-  else
-    QueryExpression(columns);
+  QueryExpression(columns);
   if (columns != nullptr)
     OwnViewColumns(aViw);
   if (Sy != sy::Terminator && Sy != sy::EOFSy)

@@ -1124,6 +1124,24 @@ void TCustomSQLParser::PopSelectContext() {
     SelectCtx.pop_back();
 }
 
+void TCustomSQLParser::FromListRead() {
+  if (SelectCtx.empty())
+    return;
+  TSelectContext &ctx = *SelectCtx.back();
+  ctx.FromRead = true;
+  std::vector<TPendingColumnRef> pending = std::move(ctx.Pending);
+  ctx.Pending.clear();
+  for (const TPendingColumnRef &ref : pending)
+    LinkSelectField(ref.Obj, ref.Table, ref.Field);
+}
+
+TSelectContext *TCustomSQLParser::OuterContextAwaitingFrom() const {
+  for (size_t i = SelectCtx.size(); i-- > 1;)
+    if (!SelectCtx[i - 1]->FromRead)
+      return SelectCtx[i - 1].get();
+  return nullptr;
+}
+
 std::string TCustomSQLParser::ExtractToTerm(const TStringList &aTerms) {
   std::string text;
   auto terminatorAt = [&](std::int64_t pos) {
@@ -1243,16 +1261,32 @@ void TCustomSQLParser::LinkSelectField(TDbObj *aObj, const std::string &aTable,
   if (Objs == nullptr)
     return;
   TSelectContext *ctx = SelectCtx.empty() ? nullptr : SelectCtx.back().get();
-  if (ctx == nullptr || (ctx->SecondPass && ctx->SelectTables.empty())) {
+  if (ctx == nullptr || (ctx->FromRead && ctx->SelectTables.empty())) {
     if (std::find(LocalVariables.begin(), LocalVariables.end(), aField) == LocalVariables.end())
       LinkDepend(aObj, aField, TDbObjectSet{dboGenerator});
     return;
   }
-  if (!ctx->SecondPass || aField.empty())
+  if (aField.empty())
     return;
+  if (!ctx->FromRead) {
+    ctx->Pending.push_back({aObj, aTable, aField});
+    return;
+  }
+  // A name that no known FROM list explains may belong to an outer query whose FROM list
+  // comes later (a subquery in a select list): it waits there.
+  auto deferToOuter = [&]() {
+    if (TSelectContext *outer = OuterContextAwaitingFrom()) {
+      outer->Pending.push_back({aObj, aTable, aField});
+      return true;
+    }
+    return false;
+  };
   if (aField == "*") {
     if (!aTable.empty()) {
-      LinkSelectable(aObj, ResolveAlias(aTable));
+      const std::string resolved = ResolveAlias(aTable);
+      if (resolved.empty() && deferToOuter())
+        return;
+      LinkSelectable(aObj, resolved);
     } else {
       for (const std::string &name : ctx->SelectTables)
         LinkSelectable(aObj, name);
@@ -1260,7 +1294,10 @@ void TCustomSQLParser::LinkSelectField(TDbObj *aObj, const std::string &aTable,
     return;
   }
   if (!aTable.empty()) {
-    if (TDbObj *found = FindSelectable(ResolveAlias(aTable)))
+    const std::string resolved = ResolveAlias(aTable);
+    if (resolved.empty() && deferToOuter())
+      return;
+    if (TDbObj *found = FindSelectable(resolved))
       LinkDependObj(aObj, found, aField);
     return;
   }
@@ -1285,6 +1322,7 @@ void TCustomSQLParser::LinkSelectField(TDbObj *aObj, const std::string &aTable,
       return;
     }
   }
+  deferToOuter();
 }
 
 std::string TCustomSQLParser::TableKey(const std::string &aSchema, const std::string &aTable) const {

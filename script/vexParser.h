@@ -112,6 +112,17 @@ private:
 
 // ---------------------------------------------------------------------------------------
 // TSelectContext: the saved scanner state and the FROM list of one SELECT being parsed.
+//
+// A select list comes before the FROM list it refers to. The parser reads a query once:
+// column references met before the FROM list is known wait in the context and are linked
+// when it is (FromListRead).
+
+// A column reference that waits for its FROM list.
+struct TPendingColumnRef {
+  TDbObj *Obj = nullptr;
+  std::string Table;
+  std::string Field;
+};
 
 class TSelectContext : public TObject {
 public:
@@ -124,7 +135,8 @@ public:
   std::string SaveIdent;
   TStringList SelectTables;  // tables, views or routines of the FROM list
   TStringList SelectAliases; // their aliases, position for position
-  bool SecondPass = false;   // read again, now with the FROM list known
+  bool FromRead = false;     // the FROM list is known
+  std::vector<TPendingColumnRef> Pending; // references read before the FROM list
 };
 
 // ---------------------------------------------------------------------------------------
@@ -333,6 +345,8 @@ public:
   // The stack of SELECT contexts, innermost last.
   TSelectContext &PushSelectContext();
   void PopSelectContext();
+  // The FROM list of the innermost context is complete: links what waited for it.
+  void FromListRead();
   int SelectCtxSize() const { return static_cast<int>(SelectCtx.size()); }
 
   TConnectionOptions &ConnectionOptions() { return *fConnectionOptions; }
@@ -349,6 +363,9 @@ protected:
   bool AtCommentStart();
   // The FROM name that ATABLE stands for in the open contexts; empty when none.
   std::string ResolveAlias(const std::string &aTable) const;
+  // The innermost context below the innermost one whose FROM list is still to come; none
+  // when every outer FROM list is known.
+  TSelectContext *OuterContextAwaitingFrom() const;
   // Table, else view, else routine of that exact key; none when absent.
   TDbObj *FindSelectable(const std::string &aKey) const;
   void LinkSelectable(TDbObj *aObj, const std::string &aKey);

@@ -130,6 +130,22 @@ TEST(KelmCli, DiffFiltersKeepEveryStatementWhole) {
   EXPECT_EQ(target.Scalar("SELECT count(*) FROM pg_proc WHERE proname = 'pldbg_probe'"), "0");
 }
 
+TEST(KelmCli, DiffWarnsOfABodyItCannotReadAndCarriesTheObjectOn) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchDatabase master("climaster"), target("clitarget");
+  const std::string deep = std::string(1200, '(') + "1" + std::string(1200, ')');
+  master.Exec("CREATE FUNCTION public.deeper() RETURNS integer LANGUAGE plpgsql AS $$BEGIN RETURN " + deep +
+              "; END$$");
+
+  const TResult r =
+      RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo(), "--all-kinds", "--apply"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("Warning ("), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("): Procedure deeper: Nesting deeper than 1000 levels (line 1, column "), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("CREATE FUNCTION public.deeper()"), std::string::npos) << r.out;
+  EXPECT_EQ(target.Scalar("SELECT count(*) FROM pg_proc WHERE proname = 'deeper'"), "1");
+}
+
 TEST(KelmCli, DiffErrorExitsWithOneWithoutShowingThePassword) {
   const TResult r = RunCli({"diff", "--master", "host=127.0.0.1 port=1 dbname=x password=Sup3rSecret connect_timeout=2",
                             "--target", "dbname=y"});

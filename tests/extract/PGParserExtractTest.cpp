@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace vex;
 using extracttest::ExtractRig;
@@ -103,6 +105,13 @@ std::string Joined(const std::set<std::string> &items) {
   return out.str();
 }
 
+std::string Nested(const std::string &opening, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i)
+    text += opening;
+  return text;
+}
+
 bool Uses(const TDbObj &user, const std::string &key) {
   for (const auto &link : user.UseOf())
     if (link->Obj->ObjKeyDef() == key)
@@ -166,4 +175,41 @@ TEST(PGParserExtract, RoutineBodiesAreLinkedToWhatTheyUse) {
   // The parser keeps what the catalog gave: the view's text and the routine's parameters.
   EXPECT_EQ(static_cast<TPrcData *>(restock)->Params.Count(), 2);
   EXPECT_NE(busy->Body().find("FROM public.lines l"), std::string::npos);
+}
+
+TEST(PGParserExtract, TextsTheParserCannotReadAreWarningsAndTheObjectsStay) {
+  KELM_REQUIRE_SERVER();
+  ScratchDatabase db("pgparse");
+  db.Exec(ScriptText());
+  const std::string deep = std::string(1200, '(') + "1" + std::string(1200, ')');
+  db.Exec("CREATE FUNCTION public.deeper() RETURNS integer LANGUAGE plpgsql AS $$BEGIN\n  RETURN " + deep +
+          ";\nEND$$;"
+          "CREATE VIEW public.deep_view AS SELECT " + Nested("(SELECT ", 600) + "1" + std::string(600, ')') +
+          " AS one, l.item FROM public.lines l;");
+
+  ExtractRig rig(db.ConnInfo());
+  ASSERT_TRUE(rig.Run());
+  EXPECT_TRUE(rig.errors.empty()) << rig.errors.front();
+  const TMsgManager &messages = *rig.extractor->MsgManager();
+  EXPECT_FALSE(messages.IsErr()) << messages.ErrSummary();
+  std::vector<std::string> warnings;
+  for (const auto &m : messages.Messages())
+    if (m->MsgType == mt_Wrn)
+      warnings.push_back(m->Msg);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0].rfind("Procedure deeper: Nesting deeper than 1000 levels (line 2, column ", 0), 0u) << warnings[0];
+  EXPECT_EQ(warnings[1].rfind("View deep_view: Nesting deeper than 1000 levels (line 1, column ", 0), 0u) << warnings[1];
+  EXPECT_NE(std::find(rig.log.begin(), rig.log.end(), "Warning: " + warnings[0]), rig.log.end());
+
+  // Both keep what the catalog gave them, and the other objects are read as always.
+  TCustomObjs &objs = rig.Objs();
+  TDbObj *deeper = objs.Prc.Find("public.deeper()");
+  ASSERT_NE(deeper, nullptr);
+  EXPECT_NE(deeper->Body().find(deep), std::string::npos);
+  TDbObj *view = objs.Viw.Find("public.deep_view");
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(Uses(*view, "public.lines"));
+  TDbObj *restock = objs.Prc.Find("public.restock(integer, integer)");
+  ASSERT_NE(restock, nullptr);
+  EXPECT_TRUE(Uses(*restock, "sales.items"));
 }

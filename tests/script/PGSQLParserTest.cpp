@@ -212,7 +212,9 @@ TEST(PGSQLParserFunction, VolatileAndVoidAndSqlBodies) {
   EXPECT_EQ(prc->Volatile, "");
   EXPECT_EQ(prc->RetValue, "VOID");
   EXPECT_EQ(prc->Language, "sql");
-  EXPECT_TRUE(prc->UseOf().empty()); // SQL bodies are not read
+  // The server checks an SQL body when the function is created, so what it uses must
+  // exist before: the body is read for its references.
+  EXPECT_TRUE(Has(Uses(*prc), "public.t"));
 }
 
 TEST(PGSQLParserFunction, PlpgsqlBodyRecordsWhatItUses) {

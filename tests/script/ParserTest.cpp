@@ -520,10 +520,9 @@ TEST(LinkTest, SelectFieldResolvesAliasesAndLocalVariables) {
   TSelectContext &ctx = p->PushSelectContext();
   ctx.SelectTables = {"public.t"};
   ctx.SelectAliases = {"x"};
-  p->LinkSelectField(fn, "x", "*"); // first pass: nothing yet
+  p->LinkSelectField(fn, "x", "*"); // before the FROM list: it waits
   EXPECT_FALSE(Uses(fn, table));
-  ctx.SecondPass = true;
-  p->LinkSelectField(fn, "x", "*");
+  p->FromListRead();
   EXPECT_TRUE(Uses(fn, table));
 }
 
