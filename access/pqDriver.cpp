@@ -308,6 +308,11 @@ std::string TPqConnection::BuildConnInfo() const {
   setIfGiven("password", fSettings.Password);
   setIfGiven("client_encoding", fSettings.ClientCodepage);
   SetConnOption(options, "fallback_application_name", "kelm");
+  if (fSettings.StatementTimeout > 0) {
+    const std::string timeout = "-c statement_timeout=" + std::to_string(fSettings.StatementTimeout) + "s";
+    const auto given = std::find_if(options.begin(), options.end(), [](const auto &o) { return o.first == "options"; });
+    SetConnOption(options, "options", given == options.end() ? timeout : given->second + " " + timeout);
+  }
   if (fSettings.ConnectTimeout > 0 && !HasConnOption(options, "connect_timeout"))
     SetConnOption(options, "connect_timeout", std::to_string(fSettings.ConnectTimeout));
 

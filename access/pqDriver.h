@@ -34,6 +34,9 @@ struct TPqConnectSettings {
   // Seconds to wait for the server to answer a connect; 0 waits as long as it takes. A
   // connect_timeout that the connection string sets wins.
   int ConnectTimeout = 10;
+  // Seconds after which the server cancels a statement of sessions opened from now on; 0
+  // leaves the server's setting.
+  int StatementTimeout = 0;
 };
 
 // Receives a notice or warning that the server sent (for instance "drop cascades to ...").

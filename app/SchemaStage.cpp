@@ -35,24 +35,22 @@ void SaveLines(const std::string &path, const std::vector<std::string> &lines) {
 }
 
 // Catalog reads of CONNECTION end with an error instead of hanging on a server that stops
-// answering; the connection's own setting comes back afterwards.
+// answering. The extractor opens a fresh session for its run, so the limit is a setting of
+// the sessions opened while the guard lives.
 class TCatalogReadTimeout {
 public:
-  explicit TCatalogReadTimeout(TPqConnection &connection) : fConnection(connection) {
-    fConnection.ExecuteDirect("SET statement_timeout = '300s'");
+  explicit TCatalogReadTimeout(TPqConnection &connection)
+      : fConnection(connection), fPrevious(connection.Settings().StatementTimeout) {
+    fConnection.Settings().StatementTimeout = kCatalogReadSeconds;
   }
-  ~TCatalogReadTimeout() {
-    try {
-      fConnection.ExecuteDirect("RESET statement_timeout");
-    } catch (const std::exception &) {
-      // A lost connection has no setting left to restore.
-    }
-  }
+  ~TCatalogReadTimeout() { fConnection.Settings().StatementTimeout = fPrevious; }
   TCatalogReadTimeout(const TCatalogReadTimeout &) = delete;
   TCatalogReadTimeout &operator=(const TCatalogReadTimeout &) = delete;
 
 private:
+  static constexpr int kCatalogReadSeconds = 300;
   TPqConnection &fConnection;
+  int fPrevious;
 };
 
 // The other sessions of the connection's database that hold table locks inside an open

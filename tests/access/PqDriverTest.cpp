@@ -83,6 +83,17 @@ TEST_F(PqDriverTest, SessionSpeaksUtf8) {
   EXPECT_EQ(query.FieldByName("txt").AsString(), "Cập nhật");
 }
 
+// The statement timeout applies to sessions opened afterwards and keeps what the
+// connection string's own options say.
+TEST_F(PqDriverTest, StatementTimeoutIsASettingOfNewSessions) {
+  connection.Settings().ConnectionString += " options='-c search_path=pg_catalog'";
+  connection.Settings().StatementTimeout = 7;
+  connection.Disconnect();
+  OpenQuery("select current_setting('statement_timeout') as st, current_setting('search_path') as sp");
+  EXPECT_EQ(query.FieldByName("st").AsString(), "7s");
+  EXPECT_EQ(query.FieldByName("sp").AsString(), "pg_catalog");
+}
+
 TEST_F(PqDriverTest, FailedOpenRaisesServerReasonWithoutPassword) {
   const std::string password = "Sup3r-S3cret-pw";
   connection.Settings().Password = password;
