@@ -64,7 +64,8 @@ void TPGDBExtract::ExtractExtensions() {
     ext->Version = fQ->FieldByName("EXTVERSION").AsString();
     ext->Relocatable = fQ->FieldByName("EXTRELOCATABLE").AsBoolean();
     const std::string required = fQ->FieldByName("REQUIRES").AsString();
-    if (TDbObj *added = AddLogged(std::move(ext)); added != nullptr && !required.empty())
+    // Like schemas, extensions get no line of their own in the full log.
+    if (TDbObj *added = AddObj(std::move(ext)); added != nullptr && !required.empty())
       requirements.emplace_back(added, required);
   });
   for (const auto &[ext, required] : requirements)
