@@ -110,8 +110,8 @@ void TKorrin::AlterExtensions() {
     if (master->ExtSchema != target->ExtSchema) {
       startGroup();
       if (target->Relocatable) {
-        Exec().Add(target->SetSchemaDef(master->ExtSchema), stStatement, master->ObjName(),
-                   dboExtension, odbAlter, "");
+        ForObj(master, Exec().Add(target->SetSchemaDef(master->ExtSchema), stStatement,
+                                  master->ObjName(), dboExtension, odbAlter, ""));
       } else {
         // Only a new installation moves it. Should anything still use its members, the
         // server refuses the drop and the script changes nothing.
@@ -122,8 +122,8 @@ void TKorrin::AlterExtensions() {
     }
     if (master->Version != target->Version && !master->Version.empty()) {
       startGroup();
-      Exec().Add(target->UpdateDef(master->Version), stStatement, master->ObjName(), dboExtension,
-                 odbAlter, "");
+      ForObj(master, Exec().Add(target->UpdateDef(master->Version), stStatement, master->ObjName(),
+                                dboExtension, odbAlter, ""));
     }
   }
   if (started)

@@ -1,29 +1,14 @@
-// Extensions, read from the catalogs, with the extensions each one requires, and the
-// extensions the server offers to install.
+// Extensions, read from the catalogs, and the extensions the server offers to install. What
+// an extension requires, and which user objects use its members, comes with the server's
+// other dependencies (vexPGExtractDepend.cpp).
 
 #include "compare/vexComp_Ext.h"
 #include "extract/vexPGColumnRules.h"
 #include "extract/vexPGDatabaseExtract.h"
 
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace vex {
-
-namespace {
-
-std::vector<std::string> SplitNames(const std::string &text, char separator) {
-  std::vector<std::string> names;
-  std::string name;
-  std::istringstream in(text);
-  while (std::getline(in, name, separator))
-    if (!name.empty())
-      names.push_back(name);
-  return names;
-}
-
-} // namespace
 
 void TPGDBExtract::ExtractExtensions() {
   // What CREATE EXTENSION would install here: the comparer names a version only where the
@@ -39,14 +24,7 @@ void TPGDBExtract::ExtractExtensions() {
         PGLineBreaksToCRLF(fQ->FieldByName("COMMENT").AsString())};
   });
 
-  sql.push_back("select e.extname, n.nspname, e.extversion, e.extrelocatable, d.description,");
-  // The extensions this one requires (the server records them as its dependencies).
-  sql.push_back("(select pg_catalog.string_agg(r.extname, chr(31) order by r.extname)");
-  sql.push_back("   from pg_catalog.pg_depend rd");
-  sql.push_back("   join pg_catalog.pg_extension r on r.oid = rd.refobjid");
-  sql.push_back("  where rd.classid = 'pg_catalog.pg_extension'::pg_catalog.regclass");
-  sql.push_back("    and rd.refclassid = 'pg_catalog.pg_extension'::pg_catalog.regclass");
-  sql.push_back("    and rd.objid = e.oid) as requires");
+  sql.push_back("select e.extname, n.nspname, e.extversion, e.extrelocatable, d.description");
   AddOwnerSelect(*fQ);
   sql.push_back("from pg_catalog.pg_extension e");
   sql.push_back("join pg_catalog.pg_namespace n on n.oid = e.extnamespace");
@@ -55,7 +33,6 @@ void TPGDBExtract::ExtractExtensions() {
   AddOwnerJoin(*fQ, "e.extowner");
   sql.push_back("order by e.extname");
 
-  std::vector<std::pair<TDbObj *, std::string>> requirements;
   ForEachRow([&] {
     auto ext = std::make_unique<TExtData>(Collection());
     // No schema of its own: the schema it names holds its members, not the extension.
@@ -63,14 +40,9 @@ void TPGDBExtract::ExtractExtensions() {
     ext->ExtSchema = fQ->FieldByName("NSPNAME").AsString();
     ext->Version = fQ->FieldByName("EXTVERSION").AsString();
     ext->Relocatable = fQ->FieldByName("EXTRELOCATABLE").AsBoolean();
-    const std::string required = fQ->FieldByName("REQUIRES").AsString();
     // Like schemas, extensions get no line of their own in the full log.
-    if (TDbObj *added = AddObj(std::move(ext)); added != nullptr && !required.empty())
-      requirements.emplace_back(added, required);
+    AddObj(std::move(ext));
   });
-  for (const auto &[ext, required] : requirements)
-    for (const std::string &name : SplitNames(required, '\x1f'))
-      objs.LinkDepend(ext, objs.Ext.Find(name), "", 0, 0);
 }
 
 } // namespace vex
