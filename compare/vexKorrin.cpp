@@ -17,9 +17,9 @@ constexpr TCmpObjSetType kKeyKinds{coPrimaryKey, coForeignKey, coUnique, coCheck
 constexpr TCmpObjSetType kGrantKinds{coRoleGrant, coUserGrant, coObjGrant};
 
 // The per-kind lists of a collection in the order objects are paired.
-std::array<TObjList *, 21> PairingLists(TCustomObjs &o) {
-  return {&o.Sch, &o.Dmn, &o.Tbl, &o.Prc, &o.Trg, &o.Gnr, &o.Exc, &o.Udf, &o.Viw, &o.Idx, &o.Rol,
-          &o.Gnt, &o.Ctr, &o.Def, &o.Pkg, &o.Rul, &o.Pbl, &o.Opr, &o.Opc, &o.Cnv, &o.Evt};
+std::array<TObjList *, 22> PairingLists(TCustomObjs &o) {
+  return {&o.Sch, &o.Ext, &o.Dmn, &o.Tbl, &o.Prc, &o.Trg, &o.Gnr, &o.Exc, &o.Udf, &o.Viw, &o.Idx,
+          &o.Rol, &o.Gnt, &o.Ctr, &o.Def, &o.Pkg, &o.Rul, &o.Pbl, &o.Opr, &o.Opc, &o.Cnv, &o.Evt};
 }
 
 bool HasFieldList(const TDbObj &obj) {
@@ -286,6 +286,12 @@ void TKorrin::RunSteps() {
   // 3: the database character set exists for InterBase only.
   step(schemas, nullptr, [&] { CreateSchemas(); });   // 4
   step(schemas, nullptr, [&] { DescribeSchemas(); }); // 5
+  // Extensions come before anything that may use their types, functions or operators.
+  step(postgres, nullptr, [&] {
+    CreateExtensions();
+    AlterExtensions();
+    DescribeExtensions();
+  });
   step(postgres, nullptr, [&] { // 6
     CreateConversions();
     AlterConversions();
@@ -370,6 +376,8 @@ void TKorrin::RunSteps() {
     DropRules();
   });
   // 44: events belong to other systems.
+  // Everything that used an extension's members is gone by now; its schema is not yet.
+  step(postgres, nullptr, [&] { DropExtensions(); });
   step(schemas, nullptr, [&] { DropSchemas(); }); // 45
   step(true, "Đang kiểm tra quyền...", [&] { // 46
     if (ComparesGrants()) {

@@ -59,6 +59,12 @@ public:
   void DropTables();      // step 23, second part
   void DropSchemas();     // step 45
 
+  // --- Extensions (vexComp_Ext), right after the schemas and just before they are dropped --
+  void CreateExtensions();
+  void AlterExtensions();
+  void DescribeExtensions();
+  void DropExtensions();
+
   // --- Domains, types and conversions ------------------------------------------------------
   void CreateDomains();
   void AlterDomains();

@@ -122,6 +122,7 @@ void TPGDBExtract::RunKinds() {
   // The DDL parser would be created here; see ParseBodiesAndLinkDependencies.
   ProbeServerVersion();
   ExtractSchemas();
+  ExtractExtensions();
 
   if (Wants(coDomain)) {
     LogLine("Extracting conversions...");
@@ -366,6 +367,17 @@ void TPGDBExtract::AddSystemSchemaFilter(TVEXQuery &q, const std::string &ns,
   sql.push_back("and left(" + ns + ".nspname, 8)<>'plpgsql_'");
 }
 
+std::string PGNotExtensionMember(const std::string &catalog, const std::string &oidColumn) {
+  return "not exists (select 1 from pg_catalog.pg_depend ext_member"
+         " where ext_member.classid = 'pg_catalog." + catalog + "'::pg_catalog.regclass"
+         " and ext_member.objid = " + oidColumn + " and ext_member.deptype = 'e')";
+}
+
+void PGAddExtensionMemberFilter(TVEXQuery &q, const std::string &catalog,
+                                const std::string &oidColumn, const std::string &firstWord) {
+  q.SQL().push_back(firstWord + " " + PGNotExtensionMember(catalog, oidColumn));
+}
+
 // ---------------------------------------------------------------------------------------
 // Pieces shared by the row loops
 
@@ -436,6 +448,7 @@ void TPGDBExtract::ExtractSchemas() {
   AddOwnerJoin(*fQ, "ns.nspowner", "   ");
   AddSystemSchemaFilter(*fQ, "ns", "where");
   sql.push_back("and left(ns.nspname, 8)<>'pg_toast'");
+  PGAddExtensionMemberFilter(*fQ, "pg_namespace", "ns.oid");
 
   fQ->Open();
   while (!fQ->Eof()) {

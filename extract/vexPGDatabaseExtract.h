@@ -31,6 +31,15 @@ class TOpcData;
 // The catalog condition that keeps schema alias NS to user schemas: no system schema and
 // no session's temporary or temporary-toast schema ("pg_temp_N", "pg_toast_temp_N").
 std::string UserSchemaCondition(const std::string &ns);
+// The condition that keeps the members of extensions out of a catalog query: OIDCOLUMN is
+// the oid of a row of the catalog table CATALOG of pg_catalog ("pg_class", "pg_proc",
+// "pg_type", ...). A member belongs to its extension, which creates, changes and drops it;
+// it is never an object of its own. Every catalog reader applies it to the objects it reads
+// (and to the table of an object that hangs on a table).
+std::string PGNotExtensionMember(const std::string &catalog, const std::string &oidColumn);
+// That condition as a line of Q's statement, after FIRSTWORD ("and" or "where").
+void PGAddExtensionMemberFilter(TVEXQuery &q, const std::string &catalog,
+                                const std::string &oidColumn, const std::string &firstWord = "and");
 
 class TPGDBExtract : public TCustomExtract {
 public:
@@ -70,6 +79,9 @@ protected:
   virtual void RunKinds();
   void ProbeServerVersion();
   void ExtractSchemas();
+  // Extensions with the extensions each requires, and what the server offers to install
+  // (vexPGExtractExtensions.cpp). Read whenever schemas are.
+  void ExtractExtensions();
   void ExtractDomains();
   void ExtractTypes();
   void ExtractTables();

@@ -36,6 +36,7 @@ void TPGDBExtract::ExtractDomains() {
   AddOwnerJoin(*fQ, "t.typowner");
   sql.push_back("where t.typtype = 'd' ");
   AddSystemSchemaFilter(*fQ, "s", "and");
+  PGAddExtensionMemberFilter(*fQ, "pg_type", "t.oid");
 
   auto checkQuery = NewQuery();
   auto &checkSql = checkQuery->SQL();
@@ -97,6 +98,7 @@ void TPGDBExtract::ExtractTypes() {
   AddOwnerJoin(*fQ, "t.typowner");
   AddSystemSchemaFilter(*fQ, "ns", "where");
   sql.push_back("and ((t.typrelid = 0 and t.typtype = 'b' and t.typelem = 0) or (c.relkind = 'c'))");
+  PGAddExtensionMemberFilter(*fQ, "pg_type", "t.oid");
 
   ForEachRow(
       [&] {

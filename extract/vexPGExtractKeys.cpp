@@ -125,6 +125,8 @@ void TPGDBExtract::ExtractIndexes() {
   sql.push_back("where (not i.indisprimary)");
   sql.push_back(" and c.conname is null");
   AddSystemSchemaFilter(*fQ, "n", "and");
+  // An index goes with its table: none of an extension's tables.
+  PGAddExtensionMemberFilter(*fQ, "pg_class", "i.indrelid");
   sql.push_back(" and tc.relname not like 'pg\\\\_%' ");
   sql.push_back("order by ic.relname");
 
@@ -159,6 +161,8 @@ void AddConstraintFrom(std::vector<std::string> &sql, char contype, bool foreign
   }
   sql.push_back("join pg_catalog.pg_namespace n on n.oid = t1.relnamespace");
   sql.push_back(std::string("where c.contype = '") + contype + "' ");
+  // A constraint goes with its table: none of an extension's tables.
+  sql.push_back("and " + PGNotExtensionMember("pg_class", "c.conrelid"));
 }
 
 } // namespace

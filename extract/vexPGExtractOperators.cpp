@@ -31,6 +31,7 @@ void TPGDBExtract::ExtractConversions() {
                 std::to_string(PGConversionOID));
   AddOwnerJoin(*fQ, "t.conowner");
   AddSystemSchemaFilter(*fQ, "s", "where");
+  PGAddExtensionMemberFilter(*fQ, "pg_conversion", "t.oid");
 
   ForEachRow([&] {
     auto cnv = std::make_unique<TCnvData>(Collection());
@@ -71,6 +72,7 @@ void TPGDBExtract::ExtractOperators() {
   sql.push_back("left join pg_catalog.pg_operator o2 on o2.oid = o.oprnegate");
   AddOwnerJoin(*fQ, "o.oprowner");
   AddSystemSchemaFilter(*fQ, "s", "where");
+  PGAddExtensionMemberFilter(*fQ, "pg_operator", "o.oid");
 
   ForEachRow([&] {
     auto opr = std::make_unique<TOprData>(Collection());
@@ -106,6 +108,7 @@ void AddMemberFilter(std::vector<std::string> &sql, const char *memberCatalog) {
   sql.push_back("where " + UserSchemaCondition("s"));
   sql.push_back("and left(s.nspname, 6)<>'pldbg_'");
   sql.push_back("and left(s.nspname, 8)<>'plpgsql_'");
+  sql.push_back("and " + PGNotExtensionMember("pg_opclass", "c.oid"));
 }
 
 TStringList SplitList(const std::string &text, char separator) {
@@ -190,6 +193,7 @@ void TPGDBExtract::ExtractOperatorClasses() {
   sql.push_back("left join pg_catalog.pg_type t2 on t2.oid = o.opckeytype");
   AddOwnerJoin(*fQ, "o.opcowner");
   AddSystemSchemaFilter(*fQ, "s", "where");
+  PGAddExtensionMemberFilter(*fQ, "pg_opclass", "o.oid");
 
   ForEachRow([&] {
     auto opc = std::make_unique<TOpcData>(Collection());

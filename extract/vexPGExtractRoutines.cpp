@@ -131,6 +131,7 @@ void TPGDBExtract::ExtractFunctions() {
     sql.push_back("join pg_catalog.pg_namespace tn on tn.oid = tt.typnamespace");
     AddSystemSchemaFilter(*q, "ns", "where");
     sql.push_back(kindFilter);
+    PGAddExtensionMemberFilter(*q, "pg_proc", "p.oid");
     sql.push_back("order by p.oid, a.ord");
     q->Open();
     while (!q->Eof()) {
@@ -170,6 +171,7 @@ void TPGDBExtract::ExtractFunctions() {
   AddOwnerJoin(*fQ, "p.proowner");
   AddSystemSchemaFilter(*fQ, "ns", "where");
   sql.push_back(kindFilter);
+  PGAddExtensionMemberFilter(*fQ, "pg_proc", "p.oid");
 
   ForEachRow(
       [&] {
@@ -236,6 +238,8 @@ void TPGDBExtract::ExtractTriggers() {
   sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = tb.relnamespace");
   AddSystemSchemaFilter(*fQ, "ns", "where");
   sql.push_back("and (t.tgconstrrelid = 0 or t.tgconstrrelid is Null)");
+  // A trigger goes with its table: none of an extension's tables.
+  PGAddExtensionMemberFilter(*fQ, "pg_class", "t.tgrelid");
 
   // Qualified names keep a trigger's definition independent of the search path of the
   // script that creates the trigger again.

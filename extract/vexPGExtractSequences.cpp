@@ -38,6 +38,7 @@ static std::unordered_map<std::string, TSequenceOwner> ReadSequenceOwners(TVEXQu
   sql.push_back("and d.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass");
   sql.push_back("and d.deptype in ('a', 'i') and d.refobjsubid > 0");
   sql.push_back("and " + UserSchemaCondition("sn"));
+  PGAddExtensionMemberFilter(q, "pg_class", "s.oid");
 
   std::unordered_map<std::string, TSequenceOwner> owners;
   q.Open();
@@ -66,6 +67,7 @@ void TPGDBExtract::ExtractSequences() {
   sql.push_back(" LEFT JOIN pg_catalog.pg_sequence s ON s.seqrelid = c.oid");
   sql.push_back(" WHERE c.relkind = 'S' ");
   AddSystemSchemaFilter(*fQ, "n", " AND");
+  PGAddExtensionMemberFilter(*fQ, "pg_class", "c.oid");
 
   ForEachRow(
       [&] {

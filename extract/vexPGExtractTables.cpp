@@ -50,6 +50,7 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(char relkind) {
   sql.push_back("where c.relkind = :RELKIND and a.attnum >= 1");
   sql.push_back("and not a.attisdropped");
   AddSystemSchemaFilter(*q, "n", "and");
+  PGAddExtensionMemberFilter(*q, "pg_class", "c.oid");
   sql.push_back("order by a.attrelid, a.attnum");
   q->ParamByName("RELKIND").SetAsString(std::string(1, relkind));
 
@@ -110,6 +111,7 @@ void TPGDBExtract::ExtractTables() {
   AddRelationSource(*fQ);
   sql.push_back("  WHERE c.relkind = 'r' ");
   AddSystemSchemaFilter(*fQ, "n", "  AND");
+  PGAddExtensionMemberFilter(*fQ, "pg_class", "c.oid");
 
   ForEachRow(
       [&] {

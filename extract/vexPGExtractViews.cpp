@@ -177,6 +177,7 @@ void TPGDBExtract::ExtractViews() {
   AddRelationSource(*fQ);
   sql.push_back("  WHERE c.relkind = 'v'");
   AddSystemSchemaFilter(*fQ, "n", "  AND");
+  PGAddExtensionMemberFilter(*fQ, "pg_class", "c.oid");
 
   // Qualified names keep the query's meaning under the schema switch the script makes
   // before creating the view.
@@ -240,6 +241,8 @@ void TPGDBExtract::ExtractRules() {
   sql.push_back("LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace");
   sql.push_back(" where r.rulename <> '_RETURN' ");
   AddSystemSchemaFilter(*fQ, "n", "  AND");
+  // A rule goes with its relation: none of an extension's tables or views.
+  PGAddExtensionMemberFilter(*fQ, "pg_class", "r.ev_class");
   sql.push_back("order by r.rulename");
 
   // The commands of a rule name their tables with schemas only when the search path does

@@ -541,6 +541,8 @@ std::string TDbObj::DescriptionKindWord() const {
     return "SCHEMA";
   case TDbObjClass::Trg:
     return "TRIGGER";
+  case TDbObjClass::Ext:
+    return "EXTENSION";
   case TDbObjClass::Fld: {
     const TDbObj *owner = GetOwnObj();
     return owner != nullptr && owner->Is(TDbObjClass::Tbl) ? "COLUMN" : "";
@@ -815,7 +817,7 @@ TCustomObjs::~TCustomObjs() {
 
 std::vector<TObjList *> TCustomObjs::AllLists() {
   return {&Sch, &Dmn, &Udf, &Trg, &Prc, &Tbl, &Exc, &Gnr, &Idx, &Viw, &Rol, &Gnt, &Ctr, &Prk,
-          &Frk, &Unq, &Chk, &Ref, &Cdf, &Rul, &Def, &Pkg, &Pbl, &Opr, &Opc, &Cnv, &Evt};
+          &Frk, &Unq, &Chk, &Ref, &Cdf, &Rul, &Def, &Pkg, &Pbl, &Opr, &Opc, &Cnv, &Evt, &Ext};
 }
 
 void TCustomObjs::Clear() {
@@ -830,6 +832,7 @@ void TCustomObjs::Clear() {
   CurrentSchema.clear();
   CurrentSchemaPath.clear();
   DBDescription.clear();
+  AvailableExtensions.clear();
 }
 
 void TCustomObjs::SetSourceDefinition() {}
@@ -889,6 +892,7 @@ TObjList *TCustomObjs::ListFor(const TDbObj &aObj) {
   case TDbObjClass::Opc: return &Opc;
   case TDbObjClass::Cnv: return &Cnv;
   case TDbObjClass::Evt: return &Evt;
+  case TDbObjClass::Ext: return &Ext;
   default: return nullptr;
   }
 }
@@ -1252,6 +1256,7 @@ void TCustomExtract::AcceptDbObj(TObject *Sender, TDbObj *aObj, bool &Accept) {
   case TDbObjClass::Opc: kind = dboOperatorClass; break;
   case TDbObjClass::Cnv: kind = dboConversion; break;
   case TDbObjClass::Evt: kind = dboEvent; break;
+  case TDbObjClass::Ext: kind = dboExtension; break;
   case TDbObjClass::Idx:
   case TDbObjClass::Ctr:
     kind = dboTable;

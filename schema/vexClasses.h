@@ -126,6 +126,13 @@ struct TGrantFields {
 
 using TDependList = std::vector<std::unique_ptr<TDependObj>>;
 
+// One extension that a server can install: the version CREATE EXTENSION installs when it
+// names none, and the comment it gives the extension.
+struct TAvailableExtension {
+  std::string DefaultVersion;
+  std::string Comment;
+};
+
 // ---------------------------------------------------------------------------------------
 // TDbObj: the base of every schema object.
 
@@ -542,6 +549,11 @@ public:
   std::vector<TObjList *> AllLists();
   TObjList Sch, Dmn, Udf, Trg, Prc, Tbl, Exc, Gnr, Idx, Viw, Rol, Gnt, Ctr, Prk, Frk, Unq, Chk,
       Ref, Cdf, Rul, Def, Pkg, Pbl, Opr, Opc, Cnv, Evt;
+  // Extensions, keyed by name: an extension belongs to the database, not to a schema.
+  TObjList Ext;
+  // What the server of this database offers to CREATE EXTENSION, by extension name; filled
+  // by extraction from a live database, empty otherwise.
+  std::map<std::string, TAvailableExtension> AvailableExtensions;
 
   TStringList MetaData; // the script written by ExtractMetadata
   std::string CurrentSchema;

@@ -213,6 +213,10 @@ void TObjs::ExtractMetadata() {
   }
   endSection();
 
+  // Extensions right after the schemas they install into, before anything that uses them.
+  AddSection(MetaData, Ext, "extension");
+  endSection();
+
   AddSection(MetaData, Udf, "udf");
   endSection();
 

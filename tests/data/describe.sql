@@ -1,16 +1,22 @@
 -- The design of the current database as the server renders it, one line per object, sorted.
 -- Two databases whose lines are equal have the same design. Used by the convergence suite
 -- and by scripts/corpus-converge.sh; column order is ignored (a column added later lands at
--- the end).
+-- the end). Members of extensions are left out of every line but their extension's: the
+-- extension, with its schema and version, stands for them.
 select line from (
  select 'schema ' || quote_ident(n.nspname) as line
    from pg_namespace n
   where n.nspname not in ('information_schema','pg_catalog','pg_toast')
     and n.nspname not like 'pg\_temp\_%' and n.nspname not like 'pg\_toast\_temp\_%'
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_namespace'::regclass and e.objid = n.oid and e.deptype = 'e')
+ union all
+ select 'extension ' || quote_ident(x.extname) || ' ' || quote_ident(n.nspname) || ' ' || x.extversion
+   from pg_extension x join pg_namespace n on n.oid = x.extnamespace
  union all
  select 'table ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname)
    from pg_class c join pg_namespace n on n.oid = c.relnamespace
   where c.relkind = 'r' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
  union all
  select case c.relkind when 'r' then 'column ' else 'attribute ' end
         || quote_ident(n.nspname) || '.' || quote_ident(c.relname) || '.' || quote_ident(a.attname)
@@ -21,6 +27,8 @@ select line from (
    join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped
    left join pg_attrdef ad on ad.adrelid = a.attrelid and ad.adnum = a.attnum
   where c.relkind in ('r','c') and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_type'::regclass and e.objid = c.reltype and e.deptype = 'e')
  union all
  select 'domain ' || quote_ident(n.nspname) || '.' || quote_ident(t.typname)
         || ' ' || format_type(t.typbasetype, t.typtypmod)
@@ -28,39 +36,46 @@ select line from (
         || coalesce(' default ' || t.typdefault, '')
    from pg_type t join pg_namespace n on n.oid = t.typnamespace
   where t.typtype = 'd' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_type'::regclass and e.objid = t.oid and e.deptype = 'e')
  union all
  select 'domain constraint ' || quote_ident(n.nspname) || '.' || quote_ident(t.typname)
         || ' ' || quote_ident(k.conname) || ' ' || pg_get_constraintdef(k.oid)
    from pg_type t join pg_namespace n on n.oid = t.typnamespace
    join pg_constraint k on k.contypid = t.oid
   where t.typtype = 'd' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_type'::regclass and e.objid = t.oid and e.deptype = 'e')
  union all
  select 'type ' || quote_ident(n.nspname) || '.' || quote_ident(t.typname) || ' ' || t.typtype::text
    from pg_type t join pg_namespace n on n.oid = t.typnamespace
    left join pg_class c on c.oid = t.typrelid
   where n.nspname not in ('information_schema','pg_catalog','pg_toast')
     and ((t.typtype = 'b' and t.typelem = 0) or c.relkind = 'c' or t.typtype in ('e', 'r', 'm'))
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_type'::regclass and e.objid = t.oid and e.deptype = 'e')
  union all
  select 'constraint ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname)
         || ' ' || quote_ident(k.conname) || ' ' || pg_get_constraintdef(k.oid)
    from pg_constraint k join pg_class c on c.oid = k.conrelid
    join pg_namespace n on n.oid = c.relnamespace
   where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
  union all
  select 'index ' || pg_get_indexdef(i.indexrelid)
    from pg_index i join pg_class c on c.oid = i.indexrelid
    join pg_namespace n on n.oid = c.relnamespace
   where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = i.indrelid and e.deptype = 'e')
  union all
  select 'view ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname)
         || ' ' || pg_get_viewdef(c.oid)
    from pg_class c join pg_namespace n on n.oid = c.relnamespace
   where c.relkind = 'v' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
  union all
  select 'rule ' || pg_get_ruledef(r.oid)
    from pg_rewrite r join pg_class c on c.oid = r.ev_class
    join pg_namespace n on n.oid = c.relnamespace
   where r.rulename <> '_RETURN' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
  union all
  select 'routine ' || quote_ident(n.nspname) || '.' || quote_ident(p.proname)
         || '(' || pg_get_function_arguments(p.oid) || ') ' || p.prokind::text
@@ -72,12 +87,14 @@ select line from (
    from pg_proc p join pg_namespace n on n.oid = p.pronamespace
    join pg_language l on l.oid = p.prolang
   where n.nspname not in ('information_schema','pg_catalog','pg_toast') and l.lanname <> 'internal'
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_proc'::regclass and e.objid = p.oid and e.deptype = 'e')
  union all
  select 'trigger ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname) || ' '
         || pg_get_triggerdef(t.oid)
    from pg_trigger t join pg_class c on c.oid = t.tgrelid
    join pg_namespace n on n.oid = c.relnamespace
   where not t.tgisinternal and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
  union all
  select 'sequence ' || quote_ident(q.schemaname) || '.' || quote_ident(q.sequencename)
         || ' start ' || q.start_value || ' min ' || q.min_value || ' max ' || q.max_value
@@ -85,6 +102,7 @@ select line from (
         || case when q.cycle then ' cycle' else '' end
    from pg_sequences q
   where q.schemaname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = (quote_ident(q.schemaname) || '.' || quote_ident(q.sequencename))::regclass and e.deptype = 'e')
  union all
  select 'conversion ' || quote_ident(n.nspname) || '.' || quote_ident(v.conname) || ' '
         || pg_encoding_to_char(v.conforencoding) || ' to ' || pg_encoding_to_char(v.contoencoding)
@@ -92,6 +110,7 @@ select line from (
         || case when v.condefault then ' default' else '' end
    from pg_conversion v join pg_namespace n on n.oid = v.connamespace
   where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_conversion'::regclass and e.objid = v.oid and e.deptype = 'e')
  union all
  select 'operator ' || o.oid::regoperator::text || ' ' || o.oprcode::regprocedure::text
         || ' result ' || format_type(o.oprresult, null)
@@ -102,6 +121,7 @@ select line from (
         || case when o.oprcanmerge then ' merges' else '' end
    from pg_operator o join pg_namespace n on n.oid = o.oprnamespace
   where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_operator'::regclass and e.objid = o.oid and e.deptype = 'e')
  union all
  select 'operator class ' || quote_ident(n.nspname) || '.' || quote_ident(c.opcname)
         || ' ' || a.amname || ' for ' || format_type(c.opcintype, null)
@@ -119,4 +139,5 @@ select line from (
                       where d.refobjid = c.oid), '')
    from pg_opclass c join pg_namespace n on n.oid = c.opcnamespace join pg_am a on a.oid = c.opcmethod
   where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_opclass'::regclass and e.objid = c.oid and e.deptype = 'e')
 ) x order by line collate "C";
