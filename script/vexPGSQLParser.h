@@ -241,6 +241,11 @@ private:
   void UpdateStatement();
   void InsertStatement();
   void DeleteStatement();
+  // INSERT, UPDATE, DELETE or MERGE when the current word opens one; false otherwise.
+  bool DataStatement();
+  // [ONLY] name [*] [[AS] alias] of UPDATE, DELETE or MERGE (AFOLLOWINGWORD is no alias):
+  // linked, and its scope opened. Returns the target when the collection has it.
+  TDbObj *DataTarget(const char *aFollowingWord);
   // MERGE INTO target USING source ON condition WHEN ... THEN ...
   void MergeStatement();
   void MergeAction(TDbObj *aTarget);

@@ -233,14 +233,7 @@ void TPGSQLParser::Statement() {
   const std::string word = fQuotedIdent ? std::string() : Ident;
   if (word == "begin" || word == "declare") {
     Block();
-  } else if (word == "insert") {
-    InsertStatement();
-  } else if (word == "update") {
-    UpdateStatement();
-  } else if (word == "delete") {
-    DeleteStatement();
-  } else if (word == "merge") {
-    MergeStatement();
+  } else if (DataStatement()) {
   } else if (word == "if") {
     IfStatement();
   } else if (word == "perform") {
@@ -466,20 +459,40 @@ void TPGSQLParser::SetAssignments(TDbObj *aTarget) {
   } while (Accept(sy::Comma));
 }
 
-void TPGSQLParser::UpdateStatement() {
-  NextSy(); // UPDATE
+bool TPGSQLParser::DataStatement() {
+  if (fQuotedIdent)
+    return false;
+  if (IsWord("insert"))
+    InsertStatement();
+  else if (IsWord("update"))
+    UpdateStatement();
+  else if (IsWord("delete"))
+    DeleteStatement();
+  else if (IsWord("merge"))
+    MergeStatement();
+  else
+    return false;
+  return true;
+}
+
+TDbObj *TPGSQLParser::DataTarget(const char *aFollowingWord) {
   Accept(kOnly);
   const std::string key = ReadQualifiedName();
   const std::string name = IdentObjName;
-  Accept(sy::Star);
+  Accept(sy::Star); // with descendants
   std::string alias;
-  if (Accept(kAs) || (Sy == sy::Ident && !IsWord("set"))) {
+  if (Accept(kAs) || (AtAliasName() && !IsWord(aFollowingWord))) {
     alias = NamePart();
     NextSy();
   }
   LinkDepend(ParsedObj, key, TDbObjectSet{dboTable, dboView});
-  TDbObj *target = FindSelectable(key);
   OpenTargetScope(key, name, alias);
+  return FindSelectable(key);
+}
+
+void TPGSQLParser::UpdateStatement() {
+  NextSy(); // UPDATE
+  TDbObj *target = DataTarget("set");
   SetAssignments(target);
   if (Accept(kFrom))
     FromList();
@@ -550,17 +563,7 @@ void TPGSQLParser::DeleteStatement() {
   NextSy(); // DELETE
   CheckSy(kFrom);
   NextSy();
-  Accept(kOnly);
-  const std::string key = ReadQualifiedName();
-  const std::string name = IdentObjName;
-  Accept(sy::Star);
-  std::string alias;
-  if (Accept(kAs) || AtAliasName()) {
-    alias = NamePart();
-    NextSy();
-  }
-  LinkDepend(ParsedObj, key, TDbObjectSet{dboTable, dboView});
-  OpenTargetScope(key, name, alias);
+  DataTarget("using");
   if (Accept(kUsing))
     FromList();
   FromListRead();
@@ -573,18 +576,7 @@ void TPGSQLParser::MergeStatement() {
   NextSy(); // MERGE
   CheckSy(kInto);
   NextSy();
-  Accept(kOnly);
-  const std::string key = ReadQualifiedName();
-  const std::string name = IdentObjName;
-  Accept(sy::Star);
-  std::string alias;
-  if (Accept(kAs) || (AtAliasName() && !IsWord("using"))) {
-    alias = NamePart();
-    NextSy();
-  }
-  LinkDepend(ParsedObj, key, TDbObjectSet{dboTable, dboView});
-  TDbObj *target = FindSelectable(key);
-  OpenTargetScope(key, name, alias);
+  TDbObj *target = DataTarget("using");
   CheckSy(kUsing);
   NextSy();
   FromItem();

@@ -612,15 +612,7 @@ void TPGSQLParser::QueryExpression(TFldList *aColumns) {
   TNestingGuard nesting(*this);
   if (IsWord("with")) {
     WithList();
-    if (IsWord("insert"))
-      InsertStatement();
-    else if (IsWord("update"))
-      UpdateStatement();
-    else if (IsWord("delete"))
-      DeleteStatement();
-    else if (IsWord("merge"))
-      MergeStatement();
-    else
+    if (!DataStatement())
       QueryBody(aColumns);
     return;
   }
@@ -695,13 +687,7 @@ void TPGSQLParser::WithList() {
     AcceptWord("materialized");
     CheckSy(sy::LParen);
     NextSy();
-    if (IsWord("insert"))
-      InsertStatement();
-    else if (IsWord("update"))
-      UpdateStatement();
-    else if (IsWord("delete"))
-      DeleteStatement();
-    else
+    if (!DataStatement())
       QueryExpression();
     CheckSy(sy::RParen);
     NextSy();

@@ -147,15 +147,8 @@ void TPGSQLParser::SqlStatement() {
   const int errors = MsgManager()->ErrCount();
   if (AtQueryStart() || Sy == sy::LParen)
     QueryExpression();
-  else if (IsWord("insert"))
-    InsertStatement();
-  else if (IsWord("update"))
-    UpdateStatement();
-  else if (IsWord("delete"))
-    DeleteStatement();
-  else if (IsWord("merge"))
-    MergeStatement();
-  else if (IsWord("return")) {
+  else if (DataStatement()) {
+  } else if (IsWord("return")) {
     NextSy();
     Condition();
   } else
