@@ -4,6 +4,7 @@
 #include "app/SchemaStage.h"
 
 #include <ostream>
+#include <utility>
 
 namespace kelm {
 
@@ -15,6 +16,10 @@ void Open(vex::TPqConnection &connection, const std::string &connInfo) {
 }
 
 } // namespace
+
+ESelfCheckFailed::ESelfCheckFailed(std::string leftover)
+    : std::runtime_error("the applied script left differences; the target was rolled back"),
+      fLeftover(std::move(leftover)) {}
 
 void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progressOut, bool showProgress) {
   vex::TPqConnection master, target;
@@ -36,8 +41,17 @@ void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progr
   for (const std::string &line : lines)
     out << line << "\n";
   out << std::flush;
-  if (options.Apply)
+  if (options.Apply && !options.Verify) {
     ApplyScript(target, lines, options.LockTimeout);
+  } else if (options.Apply) {
+    const TSelfCheck check = ApplyScriptChecked(master, target, lines, options.LockTimeout, kinds, !options.NoFilter);
+    if (!check.Converged()) {
+      std::string leftover;
+      for (const std::string &line : check.Leftover)
+        leftover += line + "\n";
+      throw ESelfCheckFailed(leftover);
+    }
+  }
 }
 
 } // namespace kelm

@@ -3,6 +3,7 @@
 // it to the target in one transaction.
 
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 
 namespace kelm {
@@ -14,12 +15,26 @@ struct TDiffOptions {
   bool NoFilter = false;      // keep the support objects that the schema stage's filters leave out
   bool Apply = false;         // run the script on the target in one transaction
   int LockTimeout = 5;        // seconds a statement of the apply may wait for a lock (0: no limit)
+  // With Apply: compare again inside the apply's transaction and roll back when anything
+  // is left.
+  bool Verify = true;
+};
+
+// The apply's self-check found differences left; the target was rolled back.
+class ESelfCheckFailed : public std::runtime_error {
+public:
+  explicit ESelfCheckFailed(std::string leftover);
+  // The statements a second comparison writes.
+  const std::string &Leftover() const { return fLeftover; }
+
+private:
+  std::string fLeftover;
 };
 
 // Writes the change script to OUT; with Apply it then runs it on the target, so a failing
 // apply still leaves the script shown. PROGRESS receives the progress (when SHOWPROGRESS) and
 // every warning of the extractions. Throws std::runtime_error (or vex::DatabaseError) on
-// failure.
+// failure, ESelfCheckFailed when the applied script left differences behind.
 void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progress, bool showProgress);
 
 } // namespace kelm

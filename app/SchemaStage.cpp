@@ -8,7 +8,10 @@
 #include "schema/vexDBStructure.h"
 #include "script/vexPGSQLExec.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 namespace kelm {
@@ -76,8 +79,10 @@ struct TSide {
   TDBStructure Structure;
   TPGDBExtract Extract;
 
-  TSide(TPqConnection &driver, bool filterSupportObjects, const std::function<void(int, int)> &progress) {
+  TSide(TPqConnection &driver, bool filterSupportObjects, const std::function<void(int, int)> &progress,
+        bool inOpenSession = false) {
     Connection.SetConnection(&driver);
+    Extract.SetReadInOpenSession(inOpenSession);
     Structure.SetDatabaseType(dbPostgreSQL);
     Extract.SetVEXConnection(&Connection);
     Extract.SetDBStructure(&Structure);
@@ -111,7 +116,8 @@ struct TSide {
 
 std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &target, TCmpObjSetType kinds,
                                         bool filterSupportObjects, const TProgress &progress,
-                                        const std::function<void()> &beforeCompare, const TWarnings &warnings) {
+                                        const std::function<void()> &beforeCompare, const TWarnings &warnings,
+                                        bool targetInOpenSession) {
   auto progressOf = [&progress](const std::string &database) -> std::function<void(int, int)> {
     if (!progress)
       return {};
@@ -120,7 +126,7 @@ std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &ta
   const std::string masterName = master.DatabaseName();
   const std::string targetName = target.DatabaseName();
   TSide masterSide(master, filterSupportObjects, progressOf(masterName));
-  TSide targetSide(target, filterSupportObjects, progressOf(targetName));
+  TSide targetSide(target, filterSupportObjects, progressOf(targetName), targetInOpenSession);
 
   TPGSQLExec changeScript;
   TKorrin korrin;
@@ -155,7 +161,12 @@ std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &ta
   return script;
 }
 
-void ApplyScript(TPqConnection &target, const std::vector<std::string> &lines, int lockTimeoutSeconds) {
+namespace {
+
+// Runs LINES on TARGET in one transaction; BEFORE_COMMIT (when given) runs inside it after
+// the last statement and decides whether it commits (true) or rolls back (false).
+void ApplyInTransaction(TPqConnection &target, const std::vector<std::string> &lines, int lockTimeoutSeconds,
+                        const std::function<bool()> &beforeCommit) {
   // One transaction: a failing statement leaves the target as it was. A statement that
   // cannot get its lock in time fails the run instead of waiting silently while it blocks
   // every later reader of that table.
@@ -167,7 +178,10 @@ void ApplyScript(TPqConnection &target, const std::vector<std::string> &lines, i
     target.ExecuteDirect("SET LOCAL statement_timeout = 0");
     target.ExecuteDirect("SET LOCAL lock_timeout = '" + std::to_string(std::max(lockTimeoutSeconds, 0)) + "s'");
     processor.Execute();
-    target.Commit();
+    if (beforeCommit && !beforeCommit())
+      target.Rollback();
+    else
+      target.Commit();
   } catch (const DatabaseError &error) {
     target.Rollback();
     if (error.SqlState() != kLockNotAvailable)
@@ -180,6 +194,44 @@ void ApplyScript(TPqConnection &target, const std::vector<std::string> &lines, i
     target.Rollback();
     throw;
   }
+}
+
+bool IsBlank(const std::string &line) {
+  return std::all_of(line.begin(), line.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+// The update run goes on whatever the applied script left undone, but nobody should take
+// the target for converged: what is left goes to the log as a warning.
+void WarnAboutLeftover(TPqConnection &reference, TPqConnection &target, TRunFront &front) {
+  try {
+    const TSelfCheck check{CompareSchemas(reference, target, UpdateRunKinds(), true)};
+    if (check.Converged())
+      return;
+    front.AppendOutputLine("Warning: the target still differs from the reference after the update; "
+                           "a second comparison writes:");
+    for (const std::string &line : check.Leftover)
+      front.AppendOutputLine(line);
+  } catch (const std::exception &e) {
+    front.AppendOutputLine(std::string("Warning: the check after the update failed: ") + e.what());
+  }
+}
+
+} // namespace
+
+void ApplyScript(TPqConnection &target, const std::vector<std::string> &lines, int lockTimeoutSeconds) {
+  ApplyInTransaction(target, lines, lockTimeoutSeconds, {});
+}
+
+bool TSelfCheck::Converged() const { return std::all_of(Leftover.begin(), Leftover.end(), IsBlank); }
+
+TSelfCheck ApplyScriptChecked(TPqConnection &master, TPqConnection &target, const std::vector<std::string> &lines,
+                              int lockTimeoutSeconds, TCmpObjSetType kinds, bool filterSupportObjects) {
+  TSelfCheck check;
+  ApplyInTransaction(target, lines, lockTimeoutSeconds, [&] {
+    check.Leftover = CompareSchemas(master, target, kinds, filterSupportObjects, {}, {}, {}, true);
+    return check.Converged();
+  });
+  return check;
 }
 
 TSchemaStageResult RunSchemaStage(TPqConnection &reference, TPqConnection &target, const std::string &khacPath,
@@ -210,6 +262,7 @@ TSchemaStageResult RunSchemaStage(TPqConnection &reference, TPqConnection &targe
                      [&target, &result, lockTimeoutSeconds] {
                        ApplyScript(target, result.ScriptLines, lockTimeoutSeconds);
                      });
+  WarnAboutLeftover(reference, target, front);
   return result;
 }
 

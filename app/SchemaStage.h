@@ -31,12 +31,13 @@ using TWarnings = std::function<void(const std::string &line)>;
 // SchemaFilters.h). BEFORE_COMPARE runs between extraction and comparison; WARNINGS hears the
 // extractions' warnings. Returns the change script as text lines. An extraction failure,
 // reported by the extractor, raises std::runtime_error: a comparison against a half-read
-// structure would drop what was not read.
+// structure would drop what was not read. With TARGET_IN_OPEN_SESSION the target is read
+// inside the transaction open on its connection, and so sees what that transaction changed.
 std::vector<std::string> CompareSchemas(vex::TPqConnection &master, vex::TPqConnection &target,
                                         vex::TCmpObjSetType kinds, bool filterSupportObjects,
                                         const TProgress &progress = {},
                                         const std::function<void()> &beforeCompare = {},
-                                        const TWarnings &warnings = {});
+                                        const TWarnings &warnings = {}, bool targetInOpenSession = false);
 
 // Runs the script LINES on TARGET in one transaction; raises on the first failing statement
 // (naming its number and text), leaving the target as it was. A statement that waits longer
@@ -44,13 +45,26 @@ std::vector<std::string> CompareSchemas(vex::TPqConnection &master, vex::TPqConn
 // that hold table locks.
 void ApplyScript(vex::TPqConnection &target, const std::vector<std::string> &lines, int lockTimeoutSeconds);
 
+// The script a second comparison writes: what an applied change script left undone.
+struct TSelfCheck {
+  std::vector<std::string> Leftover; // blank when nothing is left
+  bool Converged() const;
+};
+
+// Runs LINES on TARGET like ApplyScript and, before committing, extracts TARGET again inside
+// that transaction and compares it with MASTER (same KINDS, same filters). When something is
+// left, the transaction is rolled back and the target stays as it was.
+TSelfCheck ApplyScriptChecked(vex::TPqConnection &master, vex::TPqConnection &target,
+                              const std::vector<std::string> &lines, int lockTimeoutSeconds,
+                              vex::TCmpObjSetType kinds, bool filterSupportObjects);
+
 struct TSchemaStageResult {
   std::vector<std::string> ScriptLines; // the filtered change script as saved
 };
 
 // Runs the stage with REFERENCE as master and TARGET as target; KHAC_PATH receives the
 // filtered script. Reports through FRONT as the update run does; a failure already shown
-// ends with EAbort.
+// ends with EAbort. What the applied script leaves undone is logged as a warning.
 TSchemaStageResult RunSchemaStage(vex::TPqConnection &reference, vex::TPqConnection &target,
                                   const std::string &khacPath, int lockTimeoutSeconds, TRunFront &front);
 

@@ -139,6 +139,8 @@ std::string TCtrData::ConstraintDef(bool InColumn) const {
   }
   if (DeferrableInitiallyDeferred && !InColumn)
     text += std::string(kCRLF) + "DEFERRABLE INITIALLY DEFERRED";
+  if (NotValid && !InColumn && (fCtType == ctFKey || fCtType == ctCheck))
+    text += " NOT VALID";
   return text;
 }
 

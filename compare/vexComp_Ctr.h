@@ -101,6 +101,8 @@ public:
   std::string FileGroup;
   bool NotForReplication = false;
   bool DeferrableInitiallyDeferred = false;
+  // A foreign key or check added NOT VALID: rows already there are not checked.
+  bool NotValid = false;
   TIndexOptions IndexOptions;
 
 private:

@@ -1,5 +1,6 @@
 #include "compare/vexComp_Dmn.h"
 
+#include "compare/vexComp_Tbl.h"
 #include "compare/vexComp_Viw.h"
 #include "compare/vexKorrin.h"
 
@@ -214,7 +215,12 @@ void TKorrin::AlterDomains() {
     auto *twin = dynamic_cast<TDmnData *>(domain->RefObj());
     if (domain->CompExclude || twin == nullptr)
       continue;
-    AlterDomainCheck(domain, twin);
+    if (domain->IsPGType()) {
+      AlterTypeAttributes(domain, twin);
+    } else if (!RebuildDomain(domain, twin)) {
+      AlterDomainDefault(domain, twin);
+      AlterDomainCheck(domain, twin);
+    }
     if (Compares(coDescription) && domain->Description() != twin->Description())
       AddDescription(domain);
   }
@@ -240,6 +246,91 @@ void TKorrin::AlterDomainCheck(TDmnData *aMaster, TDmnData *aTarget) {
   }
   if (statement != nullptr)
     AddWarning("Domain " + aMaster->ObjFullName() + ": Alter constraint", statement);
+}
+
+void TKorrin::AlterDomainDefault(TDmnData *aMaster, TDmnData *aTarget) {
+  const TFldData &master = aMaster->Data();
+  const TFldData &target = aTarget->Data();
+  const std::string domain = "ALTER DOMAIN " + aMaster->ObjFullName();
+  auto alter = [&](const std::string &change) {
+    Exec().Add(domain + change, stStatement, aMaster->ObjName(), dboDomain, odbAlter, "");
+  };
+  if (master.DefValue() != target.DefValue())
+    alter(master.DefValue().empty() ? std::string(" DROP DEFAULT") : " SET DEFAULT " + master.DefValue());
+  if (master.Nullable != target.Nullable)
+    alter(master.Nullable ? " DROP NOT NULL" : " SET NOT NULL");
+}
+
+namespace {
+
+// The target's table columns whose type is DOMAIN (or an array of it).
+std::vector<TFldData *> ColumnsOfDomain(TCustomObjs &aObjs, const TDmnData &aDomain) {
+  std::vector<TFldData *> columns;
+  for (TDbObj *obj : aObjs.Tbl)
+    for (const auto &fld : static_cast<TTblData *>(obj)->Flds)
+      if (fld->GetObjCreated() && FindDomain(aObjs, *fld) == &aDomain)
+        columns.push_back(fld.get());
+  return columns;
+}
+
+std::string ArrayBrackets(const TFldData &aFld) {
+  std::string text;
+  for (const TArrayBound &bound : aFld.ArrayBounds)
+    text += "[" + (bound.Upper != 0 ? std::to_string(bound.Upper) : std::string()) + "]";
+  return text;
+}
+
+} // namespace
+
+bool TKorrin::RebuildDomain(TDmnData *aMaster, TDmnData *aTarget) {
+  const TFldData &master = aMaster->Data();
+  const TFldData &target = aTarget->Data();
+  if (master.FullTypeText() == target.FullTypeText())
+    return false;
+  // No ALTER DOMAIN changes the data type: the columns hold their values in the old base
+  // type while the domain is made again, then take the new domain.
+  const std::vector<TFldData *> columns = ColumnsOfDomain(Target(), *aTarget);
+  auto alterColumn = [&](TFldData &column, const std::string &type, bool convert) {
+    const std::string name = column.QuoteIdent(column.ObjName());
+    Exec().Add("ALTER TABLE " + column.GetOwnObj()->ObjFullName() + " ALTER COLUMN " + name + " TYPE " +
+                   type + (convert ? " USING " + name + "::" + type : std::string()),
+               stStatement, column.ObjName(), dboField, odbAlter, column.OwnName);
+  };
+  for (TFldData *column : columns) {
+    column->DoBeforeDrop(); // views, keys and indexes over it come back later in the run
+    alterColumn(*column, target.FieldTypeDef() + ArrayBrackets(*column), false);
+  }
+  Exec().Add(aTarget->DropDef(), stStatement, aTarget->ObjName(), dboDomain, odbDrop, "");
+  Exec().Add(aMaster->Def(), stStatement, aMaster->ObjName(), dboDomain, odbCreate, "");
+  for (TFldData *column : columns)
+    alterColumn(*column, aMaster->ObjFullName() + ArrayBrackets(*column), true);
+  return true;
+}
+
+void TKorrin::AlterTypeAttributes(TDmnData *aMaster, TDmnData *aTarget) {
+  const TFldList &master = aMaster->PGOptions->Flds;
+  const TFldList &target = aTarget->PGOptions->Flds;
+  // A base type has no attributes to change.
+  if (master.IsEmpty() && target.IsEmpty())
+    return;
+  const std::string type = "ALTER TYPE " + aMaster->ObjFullName();
+  auto alter = [&](const std::string &change) {
+    Exec().Add(type + change, stStatement, aMaster->ObjName(), dboDomain, odbAlter, "");
+  };
+  for (const auto &attribute : target)
+    if (master.Find(attribute->ObjName()) == nullptr)
+      alter(" DROP ATTRIBUTE " + attribute->QuoteIdent(attribute->ObjName()));
+  for (const auto &attribute : master) {
+    const TFldData *twin = target.Find(attribute->ObjName());
+    const std::string name = attribute->QuoteIdent(attribute->ObjName());
+    if (twin == nullptr) {
+      attribute->CreateUsedDomain();
+      alter(" ADD ATTRIBUTE " + name + " " + attribute->FullTypeText());
+    } else if (attribute->FullTypeText() != twin->FullTypeText()) {
+      attribute->CreateUsedDomain();
+      alter(" ALTER ATTRIBUTE " + name + " TYPE " + attribute->FullTypeText());
+    }
+  }
 }
 
 void TKorrin::DropDomains() {

@@ -102,7 +102,24 @@ void TGnrData::SetNoCache(bool aValue) {
     fCache.clear();
 }
 
-std::string TGnrData::Def() const {
+std::string TGnrData::Def() const { return DefWith(true); }
+
+void TGnrData::CreateBeforeOwner() {
+  if (GetObjCreated())
+    return;
+  AddStatement(DefWith(false), stStatement, ObjName(), dboGenerator, odbCreate, "");
+  SetObjCreated(true);
+  fOwnedByPending = !OwnedBy.empty();
+}
+
+std::string TGnrData::TakePendingOwnedBy() {
+  if (!fOwnedByPending)
+    return {};
+  fOwnedByPending = false;
+  return "ALTER SEQUENCE " + ObjFullName() + " OWNED BY " + OwnedBy;
+}
+
+std::string TGnrData::DefWith(bool withOwner) const {
   std::string text = "CREATE ";
   if (Temporary)
     text += "TEMPORARY ";
@@ -118,7 +135,8 @@ std::string TGnrData::Def() const {
   clause(" CACHE ", fCache);
   if (Cycle)
     text += " CYCLE";
-  clause(" OWNED BY ", OwnedBy);
+  if (withOwner)
+    clause(" OWNED BY ", OwnedBy);
   return text;
 }
 
@@ -131,6 +149,9 @@ void TKorrin::CreateGenerators() {
   bool started = false;
   for (TDbObj *obj : Master().Gnr) {
     auto *sequence = static_cast<TGnrData *>(obj);
+    // Made ahead of a column default that calls it: its owner exists by now.
+    if (const std::string ownedBy = sequence->TakePendingOwnedBy(); !ownedBy.empty())
+      Exec().Add(ownedBy, stStatement, sequence->ObjName(), dboGenerator, odbAlter, "");
     if (sequence->CompExclude || sequence->RefObj() != nullptr || sequence->GetObjCreated())
       continue;
     // CREATE TABLE or ADD COLUMN with a serial type made this sequence already; a second

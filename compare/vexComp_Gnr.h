@@ -19,6 +19,11 @@ public:
   std::string ClassName() const override { return "TGnrData"; }
   // The CREATE SEQUENCE text, on one line.
   std::string Def() const override;
+  // Creates the sequence ahead of the column whose default calls it. Its OWNED BY, which
+  // names that column, waits for CreateOwnedByPending.
+  void CreateBeforeOwner();
+  // The ALTER SEQUENCE ... OWNED BY held back by CreateBeforeOwner; empty when none is.
+  std::string TakePendingOwnedBy();
   std::string DropDef() const override;
   // Sequences take no parameters on PostgreSQL.
   std::string ParamDef(bool ReturnsDef) const override { return {}; }
@@ -50,6 +55,9 @@ public:
   std::string OwnerColumn; // name of the owning column
 
 private:
+  std::string DefWith(bool withOwner) const;
+
+  bool fOwnedByPending = false;
   std::string fMaxValue;
   std::string fCache = "20";
   bool fNoCache = false;

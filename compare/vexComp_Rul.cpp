@@ -81,15 +81,17 @@ void TKorrin::CreateRules() {
 void TKorrin::AlterRules() {
   bool altered = false;
   for (TDbObj *rule : Master().Rul) {
-    // Looked up by bare name: with schema-qualified keys a changed rule is not found here.
-    TDbObj *target = Target().Rul.Find(rule->ObjName());
+    TDbObj *target = Target().Rul.Find(rule->ObjKeyDef());
     if (target == nullptr || target->Def() == rule->Def())
       continue;
     if (!altered)
       Exec().AddComment(target->GenComment("Alter Rule..."));
     altered = true;
-    target->DropDependDef();
-    rule->CreateDependDef();
+    // Replaced in place: the rule's table keeps it throughout.
+    const std::string create = rule->Def();
+    Exec().Add("CREATE OR REPLACE " + create.substr(std::string("CREATE ").size()), stStatement,
+               rule->ObjName(), dboRule, odbAlter, rule->GetTblName());
+    rule->SetObjCreated(true);
   }
   if (altered)
     AddSeparator();

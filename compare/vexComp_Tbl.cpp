@@ -1,5 +1,7 @@
 #include "compare/vexComp_Tbl.h"
 
+#include "compare/vexComp_Gnr.h"
+
 #include "compare/vexComp_Dmn.h"
 #include "compare/vexKorrin.h"
 #include "schema/vexComponent.h"
@@ -280,17 +282,22 @@ bool NeedsConversion(const TFldData &from, const TFldData &to) {
   return TypeFamily(from) != TypeFamily(to);
 }
 
-// The type a column is changed to: the comparison text, with serial types written as the
-// integer types they stand for (they are no types of their own) and the array brackets.
-std::string AlterTypeText(const TFldData &fld) {
-  std::string text = fld.FieldTypeDef();
-  if (fld.FieldType == iftSerial)
-    text = "integer";
-  else if (fld.FieldType == iftBigSerial)
-    text = "bigint";
-  for (const TArrayBound &bound : fld.ArrayBounds)
-    text += "[" + (bound.Upper != 0 ? std::to_string(bound.Upper) : std::string()) + "]";
-  return text;
+// The type with its array brackets, as a cast names it.
+std::string CastTypeText(const TFldData &fld) {
+  const std::string text = fld.FullTypeText();
+  return text.substr(0, text.size() - fld.CollateClause().size());
+}
+
+// The USING expression that turns COLUMN's values of FROM's type into TO's. No cast makes
+// an array of a single value or the reverse: a value becomes a one-element array, an array
+// gives its first element.
+std::string ConversionExpression(const TFldData &from, const TFldData &to, const std::string &column) {
+  const std::string type = CastTypeText(to);
+  if (from.ArrayBounds.empty() && !to.ArrayBounds.empty())
+    return "CASE WHEN " + column + " IS NULL THEN NULL ELSE ARRAY[" + column + "]::" + type + " END";
+  if (!from.ArrayBounds.empty() && to.ArrayBounds.empty())
+    return "(" + column + ")[1]::" + type;
+  return column + "::" + type;
 }
 
 } // namespace
@@ -358,10 +365,12 @@ std::string TFldData::DomainTypeName() const {
 }
 
 std::string TFldData::FieldTypeDef() const {
-  if (FieldType == iftDomain)
-    return DomainTypeName();
   if (Computed())
     return "COMPUTED BY " + Body();
+  if (!TypeText.empty() && FieldType != iftSerial && FieldType != iftBigSerial)
+    return TypeText;
+  if (FieldType == iftDomain)
+    return DomainTypeName();
   std::string text = LowerAscii(DBFieldTypeName(FieldType));
   if (FieldType == iftTimeTZ || FieldType == iftTimeStampTZ) {
     if (Precision != 0)
@@ -385,6 +394,8 @@ std::string TFldData::FieldTypeDef() const {
 }
 
 std::string TFldData::TypeNameDef() const {
+  if (!TypeText.empty() && FieldType != iftSerial && FieldType != iftBigSerial)
+    return TypeText;
   if (FieldType == iftDomain)
     return DomainTypeName();
   std::string text = LowerAscii(DBFieldTypeName(FieldType));
@@ -406,12 +417,10 @@ std::string TFldData::TypeDef() const {
   // Array brackets belong to the type name, before any COLLATE clause.
   for (const TArrayBound &bound : ArrayBounds)
     text += "[" + (bound.Upper != 0 ? std::to_string(bound.Upper) : std::string()) + "]";
-  if (FieldType != iftDomain) {
-    if (!CharSet.empty())
-      text += " character set " + CharSet;
-    if (!Collation.empty())
-      text += " collate " + QuoteIdent(Collation);
-  }
+  if (FieldType != iftDomain && !CharSet.empty())
+    text += " character set " + CharSet;
+  // A column of a domain may have a collation of its own too.
+  text += CollateClause();
   if (!Nullable)
     text += " not null";
   const std::string defValue = DefValue();
@@ -443,6 +452,24 @@ std::string TFldData::DefValue() const {
     return literal + "'";
   }
   return v;
+}
+
+std::string TFldData::CollateClause() const {
+  if (Collation.empty())
+    return {};
+  return " collate " + (CollationSchema.empty() ? std::string() : QuoteIdent(CollationSchema) + ".") +
+         QuoteIdent(Collation);
+}
+
+std::string TFldData::FullTypeText() const {
+  std::string text = FieldTypeDef();
+  if (FieldType == iftSerial)
+    text = "integer";
+  else if (FieldType == iftBigSerial)
+    text = "bigint";
+  for (const TArrayBound &bound : ArrayBounds)
+    text += "[" + (bound.Upper != 0 ? std::to_string(bound.Upper) : std::string()) + "]";
+  return text + CollateClause();
 }
 
 TTblData *TFldData::OwnTable() const {
@@ -517,9 +544,11 @@ void TFldData::AssignDataType(const TFldData &aFld) {
   Scale = aFld.Scale;
   DomainName = aFld.DomainName;
   DomainSchema = aFld.DomainSchema;
+  TypeText = aFld.TypeText;
   CharSet = aFld.CharSet;
   CharSetID = aFld.CharSetID;
   Collation = aFld.Collation;
+  CollationSchema = aFld.CollationSchema;
   CollationID = aFld.CollationID;
   BlobSubType = aFld.BlobSubType;
   BlobSubTypeIdent = aFld.BlobSubTypeIdent;
@@ -537,6 +566,7 @@ void TFldData::AssignDataType(const TFldData &aFld) {
 void TFldData::Assign(const TFldData &aFld) {
   AssignDataType(aFld);
   FDefValue = aFld.FDefValue;
+  DefaultSequence = aFld.DefaultSequence;
   Nullable = aFld.Nullable;
   Position = aFld.Position;
   PositionTarget = aFld.PositionTarget;
@@ -572,7 +602,17 @@ void TFldData::Assign(const TFldData &aFld) {
   SetDescription(aFld.Description());
 }
 
+void TFldData::CreateUsedSequence() {
+  if (DefaultSequence.empty() || Objs() == nullptr)
+    return;
+  TCustomObjs *master = Objs()->ObjsMaster();
+  auto *sequence = dynamic_cast<TGnrData *>((master != nullptr ? *master : *Objs()).Gnr.Find(DefaultSequence));
+  if (sequence != nullptr && !sequence->CompExclude)
+    sequence->CreateBeforeOwner();
+}
+
 void TFldData::CreateUsedDomain() {
+  CreateUsedSequence();
   if (FieldType != iftDomain || Objs() == nullptr)
     return;
   TCustomObjs *master = Objs()->ObjsMaster();
@@ -880,10 +920,10 @@ void TKorrin::CheckTables() {
       twin->PositionTarget = fld->Position;
       if (fld->Computed())
         fld->Compare = fld->Body() == twin->Body();
-      else if (fld->FieldType == iftDomain && twin->FieldType == iftDomain)
-        fld->Compare = fld->DomainName == twin->DomainName;
       else
-        fld->Compare = fld->FieldTypeDef() == twin->FieldTypeDef() &&
+        // Array dimensions and collation are part of the type: a column that differs only
+        // in them differs.
+        fld->Compare = fld->FullTypeText() == twin->FullTypeText() &&
                        fld->FieldLength == twin->FieldLength && fld->Nullable == twin->Nullable &&
                        fld->DomainName == twin->DomainName && fld->DefValue() == twin->DefValue();
       if (!fld->Compare)
@@ -1013,16 +1053,18 @@ void TKorrin::AlterFields() {
                    twin->ObjName()));
       };
       if (fld->Def() != target->Def()) {
-        if (fld->FieldTypeDef() != target->FieldTypeDef()) {
-          const std::string type = AlterTypeText(*fld);
-          std::string change = " TYPE " + type;
+        if (fld->FullTypeText() != target->FullTypeText()) {
+          std::string change = " TYPE " + fld->FullTypeText();
           if (NeedsConversion(*target, *fld))
-            change += " USING " + column + "::" + type;
+            change += " USING " + ConversionExpression(*target, *fld, column);
           alter(change);
         }
-        if (fld->DefValue() != target->DefValue())
+        if (fld->DefValue() != target->DefValue()) {
+          if (!fld->DefValue().empty())
+            fld->CreateUsedSequence();
           alter(fld->DefValue().empty() ? std::string(" DROP DEFAULT")
                                         : " SET DEFAULT " + fld->DefValue());
+        }
         if (fld->Nullable != target->Nullable)
           alter(fld->Nullable ? " DROP NOT NULL" : " SET NOT NULL");
       }

@@ -196,10 +196,23 @@ public:
   void AssignDataType(const TFldData &aFld);
   // The domain or type name as SQL: each part quoted, with DomainSchema when it is set.
   std::string DomainTypeName() const;
-  // Creates the domain or type this column's type names when the script lacks it.
+  // Creates the domain or type this column's type names, and the sequence its default
+  // calls, when the script lacks them.
   void CreateUsedDomain();
+  // Creates the sequence the default calls when the script lacks it.
+  void CreateUsedSequence();
+  // The COLLATE clause (with a leading blank); empty when the column has no collation.
+  std::string CollateClause() const;
+  // The type text with array brackets and collation: what ALTER COLUMN ... TYPE takes.
+  std::string FullTypeText() const;
 
   std::string FDefValue;
+  // The type as the server's format_type writes it, modifier included and array brackets
+  // left out ("timestamp(6) without time zone", "public.pos"); when set, it is what
+  // definitions write and comparisons compare. Empty for types not read from a catalog.
+  std::string TypeText;
+  // The key (schema.name) of the sequence the default calls; empty when it calls none.
+  std::string DefaultSequence;
   TDBFieldType FieldType = iftUnknown;
   TDBFieldType NumericFieldType = iftUnknown;
   std::int32_t FieldLength = 0;
@@ -226,6 +239,7 @@ public:
   std::string CheckDef;
   std::string CtrName;
   std::string Collation;
+  std::string CollationSchema;
   std::int32_t CollationID = 0;
   std::int32_t BlobSubType = 0;
   std::string BlobSubTypeIdent;

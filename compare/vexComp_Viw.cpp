@@ -71,7 +71,13 @@ std::string TViwData::GetFlds() const {
 }
 
 std::string TViwData::Def() const {
-  return "CREATE VIEW " + ObjFullName() + FldsSeq() + kCRLF + " AS " + kCRLF + Body();
+  std::string text = "CREATE VIEW " + ObjFullName() + FldsSeq();
+  if (!Options.empty())
+    text += " WITH (" + Options + ")";
+  text += kCRLF + std::string(" AS ") + kCRLF + Body();
+  if (!CheckOption.empty())
+    text += kCRLF + std::string("WITH ") + CheckOption + " CHECK OPTION";
+  return text;
 }
 
 std::string TViwData::DropDef() const {

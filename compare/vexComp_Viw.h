@@ -23,7 +23,8 @@ public:
   std::vector<TDbObj *> GetFieldObjs() const override;
   TDbObj *FindFieldObj(const std::string &aName) const override { return Flds.Find(aName); }
 
-  // "CREATE VIEW <full name>(<columns>)", " AS " on a line of its own, then the query.
+  // "CREATE VIEW <full name>(<columns>)" with its options, " AS " on a line of its own,
+  // then the query and its check option.
   std::string Def() const override;
   // Creates the view (and what it needs) once; its triggers follow with empty bodies.
   void CreateDependDef() override;
@@ -58,6 +59,10 @@ public:
   bool WithEncryption = false;
   bool WithSchemaBinding = false;
   bool WithViewMetadata = false;
+  // The view's options as the catalog lists them ("security_barrier=true, ..."), and its
+  // check option ("CASCADED" or "LOCAL"); empty when it has none.
+  std::string Options;
+  std::string CheckOption;
 
 private:
   // The triggers on this view in AOBJS (the gathered ones when AOBJS is the own collection).

@@ -70,6 +70,13 @@ public:
   void AlterDomains();
   // The CHECK difference of one domain pair.
   void AlterDomainCheck(TDmnData *aMaster, TDmnData *aTarget);
+  // Default and NOT NULL of a domain, changed in place.
+  void AlterDomainDefault(TDmnData *aMaster, TDmnData *aTarget);
+  // A domain whose data type changed is made again; the target's columns of it pass through
+  // its old base type meanwhile. True when it was rebuilt.
+  bool RebuildDomain(TDmnData *aMaster, TDmnData *aTarget);
+  // The attributes of a composite type added, dropped and changed in place.
+  void AlterTypeAttributes(TDmnData *aMaster, TDmnData *aTarget);
   void DropDomains();
   void CreateConversions();
   void AlterConversions();

@@ -22,6 +22,18 @@ struct TPGColumnRow {
   // outside pg_catalog; empty otherwise.
   std::string TypeSchema;
   std::string TypeName;
+  // The type as format_type writes it with the column's modifier, qualified unless it
+  // lives in pg_catalog: "timestamp(6) without time zone", "bpchar", "s1.pos[]".
+  std::string TypeText;
+  // The column's collation when it is not its type's own.
+  std::string CollationSchema;
+  std::string Collation;
+  // The default a serial column has: nextval of the sequence the column owns under the
+  // name serial gives it. Empty when the column owns no such sequence.
+  std::string SerialDefault;
+  // Schema and name of the sequence the default calls, if any.
+  std::string DefaultSequenceSchema;
+  std::string DefaultSequenceName;
 };
 
 // Relation oid -> its columns in column-number order.

@@ -3,7 +3,6 @@
 #include "script/vexParser.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <string_view>
 #include <utility>
@@ -155,34 +154,29 @@ bool PGTypeTakesPrecision(TDBFieldType fieldType) {
 }
 
 std::string PGNormaliseDefault(const std::string &defaultText) {
-  // Servers before 10 stored CURRENT_DATE and CURRENT_TIMESTAMP as casts of 'now'; later
-  // ones keep the keywords and write them in upper case. A default of now() means the same
-  // as CURRENT_TIMESTAMP, so all of them meet in one spelling; otherwise a column created
-  // from one spelling would read back in the other and never compare equal.
-  static const std::array<std::pair<std::string_view, std::string_view>, 7> Spellings{{
-      {"('now'::text)::date", "current_date"},
-      {"CURRENT_DATE", "current_date"},
-      {"''::character varying", "''"},
-      {"''::text", "''"},
-      {"('now'::text)::timestamp(6) with time zone", "current_timestamp"},
-      {"now()", "current_timestamp"},
-      {"CURRENT_TIMESTAMP", "current_timestamp"},
-  }};
-  std::string value = Trim(defaultText);
-  for (const auto &[from, to] : Spellings)
-    if (value == from)
-      return std::string(to);
-  return value;
+  // The default exactly as the server renders it: now() and CURRENT_TIMESTAMP are
+  // different expressions to the server, and either is kept as it was written.
+  return Trim(defaultText);
 }
 
-bool PGApplySerialRule(TDBFieldType &fieldType, std::string &defaultValue) {
+bool PGApplySerialRule(TDBFieldType &fieldType, std::string &defaultValue,
+                       const std::string &serialDefault) {
   if (fieldType != iftInteger && fieldType != iftBigInt)
+    return false;
+  // Only the sequence that serial itself makes is written as serial; nextval of any other
+  // sequence is a default of its own, and serial would make a new sequence instead.
+  if (serialDefault.empty() || defaultValue != serialDefault)
     return false;
   if (Upper(defaultValue).rfind("NEXTVAL", 0) != 0)
     return false;
   fieldType = fieldType == iftInteger ? iftSerial : iftBigSerial;
   defaultValue.clear();
   return true;
+}
+
+std::string PGTypeTextWithoutArray(const std::string &typeText) {
+  const auto arrayStart = typeText.find("[]");
+  return arrayStart == std::string::npos ? typeText : typeText.substr(0, arrayStart);
 }
 
 std::string PGLineBreaksToCRLF(const std::string &text) { return parsertext::CrLfBreaks(text); }

@@ -41,14 +41,17 @@ bool PGTypeTakesCharLength(TDBFieldType fieldType);
 // True for the types whose precision and scale the catalog's numeric columns carry.
 bool PGTypeTakesPrecision(TDBFieldType fieldType);
 
-// The trimmed column default in the spelling the comparer compares: the old and new
-// catalog renderings of "the current date", "the current timestamp" and "an empty string"
-// become one text each; any other default stays as it is.
+// The column default as the server rendered it, without surrounding blanks.
 std::string PGNormaliseDefault(const std::string &defaultText);
 
-// Serial rule: an integer or bigint column whose default starts with NEXTVAL (in any case)
-// becomes serial or bigserial and loses its default. Returns true when it applied.
-bool PGApplySerialRule(TDBFieldType &fieldType, std::string &defaultValue);
+// Serial rule: an integer or bigint column whose default is SERIALDEFAULT, nextval of the
+// sequence that serial makes for the column and the column owns, becomes serial or
+// bigserial and loses its default. Returns true when it applied.
+bool PGApplySerialRule(TDBFieldType &fieldType, std::string &defaultValue,
+                       const std::string &serialDefault);
+
+// TYPETEXT without its array brackets: format_type writes one "[]" for every array.
+std::string PGTypeTextWithoutArray(const std::string &typeText);
 
 // TEXT with every line break (CR LF, LF or a lone CR) written as CR LF.
 std::string PGLineBreaksToCRLF(const std::string &text);

@@ -96,8 +96,9 @@ bool TPGDBExtract::ExtractDatabase() {
     fQ = NewQuery();
     ProcessMessages();
     // A fresh session for every run: nothing a previous run left behind (a broken
-    // connection, a changed setting) carries over.
-    fConnection->SetConnected(false);
+    // connection, a changed setting) carries over. A caller's open session is kept.
+    if (!fReadInOpenSession)
+      fConnection->SetConnected(false);
     fConnection->IBServerOptions().Assign(*objs->IBServerOptions());
     fConnection->SetConnected(true);
     ProcessMessages();
@@ -110,7 +111,8 @@ bool TPGDBExtract::ExtractDatabase() {
   }
 
   try {
-    fConnection->SetConnected(false);
+    if (!fReadInOpenSession)
+      fConnection->SetConnected(false);
   } catch (const std::exception &) {
     // Closing a session that is already broken has nothing left to report.
   }
@@ -420,7 +422,7 @@ void TPGDBExtract::ReadIdentity(TDbObj &obj, const TPGIdentityColumns &columns) 
   else if (columns.Owner != nullptr)
     obj.OwnUser = fQ->FieldByName(columns.Owner).AsString();
   if (columns.Description != nullptr)
-    obj.SetDescription(PGLineBreaksToCRLF(fQ->FieldByName(columns.Description).AsString()));
+    obj.SetDescription(fQ->FieldByName(columns.Description).AsString());
 }
 
 TDbObj *TPGDBExtract::AddLogged(std::unique_ptr<TDbObj> obj, const std::string &logName) {

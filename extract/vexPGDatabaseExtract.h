@@ -55,6 +55,13 @@ public:
   TVEXCustomConnection *VEXConnection() const { return fConnection; }
   void SetVEXConnection(TVEXCustomConnection *aValue);
 
+  // On: the run reads through the connection's open session as it is, inside the
+  // transaction the caller holds there (and so sees what that transaction changed), and
+  // leaves the session open. Off (the default): every run opens a fresh session and closes
+  // it at the end.
+  bool ReadInOpenSession() const { return fReadInOpenSession; }
+  void SetReadInOpenSession(bool aValue) { fReadInOpenSession = aValue; }
+
   // Catalog identifiers read by the version probe.
   std::int64_t PGClassOID = 0;
   std::int64_t PGTypeOID = 0;
@@ -199,6 +206,7 @@ protected:
   TVEXCustomConnection *fConnection = nullptr;
   std::unique_ptr<TVEXQuery> fQ;
   bool fStopped = false;
+  bool fReadInOpenSession = false;
 };
 
 } // namespace vex

@@ -23,7 +23,11 @@ void TPGDBExtract::ExtractDomains() {
   sql.push_back("information_schema._pg_numeric_precision(t.typbasetype, t.typtypmod) as prec,");
   sql.push_back("information_schema._pg_numeric_scale(t.typbasetype, t.typtypmod) as scale,");
   sql.push_back("d.description, s.nspname SCHNAME,");
-  sql.push_back("bn.nspname as base_schema, bt.typname as base_name");
+  sql.push_back("bn.nspname as base_schema, bt.typname as base_name,");
+  sql.push_back("pg_catalog.format_type(t.typbasetype, t.typtypmod) as type_text,");
+  sql.push_back("pg_catalog.pg_get_expr(t.typdefaultbin, 0) as default_text,");
+  sql.push_back("case when t.typcollation <> t1.typcollation then con.nspname end as collation_schema,");
+  sql.push_back("case when t.typcollation <> t1.typcollation then co.collname end as collation_name");
   AddOwnerSelect(*fQ);
   sql.push_back("from pg_catalog.pg_type t");
   sql.push_back("join pg_catalog.pg_namespace s on s.oid = t.typnamespace");
@@ -31,6 +35,8 @@ void TPGDBExtract::ExtractDomains() {
   sql.push_back("join pg_catalog.pg_type bt on bt.oid = case when t1.typlen = -1 and t1.typelem <> 0"
                 " then t1.typelem else t1.oid end");
   sql.push_back("join pg_catalog.pg_namespace bn on bn.oid = bt.typnamespace");
+  sql.push_back("left join pg_catalog.pg_collation co on co.oid = t.typcollation");
+  sql.push_back("left join pg_catalog.pg_namespace con on con.oid = co.collnamespace");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = t.oid and d.classoid = " +
                 std::to_string(PGTypeOID));
   AddOwnerJoin(*fQ, "t.typowner");
@@ -49,6 +55,8 @@ void TPGDBExtract::ExtractDomains() {
   // that the newest.
   checkSql.push_back("order by c.oid");
 
+  // Base types, defaults and checks written with their schemas, as the columns' are.
+  WithQualifyingSearchPath([&] {
   ForEachRow([&] {
     auto dmn = std::make_unique<TDmnData>(Collection());
     ReadIdentity(*dmn, {.Name = "TYPNAME", .Schema = "SCHNAME", .Description = "DESCRIPTION"});
@@ -59,6 +67,10 @@ void TPGDBExtract::ExtractDomains() {
     PGApplyTypeMapping(data, fQ->FieldByName("DATA_TYPE").AsString(),
                      fQ->FieldByName("CHAR_LENGTH").AsInteger(), fQ->FieldByName("PREC").AsInteger(),
                      fQ->FieldByName("SCALE").AsInteger(), baseSchema, baseName);
+    data.TypeText = PGTypeTextWithoutArray(fQ->FieldByName("TYPE_TEXT").AsString());
+    data.FDefValue = PGNormaliseDefault(fQ->FieldByName("DEFAULT_TEXT").AsString());
+    data.CollationSchema = fQ->FieldByName("COLLATION_SCHEMA").AsString();
+    data.Collation = fQ->FieldByName("COLLATION_NAME").AsString();
 
     checkQuery->ParamByName("CONTYPID").SetAsString(fQ->FieldByName("OID").AsString());
     checkQuery->Open();
@@ -70,6 +82,7 @@ void TPGDBExtract::ExtractDomains() {
     checkQuery->Close();
 
     AddObj(std::move(dmn));
+  });
   });
 }
 

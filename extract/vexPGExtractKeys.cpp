@@ -195,7 +195,7 @@ void TPGDBExtract::ExtractForeignKeys() {
   // The referenced table's schema too: it need not be the constraint's own.
   sql.push_back("t2.relname as relfname, c.confrelid, n.nspname, n2.nspname as relfschema,");
   sql.push_back("c.confupdtype, c.confdeltype, c.confmatchtype,");
-  sql.push_back("c.condeferrable, c.condeferred");
+  sql.push_back("c.condeferrable, c.condeferred, c.convalidated");
   sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld", 1));
   sql.push_back(KeyColumnBlock("c.confrelid", "c.confkey", "ffld", 1));
   AddConstraintFrom(sql, 'f', true);
@@ -208,7 +208,7 @@ void TPGDBExtract::ExtractCheckConstraints() {
   sql.clear();
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid,");
   sql.push_back("pg_get_expr(c.conbin, c.conrelid) AS consrc,");
-  sql.push_back("n.nspname");
+  sql.push_back("n.nspname, c.convalidated");
   sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld", 1));
   AddConstraintFrom(sql, 'c', false);
   AddSystemSchemaFilter(*fQ, "n", "and");
@@ -229,7 +229,9 @@ void TPGDBExtract::ReadConstraints(TConstraintType aType) {
       ctr->Match = MatchOf(fQ->FieldByName("CONFMATCHTYPE").AsString());
     }
     if (aType == ctCheck)
-      ctr->SetBody(Trimmed(PGLineBreaksToCRLF(fQ->FieldByName("CONSRC").AsString())));
+      ctr->SetBody(Trimmed(fQ->FieldByName("CONSRC").AsString()));
+    if (aType == ctCheck || aType == ctFKey)
+      ctr->NotValid = !fQ->FieldByName("CONVALIDATED").AsBoolean();
     ctr->Flds = ReadKeyColumns(*fQ, "FLD");
     if (aType == ctFKey)
       ctr->RefFlds = ReadKeyColumns(*fQ, "FFLD");

@@ -181,19 +181,20 @@ void TPGDBExtract::ExtractFunctions() {
         ReadIdentity(*prc, {.Name = "PRONAME", .Schema = "NSPNAME"});
         prc->Language = fQ->FieldByName("LANNAME").AsString();
 
-        const std::string source = PGLineBreaksToCRLF(fQ->FieldByName("PROSRC").AsString());
+        // The body exactly as stored: its blanks and line ends are part of what the server
+        // keeps, and a string literal that spans lines has them in its value.
+        const std::string source = fQ->FieldByName("PROSRC").AsString();
         std::string objFile = fQ->FieldByName("PROBIN").AsString();
         if (objFile == "-")
           objFile.clear();
         if (objFile.empty()) {
-          // The body as the definition's AS string holds it, without surrounding blanks.
-          prc->SetBody(Trimmed(source));
+          prc->SetBody(source);
         } else {
           // A routine in a loadable library: its source is the symbol within that library.
           prc->ObjFile = objFile;
           prc->LinkSymbol = source;
         }
-        prc->Text = Trimmed(PGLineBreaksToCRLF(fQ->FieldByName("FUNC_DEFN").AsString()));
+        prc->Text = Trimmed(fQ->FieldByName("FUNC_DEFN").AsString());
 
         const std::string volatility = fQ->FieldByName("PROVOLATILE").AsString();
         prc->Volatile = volatility == "i" ? "IMMUTABLE" : volatility == "s" ? "STABLE" : "";
@@ -268,7 +269,7 @@ void TPGDBExtract::ExtractTriggers() {
           trg->RefOldTbl = fQ->FieldByName("TGOLDTABLE").AsString();
           trg->RefNewTbl = fQ->FieldByName("TGNEWTABLE").AsString();
 
-          trg->Text = Trimmed(PGLineBreaksToCRLF(fQ->FieldByName("TRG_DEFN").AsString()));
+          trg->Text = Trimmed(fQ->FieldByName("TRG_DEFN").AsString());
           trg->SetBody(TriggerAction(trg->Text));
 
           TDbObj *routine = nullptr;

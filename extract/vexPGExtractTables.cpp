@@ -32,7 +32,29 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(char relkind) {
   sql.push_back("information_schema._pg_numeric_scale(a.atttypid, a.atttypmod) as scale,");
   sql.push_back("pg_get_expr(ad.adbin, ad.adrelid) AS adsrc,");
   sql.push_back("a.attnotnull as is_notnull, d.description,");
-  sql.push_back("tn.nspname as type_schema, tt.typname as type_name");
+  sql.push_back("tn.nspname as type_schema, tt.typname as type_name,");
+  sql.push_back("pg_catalog.format_type(a.atttypid, a.atttypmod) as type_text,");
+  sql.push_back("case when a.attcollation <> t.typcollation then con.nspname end as collation_schema,");
+  sql.push_back("case when a.attcollation <> t.typcollation then co.collname end as collation_name,");
+  // Serial gives its sequence the name <table>_<column>_seq and makes the column own it.
+  sql.push_back("(select pg_catalog.format('nextval(%L::regclass)', s.oid::pg_catalog.regclass::text)");
+  sql.push_back("   from pg_catalog.pg_depend dp join pg_catalog.pg_class s on s.oid = dp.objid");
+  sql.push_back("  where dp.classid = 'pg_catalog.pg_class'::pg_catalog.regclass and dp.objsubid = 0");
+  sql.push_back("    and dp.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass");
+  sql.push_back("    and dp.refobjid = a.attrelid and dp.refobjsubid = a.attnum and dp.deptype = 'a'");
+  sql.push_back("    and s.relkind = 'S' and s.relname = c.relname || '_' || a.attname || '_seq'"
+                " limit 1) as serial_default,");
+  sql.push_back("(select sn.nspname from pg_catalog.pg_depend dp");
+  sql.push_back("   join pg_catalog.pg_class s on s.oid = dp.refobjid and s.relkind = 'S'");
+  sql.push_back("   join pg_catalog.pg_namespace sn on sn.oid = s.relnamespace");
+  sql.push_back("  where dp.classid = 'pg_catalog.pg_attrdef'::pg_catalog.regclass and dp.objid = ad.oid");
+  sql.push_back("    and dp.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass"
+                " order by s.oid limit 1) as default_seq_schema,");
+  sql.push_back("(select s.relname from pg_catalog.pg_depend dp");
+  sql.push_back("   join pg_catalog.pg_class s on s.oid = dp.refobjid and s.relkind = 'S'");
+  sql.push_back("  where dp.classid = 'pg_catalog.pg_attrdef'::pg_catalog.regclass and dp.objid = ad.oid");
+  sql.push_back("    and dp.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass"
+                " order by s.oid limit 1) as default_seq_name");
   sql.push_back("from pg_catalog.pg_attribute a");
   sql.push_back("join pg_catalog.pg_class c on c.oid = a.attrelid");
   sql.push_back("join pg_catalog.pg_namespace n on n.oid = c.relnamespace");
@@ -42,6 +64,8 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(char relkind) {
   sql.push_back("join pg_catalog.pg_type tt on tt.oid = case when t.typlen = -1 and t.typelem <> 0"
                 " then t.typelem else t.oid end");
   sql.push_back("join pg_catalog.pg_namespace tn on tn.oid = tt.typnamespace");
+  sql.push_back("left join pg_catalog.pg_collation co on co.oid = a.attcollation");
+  sql.push_back("left join pg_catalog.pg_namespace con on con.oid = co.collnamespace");
   // The expression of a generated column lives in pg_attrdef too; it is no default.
   sql.push_back("left join pg_catalog.pg_attrdef ad on ad.adrelid = a.attrelid and ad.adnum = a.attnum"
                 " and a.attgenerated = ''");
@@ -55,7 +79,9 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(char relkind) {
   q->ParamByName("RELKIND").SetAsString(std::string(1, relkind));
 
   TPGColumnsByRelation columns;
-  q->Open();
+  // Types, defaults and sequence names written with their schemas, unless they live in
+  // pg_catalog: the script switches the search path between schemas.
+  WithQualifyingSearchPath([&] { q->Open(); });
   while (!q->Eof()) {
     TPGColumnRow row;
     row.Name = q->FieldByName("COLUMN_NAME").AsString();
@@ -67,6 +93,12 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(char relkind) {
     row.NotNull = q->FieldByName("IS_NOTNULL").AsBoolean();
     row.Description = q->FieldByName("DESCRIPTION").AsString();
     std::tie(row.TypeSchema, row.TypeName) = UserTypeOf(*q, "TYPE_SCHEMA", "TYPE_NAME");
+    row.TypeText = q->FieldByName("TYPE_TEXT").AsString();
+    row.CollationSchema = q->FieldByName("COLLATION_SCHEMA").AsString();
+    row.Collation = q->FieldByName("COLLATION_NAME").AsString();
+    row.SerialDefault = q->FieldByName("SERIAL_DEFAULT").AsString();
+    row.DefaultSequenceSchema = q->FieldByName("DEFAULT_SEQ_SCHEMA").AsString();
+    row.DefaultSequenceName = q->FieldByName("DEFAULT_SEQ_NAME").AsString();
     columns[q->FieldByName("ATTRELID").AsLargeInt()].push_back(std::move(row));
     q->Next();
   }
@@ -86,12 +118,18 @@ std::unique_ptr<TFldData> TPGDBExtract::MakeColumn(const TPGColumnRow &row, TDbO
   fld->OwnName = aOwner->ObjName();
   fld->OwnObj = aOwner;
   fld->SetObjName(row.Name);
-  fld->SetDescription(PGLineBreaksToCRLF(row.Description));
+  fld->SetDescription(row.Description);
   fld->Nullable = !row.NotNull;
   fld->FDefValue = PGNormaliseDefault(row.Default);
   PGApplyTypeMapping(*fld, row.DataType, row.CharLength, row.Precision, row.Scale, row.TypeSchema,
                    row.TypeName);
-  PGApplySerialRule(fld->FieldType, fld->FDefValue);
+  fld->TypeText = PGTypeTextWithoutArray(row.TypeText);
+  fld->CollationSchema = row.CollationSchema;
+  fld->Collation = row.Collation;
+  if (!row.DefaultSequenceName.empty())
+    fld->DefaultSequence = row.DefaultSequenceSchema + "." + row.DefaultSequenceName;
+  if (PGApplySerialRule(fld->FieldType, fld->FDefValue, row.SerialDefault))
+    fld->DefaultSequence.clear();
   return fld;
 }
 

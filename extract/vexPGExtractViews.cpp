@@ -102,7 +102,7 @@ std::vector<TWord> TopLevelWords(const std::string &text) {
 } // namespace
 
 std::string PGViewBody(const std::string &viewDef) {
-  return WithoutFinalSemicolon(PGLineBreaksToCRLF(viewDef));
+  return WithoutFinalSemicolon(viewDef);
 }
 
 TPGRuleParts PGSplitRuleDef(const std::string &def) {
@@ -172,7 +172,12 @@ void TPGDBExtract::ExtractViews() {
   sql.push_back(" SELECT n.nspname AS schemaname, c.relname AS tablename,");
   sql.push_back("        pg_get_userbyid(c.relowner) AS tableowner,");
   sql.push_back("        t.spcname AS \"tablespace\", d.description,");
-  sql.push_back("        c.oid, pg_catalog.pg_get_viewdef(c.oid) as view_def");
+  sql.push_back("        c.oid, pg_catalog.pg_get_viewdef(c.oid) as view_def,");
+  // The check option is stored among the options but written after the query.
+  sql.push_back("        (select pg_catalog.string_agg(o, ', ' order by k) from pg_catalog.unnest(c.reloptions)"
+                " with ordinality as r(o, k) where o not like 'check\\_option=%') as view_options,");
+  sql.push_back("        (select pg_catalog.upper(pg_catalog.substr(o, 14)) from pg_catalog.unnest(c.reloptions) o"
+                " where o like 'check\\_option=%') as check_option");
   AddOwnerSelect(*fQ);
   AddRelationSource(*fQ);
   sql.push_back("  WHERE c.relkind = 'v'");
@@ -190,6 +195,8 @@ void TPGDBExtract::ExtractViews() {
                                .Description = "DESCRIPTION",
                                .Owner = "TABLEOWNER"});
           view->SetBody(PGViewBody(fQ->FieldByName("VIEW_DEF").AsString()));
+          view->Options = fQ->FieldByName("VIEW_OPTIONS").AsString();
+          view->CheckOption = fQ->FieldByName("CHECK_OPTION").AsString();
           for (const TPGColumnRow &row : ColumnsOf(columns, fQ->FieldByName("OID").AsLargeInt()))
             view->AddField(MakeColumn(row, view.get()));
           AddLogged(std::move(view));
@@ -225,7 +232,7 @@ void ReadRuleText(TRulData &rule) {
   rule.Cond = parts.Cond;
   rule.Action = parts.Action;
   rule.Nothing = parts.Nothing;
-  rule.RuleExpr = PGLineBreaksToCRLF(parts.RuleExpr);
+  rule.RuleExpr = parts.RuleExpr;
 }
 
 } // namespace
@@ -255,7 +262,7 @@ void TPGDBExtract::ExtractRules() {
       rule->Event = RuleEvent(fQ->FieldByName("EV_TYPE").AsString());
       if (fQ->FieldByName("IS_INSTEAD").AsBoolean())
         rule->Action = "INSTEAD";
-      rule->Text = Trimmed(PGLineBreaksToCRLF(fQ->FieldByName("RULE_DEFN").AsString()));
+      rule->Text = Trimmed(fQ->FieldByName("RULE_DEFN").AsString());
       ReadRuleText(*rule);
       AddLogged(std::move(rule));
     });

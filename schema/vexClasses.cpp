@@ -141,6 +141,18 @@ TStringList SplitLines(const std::string &text) {
   return lines;
 }
 
+TStringList SplitScriptLines(const std::string &text) {
+  TStringList lines;
+  size_t start = 0;
+  for (size_t pos = text.find(CRLF); pos != std::string::npos; pos = text.find(CRLF, start)) {
+    lines.push_back(text.substr(start, pos - start));
+    start = pos + CRLF.size();
+  }
+  if (start < text.size())
+    lines.push_back(text.substr(start));
+  return lines;
+}
+
 std::string JoinLines(const TStringList &lines) {
   std::string result;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -1357,7 +1369,7 @@ TStatement *TCustomSQLExec::Add(const std::string &aText, TStatType aTyp,
   if (aText.empty() && aTyp != stComment)
     return nullptr;
   std::unique_ptr<TStatement> st = NewStatement();
-  st->Text = SplitLines(aText);
+  st->Text = SplitScriptLines(aText);
   st->Typ = aTyp;
   st->ObjName = aObjName;
   st->OwnName = aOwnName;

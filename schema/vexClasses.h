@@ -635,6 +635,10 @@ inline TStatement *ForObj(TDbObj *aObj, TStatement *st) {
 
 // Splits TEXT into lines at CR LF, LF and CR; a final line break adds no empty line.
 TStringList SplitLines(const std::string &text);
+// Splits TEXT into lines at CR LF only: the script's own line breaks. A lone LF or CR
+// belongs to a text the server keeps (a routine body, a string literal) and stays inside
+// its line, so that joining the lines again gives the text byte for byte.
+TStringList SplitScriptLines(const std::string &text);
 // The lines joined by CR LF.
 std::string JoinLines(const TStringList &lines);
 

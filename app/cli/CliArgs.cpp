@@ -12,7 +12,7 @@ std::string CliUsage() {
          "  kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]\n"
          "                  [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]\n"
          "  kelm-cli diff --master CONNINFO --target CONNINFO [--all-kinds] [--no-filter] [--apply]\n"
-         "                [--lock-timeout SECONDS]\n";
+         "                [--no-verify] [--lock-timeout SECONDS]\n";
 }
 
 namespace {
@@ -74,6 +74,8 @@ TDiffArgs ParseDiff(const std::vector<std::string> &args) {
       d.NoFilter = true;
     else if (a == "--apply")
       d.Apply = true;
+    else if (a == "--no-verify")
+      d.NoVerify = true;
     else if (a == "--lock-timeout")
       d.LockTimeout = NumberValue(a, OptionValue(args, i), 0, kMaxLockTimeout);
     else

@@ -4,7 +4,7 @@
 //   kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]
 //                   [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]
 //   kelm-cli diff --master CONNINFO --target CONNINFO [--all-kinds] [--no-filter] [--apply]
-//                 [--lock-timeout SECONDS]
+//                 [--no-verify] [--lock-timeout SECONDS]
 
 #include <optional>
 #include <string>
@@ -22,6 +22,7 @@ struct TDiffArgs {
   bool AllKinds = false;
   bool NoFilter = false;
   bool Apply = false;
+  bool NoVerify = false;
   std::optional<int> LockTimeout;
 };
 

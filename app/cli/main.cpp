@@ -40,7 +40,13 @@ int RunDiffCommand(const TDiffArgs &args) {
   TDiffOptions options{args.Master, args.Target, args.AllKinds, args.NoFilter, args.Apply};
   if (args.LockTimeout)
     options.LockTimeout = *args.LockTimeout;
-  RunDiff(options, std::cout, std::cerr, isatty(STDERR_FILENO));
+  options.Verify = !args.NoVerify;
+  try {
+    RunDiff(options, std::cout, std::cerr, isatty(STDERR_FILENO));
+  } catch (const ESelfCheckFailed &e) {
+    std::cerr << "kelm-cli: " << e.what() << "; a second comparison writes:\n" << e.Leftover() << std::flush;
+    return 1;
+  }
   return 0;
 }
 

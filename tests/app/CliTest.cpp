@@ -146,6 +146,39 @@ TEST(KelmCli, DiffWarnsOfABodyItCannotReadAndCarriesTheObjectOn) {
   EXPECT_EQ(target.Scalar("SELECT count(*) FROM pg_proc WHERE proname = 'deeper'"), "1");
 }
 
+// An event trigger on the target adds a column to every table the apply creates: the
+// script runs without error, yet the target ends up unlike the master. The self-check sees
+// it before the commit, rolls back and says what is left.
+TEST(KelmCli, ApplySelfCheckRollsBackWhatDidNotConverge) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchDatabase master("clickmaster"), target("clicktarget");
+  master.Exec("CREATE TABLE fresh (id integer); CREATE TABLE kept (id integer, name text)");
+  target.Exec("CREATE TABLE kept (id integer);"
+              "CREATE FUNCTION add_sneaky() RETURNS event_trigger LANGUAGE plpgsql AS $$"
+              " DECLARE o record; BEGIN"
+              " FOR o IN SELECT * FROM pg_event_trigger_ddl_commands() LOOP"
+              "   EXECUTE format('ALTER TABLE %s ADD COLUMN sneaky integer', o.object_identity);"
+              " END LOOP; END $$;"
+              "CREATE EVENT TRIGGER sneak ON ddl_command_end WHEN TAG IN ('CREATE TABLE')"
+              " EXECUTE FUNCTION add_sneaky()");
+
+  TResult r = RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo(), "--apply"});
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("CREATE TABLE public.fresh"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("sneaky"), std::string::npos) << r.err;
+  // Rolled back: neither the new table nor the new column of the kept one is there.
+  EXPECT_EQ(target.Scalar("SELECT count(*) FROM pg_class WHERE relname = 'fresh'"), "0");
+  EXPECT_EQ(target.Scalar("SELECT count(*) FROM pg_attribute WHERE attrelid = 'kept'::regclass"
+                          " AND attname = 'name'"),
+            "0");
+
+  // Without the check the same apply commits and reports success.
+  r = RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo(), "--apply", "--no-verify"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(target.Scalar("SELECT count(*) FROM pg_class WHERE relname = 'fresh'"), "1");
+  target.Exec("DROP EVENT TRIGGER sneak");
+}
+
 TEST(KelmCli, DiffErrorExitsWithOneWithoutShowingThePassword) {
   const TResult r = RunCli({"diff", "--master", "host=127.0.0.1 port=1 dbname=x password=Sup3rSecret connect_timeout=2",
                             "--target", "dbname=y"});

@@ -23,8 +23,11 @@ select line from (
         || ' ' || format_type(a.atttypid, a.atttypmod)
         || case when a.attnotnull then ' not null' else '' end
         || coalesce(' default ' || pg_get_expr(ad.adbin, ad.adrelid), '')
+        || case when a.attcollation <> t.typcollation
+                then ' collate ' || a.attcollation::regcollation::text else '' end
    from pg_class c join pg_namespace n on n.oid = c.relnamespace
    join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped
+   join pg_type t on t.oid = a.atttypid
    left join pg_attrdef ad on ad.adrelid = a.attrelid and ad.adnum = a.attnum
   where c.relkind in ('r','c') and n.nspname not in ('information_schema','pg_catalog','pg_toast')
     and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
@@ -33,8 +36,11 @@ select line from (
  select 'domain ' || quote_ident(n.nspname) || '.' || quote_ident(t.typname)
         || ' ' || format_type(t.typbasetype, t.typtypmod)
         || case when t.typnotnull then ' not null' else '' end
-        || coalesce(' default ' || t.typdefault, '')
+        || coalesce(' default ' || pg_get_expr(t.typdefaultbin, 0), '')
+        || case when t.typcollation <> b.typcollation
+                then ' collate ' || t.typcollation::regcollation::text else '' end
    from pg_type t join pg_namespace n on n.oid = t.typnamespace
+   join pg_type b on b.oid = t.typbasetype
   where t.typtype = 'd' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
     and not exists (select 1 from pg_depend e where e.classid = 'pg_type'::regclass and e.objid = t.oid and e.deptype = 'e')
  union all
@@ -66,7 +72,7 @@ select line from (
     and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = i.indrelid and e.deptype = 'e')
  union all
  select 'view ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname)
-        || ' ' || pg_get_viewdef(c.oid)
+        || coalesce(' with ' || array_to_string(c.reloptions, ','), '') || ' ' || pg_get_viewdef(c.oid)
    from pg_class c join pg_namespace n on n.oid = c.relnamespace
   where c.relkind = 'v' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
     and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
@@ -83,7 +89,7 @@ select line from (
         || ' ' || l.lanname || ' ' || p.provolatile::text
         || case when p.proisstrict then ' strict' else '' end
         || case when p.prosecdef then ' security definer' else '' end
-        || ' body ' || md5(replace(btrim(p.prosrc, E' \t\r\n'), E'\r', ''))
+        || ' body ' || md5(p.prosrc)
    from pg_proc p join pg_namespace n on n.oid = p.pronamespace
    join pg_language l on l.oid = p.prolang
   where n.nspname not in ('information_schema','pg_catalog','pg_toast') and l.lanname <> 'internal'

@@ -79,16 +79,15 @@ TEST(ApplyTypeMapping, UserTypeTakesSchemaAndNameFromTheCatalog) {
   EXPECT_EQ(fld.ArrayBounds.size(), 1u);
 }
 
-TEST(DefaultSpelling, OldAndNewRenderingsMeet) {
+TEST(DefaultSpelling, KeptAsTheServerRendersIt) {
+  // now() and CURRENT_TIMESTAMP are different expressions to the server: neither becomes
+  // the other, or the target would end up with a default the master does not have.
   const std::pair<const char *, const char *> cases[] = {
-      {"('now'::text)::date", "current_date"},
-      {"CURRENT_DATE", "current_date"},
-      {"''::character varying", "''"},
-      {"''::text", "''"},
-      {"('now'::text)::timestamp(6) with time zone", "current_timestamp"},
-      {"now()", "current_timestamp"},
-      {"  now()  ", "current_timestamp"},
-      {"CURRENT_TIMESTAMP", "current_timestamp"},
+      {"CURRENT_DATE", "CURRENT_DATE"},
+      {"''::character varying", "''::character varying"},
+      {"now()", "now()"},
+      {"  now()  ", "now()"},
+      {"CURRENT_TIMESTAMP", "CURRENT_TIMESTAMP"},
       {"'new'::character varying", "'new'::character varying"},
       {"0", "0"},
       {"", ""},
@@ -97,28 +96,37 @@ TEST(DefaultSpelling, OldAndNewRenderingsMeet) {
     EXPECT_EQ(PGNormaliseDefault(stored), expected) << stored;
 }
 
-TEST(SerialRule, IntegerAndBigintFedByNextvalBecomeSerial) {
-  TDBFieldType type = iftInteger;
-  std::string def = "nextval('t_id_seq'::regclass)";
-  EXPECT_TRUE(PGApplySerialRule(type, def));
-  EXPECT_EQ(type, iftSerial);
-  EXPECT_TRUE(def.empty());
+TEST(SerialRule, OnlyTheSequenceSerialMakesGivesSerial) {
+  const std::string owned = "nextval('t_id_seq'::regclass)";
+  struct Case {
+    TDBFieldType type;
+    std::string def;
+    std::string serialDefault; // what the column's own serial sequence would give
+    bool applies;
+    TDBFieldType result;
+  };
+  const Case cases[] = {
+      {iftInteger, owned, owned, true, iftSerial},
+      {iftBigInt, owned, owned, true, iftBigSerial},
+      // nextval of a sequence the column does not own stays a default
+      {iftInteger, "nextval('s'::regclass)", "", false, iftInteger},
+      {iftInteger, "nextval('s'::regclass)", owned, false, iftInteger},
+      {iftSmallInt, owned, owned, false, iftSmallInt},
+      {iftInteger, "0", owned, false, iftInteger},
+  };
+  for (const Case &c : cases) {
+    TDBFieldType type = c.type;
+    std::string def = c.def;
+    EXPECT_EQ(PGApplySerialRule(type, def, c.serialDefault), c.applies) << c.def;
+    EXPECT_EQ(type, c.result) << c.def;
+    EXPECT_EQ(def, c.applies ? std::string() : c.def);
+  }
+}
 
-  type = iftBigInt;
-  def = "NEXTVAL('x')";
-  EXPECT_TRUE(PGApplySerialRule(type, def));
-  EXPECT_EQ(type, iftBigSerial);
-
-  type = iftSmallInt;
-  def = "nextval('s'::regclass)";
-  EXPECT_FALSE(PGApplySerialRule(type, def));
-  EXPECT_EQ(type, iftSmallInt);
-  EXPECT_EQ(def, "nextval('s'::regclass)");
-
-  type = iftInteger;
-  def = "0";
-  EXPECT_FALSE(PGApplySerialRule(type, def));
-  EXPECT_EQ(type, iftInteger);
+TEST(TypeText, ArrayBracketsLeftOut) {
+  EXPECT_EQ(PGTypeTextWithoutArray("character varying(12)[]"), "character varying(12)");
+  EXPECT_EQ(PGTypeTextWithoutArray("timestamp(6) without time zone"), "timestamp(6) without time zone");
+  EXPECT_EQ(PGTypeTextWithoutArray("public.\"Pos\"[]"), "public.\"Pos\"");
 }
 
 TEST(LineBreaks, EveryBreakBecomesCRLF) {

@@ -110,15 +110,8 @@ std::vector<std::string> Describe(const ScratchDatabase &db) {
   pqxx::connection c(db.ConnInfo());
   pqxx::nontransaction tx(c);
   std::vector<std::string> lines;
-  for (const auto &row : tx.exec(query)) {
-    std::string line = row[0].c_str();
-    // now() and CURRENT_TIMESTAMP are the same call; the comparer writes the one for the
-    // other, and the server keeps whichever spelling it was given.
-    for (auto pos = line.find("default now()"); pos != std::string::npos;
-         pos = line.find("default now()", pos))
-      line.replace(pos, 13, "default CURRENT_TIMESTAMP");
-    lines.push_back(std::move(line));
-  }
+  for (const auto &row : tx.exec(query))
+    lines.push_back(row[0].c_str());
   std::sort(lines.begin(), lines.end());
   return lines;
 }

@@ -305,7 +305,7 @@ line two';
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->Schema(), "public");
   EXPECT_EQ(t->OwnUser, "postgres");
-  EXPECT_EQ(t->Description(), "line one\r\nline two");
+  EXPECT_EQ(t->Description(), "line one\nline two") << "kept byte for byte";
   std::vector<std::string> names;
   for (const auto &fld : t->Flds)
     names.push_back(fld->ObjName());
@@ -321,12 +321,15 @@ line two';
   EXPECT_EQ(Column(rig, "public.t", "big")->FieldType, iftBigSerial);
   TFldData *small = Column(rig, "public.t", "small");
   EXPECT_EQ(small->FieldType, iftSmallInt);
-  EXPECT_EQ(small->RawDefValue(), "nextval('t_id_seq'::regclass)");
+  // Not the column's own sequence: the default stays, qualified.
+  EXPECT_EQ(small->RawDefValue(), "nextval('public.t_id_seq'::regclass)");
+  EXPECT_EQ(small->DefaultSequence, "public.t_id_seq");
 
   TFldData *name = Column(rig, "public.t", "name");
   EXPECT_EQ(name->FieldType, iftVarchar);
   EXPECT_EQ(name->CharLength, 30);
-  EXPECT_EQ(name->RawDefValue(), "''");
+  EXPECT_EQ(name->RawDefValue(), "''::character varying");
+  EXPECT_EQ(name->TypeText, "character varying(30)");
   EXPECT_FALSE(name->Nullable);
   EXPECT_EQ(name->Description(), "the name");
 
@@ -340,7 +343,11 @@ line two';
   EXPECT_EQ(grid->FieldType, iftInteger);
   EXPECT_EQ(grid->ArrayBounds.size(), 1u) << "the catalog writes one [] whatever the dimensions";
 
-  EXPECT_EQ(Column(rig, "public.t", "created")->RawDefValue(), "current_timestamp");
+  EXPECT_EQ(Column(rig, "public.t", "created")->RawDefValue(), "now()");
+  EXPECT_EQ(Column(rig, "public.t", "created")->TypeText, "timestamp with time zone");
+  EXPECT_EQ(grid->TypeText, "integer");
+  EXPECT_EQ(Column(rig, "public.t", "p")->TypeText, "s1.pos");
+  EXPECT_EQ(Column(rig, "public.t", "Mixed")->TypeText, "character(3)");
   EXPECT_EQ(Column(rig, "public.t", "note")->RawDefValue(), "'x'::text");
 
   TFldData *p = Column(rig, "public.t", "p");

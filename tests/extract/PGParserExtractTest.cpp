@@ -73,10 +73,18 @@ std::set<std::string> Description(TCustomObjs &objs) {
   for (TDbObj *sch : objs.Sch)
     if (sch->ObjName() != "public")
       out.insert("schema " + sch->ObjKeyDef());
-  auto columns = [](const TFldList &flds, bool types) {
+  // The field type each side mapped the column to; the catalog's own rendering of the type
+  // (TypeText) is what only the extractor knows.
+  auto mappedType = [](const TFldData &fld) {
+    TFldData mapped(nullptr);
+    mapped.AssignDataType(fld);
+    mapped.TypeText.clear();
+    return mapped.FieldTypeDef();
+  };
+  auto columns = [&](const TFldList &flds, bool types) {
     std::string text;
     for (const auto &fld : flds)
-      text += " " + fld->ObjName() + (types ? ":" + fld->FieldTypeDef() : "");
+      text += " " + fld->ObjName() + (types ? ":" + mappedType(*fld) : "");
     return text;
   };
   for (TDbObj *tbl : objs.Tbl)

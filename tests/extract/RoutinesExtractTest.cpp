@@ -52,12 +52,12 @@ TEST(RoutinesExtract, RoutinesWithTheirSignaturesOptionsAndKinds) {
   TPrcData *f = x.Routine("public.f(integer, text[])");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->Def(), "CREATE FUNCTION public.f(a integer,\r\nb text[] DEFAULT '{}'::text[])\r\n"
-                      "RETURNS SETOF text\r\nAS $$SELECT unnest(b)$$\r\nLANGUAGE 'sql' STABLE STRICT");
+                      "RETURNS SETOF text\r\nAS $$ SELECT unnest(b) $$\r\nLANGUAGE 'sql' STABLE STRICT");
 
   TPrcData *v = x.Routine("public.v()");
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->Volatile, "");
-  EXPECT_EQ(v->Body(), "BEGIN NULL; END;");
+  EXPECT_EQ(v->Body(), " BEGIN NULL; END; ") << "the body as stored, blanks and all";
 
   TPrcData *p = x.Routine("public.p(integer)");
   ASSERT_NE(p, nullptr);

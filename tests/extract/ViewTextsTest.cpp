@@ -8,9 +8,10 @@ using namespace vex;
 
 namespace {
 
-TEST(ViewTexts, BodyIsTrimmedWithoutFinalSemicolonAndWithCrLf) {
-  EXPECT_EQ(PGViewBody(" SELECT t.id,\n    t.name\n   FROM public.t;"),
-            "SELECT t.id,\r\n    t.name\r\n   FROM public.t");
+TEST(ViewTexts, BodyIsTrimmedWithoutFinalSemicolonAndKeepsItsLineEnds) {
+  // A line end inside a literal is part of its value.
+  EXPECT_EQ(PGViewBody(" SELECT t.id,\n    t.name\n   FROM public.t WHERE t.name <> 'a\nb';"),
+            "SELECT t.id,\n    t.name\n   FROM public.t WHERE t.name <> 'a\nb'");
   EXPECT_EQ(PGViewBody("SELECT 1"), "SELECT 1");
 }
 

@@ -54,6 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
                    odbCreate, "@@", {"CREATE FUNCTION f() ...;", ""}},
         RenderCase{"PackageCreateReadsLikeRoutine", "CREATE PACKAGE p", stStatement, dboPackage, odbCreate,
                    "@@", {"CREATE PACKAGE p;", ""}},
+        // Only CR LF is the script's own line break: the LF, CR LF and CR of a body stay
+        // as they are, so the lines joined by CR LF give the body byte for byte.
+        RenderCase{"BodyLineEndsKept",
+                   "CREATE FUNCTION f()\r\nAS $$\n  BEGIN\r\n  RETURN 'a\rb';\n  END;\n $$\r\nLANGUAGE plpgsql",
+                   stProcedure, dboProcedure, odbCreate, "",
+                   {"CREATE FUNCTION f()", "AS $$\n  BEGIN", "  RETURN 'a\rb';\n  END;\n $$", "LANGUAGE plpgsql;",
+                    ""}},
         RenderCase{"CommitHasNoBlankLine", "COMMIT WORK;", st_Commit, dboUnknown, odbCommit, "",
                    {"COMMIT WORK;"}},
         RenderCase{"SelectBare", "SELECT 1", stSelect, dboUnknown, odbUnknown, "", {"SELECT 1"}},
