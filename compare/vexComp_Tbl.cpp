@@ -943,9 +943,12 @@ void TKorrin::CreateSchemas() {
 
 void TKorrin::DescribeSchemas() {
   for (TDbObj *schema : Master().Sch) {
+    if (schema->ObjName() == "public" || schema->CompExclude)
+      continue;
+    // A schema this script creates gets its comment too.
     TDbObj *twin = schema->RefObj();
-    if (twin != nullptr && schema->ObjName() != "public" &&
-        schema->Description() != twin->Description())
+    const std::string targetDescription = twin != nullptr ? twin->Description() : std::string();
+    if (schema->Description() != targetDescription)
       AddDescription(schema);
   }
 }

@@ -126,6 +126,13 @@ TEST_F(UpdateRunTest, BringsTheSampleTargetUpToTheReference) {
                                       "Cập nhật danh mục chuẩn..."}));
   EXPECT_EQ(front.Messages, std::vector<std::string>{"Đã thực hiện xong!"});
   EXPECT_NE(std::find(front.OutputLines.begin(), front.OutputLines.end(), "Compare.."), front.OutputLines.end());
+  // The change script did all there was to do: the check after it found nothing left.
+  const auto warning = std::find_if(front.OutputLines.begin(), front.OutputLines.end(),
+                                    [](const std::string &line) { return line.rfind("Warning:", 0) == 0; });
+  std::string leftover;
+  for (auto it = warning; it != front.OutputLines.end() && leftover.size() < 4000; ++it)
+    leftover += *it + "\n";
+  EXPECT_EQ(warning, front.OutputLines.end()) << leftover;
   EXPECT_TRUE(WorkFilesGone());
   ASSERT_TRUE(fs::exists(workDir / "khac.sql"));
   const std::string khac = testsupport::ReadFile((workDir / "khac.sql").string());
@@ -152,6 +159,25 @@ TEST_F(UpdateRunTest, BringsTheSampleTargetUpToTheReference) {
   const std::string khacAgain = testsupport::ReadFile((workDir / "khac.sql").string());
   EXPECT_TRUE(std::all_of(khacAgain.begin(), khacAgain.end(), [](unsigned char c) { return std::isspace(c); }))
       << khacAgain;
+}
+
+// What the applied change script leaves undone does not fail the run, but the log says so:
+// here an event trigger of the target makes a table of its own while the script runs.
+TEST_F(UpdateRunTest, WhatTheChangeScriptLeavesUndoneIsLoggedAsAWarning) {
+  target->Exec("CREATE FUNCTION public.make_sneaky() RETURNS event_trigger LANGUAGE plpgsql AS $$"
+               " BEGIN CREATE TABLE IF NOT EXISTS public.sneaky_log (id integer); END $$;"
+               "CREATE EVENT TRIGGER sneak ON ddl_command_end WHEN TAG IN ('CREATE SCHEMA')"
+               " EXECUTE FUNCTION public.make_sneaky()");
+  TUpdateRun run(settings, front);
+  EXPECT_TRUE(run.Execute()) << ::testing::PrintToString(front.Messages);
+
+  const auto warning = std::find_if(front.OutputLines.begin(), front.OutputLines.end(), [](const std::string &line) {
+    return line.rfind("Warning: the target still differs from the reference", 0) == 0;
+  });
+  ASSERT_NE(warning, front.OutputLines.end()) << ::testing::PrintToString(front.OutputLines);
+  EXPECT_TRUE(std::any_of(warning, front.OutputLines.end(), [](const std::string &line) {
+    return line.find("DROP TABLE public.sneaky_log") != std::string::npos;
+  })) << ::testing::PrintToString(front.OutputLines);
 }
 
 // A psql stage that fails ends the run with its message; nothing of that stage is left.

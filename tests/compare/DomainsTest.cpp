@@ -87,10 +87,12 @@ TEST_F(DomainsTest, RemovedCheckIsDroppedByTheTargetsName) {
             Lines{"ALTER DOMAIN public.percent DROP CONSTRAINT \"Percent Range\""});
 }
 
-TEST_F(DomainsTest, ChangedDataTypeAloneChangesNothing) {
+// No ALTER DOMAIN changes a data type: the domain is made again (its columns, none here,
+// pass through the old base type meanwhile).
+TEST_F(DomainsTest, ChangedDataTypeRebuildsTheDomain) {
   AddDomain(M(), "public", "amount", iftNumeric);
   AddDomain(T(), "public", "amount", iftInteger);
-  EXPECT_EQ(Compare(), Lines{});
+  EXPECT_EQ(Compare(), (Lines{"DROP DOMAIN public.amount;", "", "CREATE DOMAIN public.amount numeric;", ""}));
 }
 
 TEST_F(DomainsTest, TypesAreCreatedAfterTheDomainsTheirAttributesUse) {

@@ -32,14 +32,16 @@ TEST(Exec, EmptyTextAddsOnlyComments) {
 
 TEST(Exec, TerminatorLinesAndUpdateFlag) {
   TTestExec exec;
+  // Only CR LF is a line break of the script; the LF belongs to the text the statement
+  // carries (a body, a literal) and stays in its line.
   TStatement *st = exec.Add("a\r\nb\nc", stStatement, "t", dboTable, odbCreate, "");
   ASSERT_NE(st, nullptr);
   EXPECT_EQ(st->Term, ";\r\n");
-  EXPECT_EQ(st->Text, (TStringList{"a", "b", "c"}));
-  EXPECT_EQ(exec.Line, 4);
+  EXPECT_EQ(st->Text, (TStringList{"a", "b\nc"}));
+  EXPECT_EQ(exec.Line, 3);
   EXPECT_TRUE(exec.IsUpdateScript());
   EXPECT_EQ(exec.Add("x", stSet, "", dboUnknown, odbSet, "", "//")->Term, "//");
-  EXPECT_EQ(exec.Line, 6);
+  EXPECT_EQ(exec.Line, 5);
 
   TTestExec described;
   described.Add("COMMENT ON TABLE t IS ''", stDescription, "t", dboTable, odbDescription, "");
