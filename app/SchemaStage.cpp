@@ -258,11 +258,10 @@ TSchemaStageResult RunSchemaStage(TPqConnection &reference, TPqConnection &targe
   });
   SaveLines(khacPath, result.ScriptLines);
 
-  front.RunStageTask("Đang thực hiện update Database Ostra...",
-                     [&target, &result, lockTimeoutSeconds] {
-                       ApplyScript(target, result.ScriptLines, lockTimeoutSeconds);
-                     });
-  WarnAboutLeftover(reference, target, front);
+  front.RunStageTask("Đang thực hiện update Database Ostra...", [&] {
+    ApplyScript(target, result.ScriptLines, lockTimeoutSeconds);
+    WarnAboutLeftover(reference, target, front);
+  });
   return result;
 }
 
