@@ -253,7 +253,7 @@ void TKorrin::AlterDomainDefault(TDmnData *aMaster, TDmnData *aTarget) {
   const TFldData &target = aTarget->Data();
   const std::string domain = "ALTER DOMAIN " + aMaster->ObjFullName();
   auto alter = [&](const std::string &change) {
-    Exec().Add(domain + change, stStatement, aMaster->ObjName(), dboDomain, odbAlter, "");
+    ForObj(aMaster, Exec().Add(domain + change, stStatement, aMaster->ObjName(), dboDomain, odbAlter, ""));
   };
   if (master.DefValue() != target.DefValue())
     alter(master.DefValue().empty() ? std::string(" DROP DEFAULT") : " SET DEFAULT " + master.DefValue());
@@ -315,7 +315,7 @@ void TKorrin::AlterTypeAttributes(TDmnData *aMaster, TDmnData *aTarget) {
     return;
   const std::string type = "ALTER TYPE " + aMaster->ObjFullName();
   auto alter = [&](const std::string &change) {
-    Exec().Add(type + change, stStatement, aMaster->ObjName(), dboDomain, odbAlter, "");
+    ForObj(aMaster, Exec().Add(type + change, stStatement, aMaster->ObjName(), dboDomain, odbAlter, ""));
   };
   for (const auto &attribute : target)
     if (master.Find(attribute->ObjName()) == nullptr)

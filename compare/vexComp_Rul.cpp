@@ -89,8 +89,8 @@ void TKorrin::AlterRules() {
     altered = true;
     // Replaced in place: the rule's table keeps it throughout.
     const std::string create = rule->Def();
-    Exec().Add("CREATE OR REPLACE " + create.substr(std::string("CREATE ").size()), stStatement,
-               rule->ObjName(), dboRule, odbAlter, rule->GetTblName());
+    ForObj(rule, Exec().Add("CREATE OR REPLACE " + create.substr(std::string("CREATE ").size()), stStatement,
+                            rule->ObjName(), dboRule, odbAlter, rule->GetTblName()));
     rule->SetObjCreated(true);
   }
   if (altered)

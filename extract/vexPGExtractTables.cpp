@@ -44,17 +44,7 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(char relkind) {
   sql.push_back("    and dp.refobjid = a.attrelid and dp.refobjsubid = a.attnum and dp.deptype = 'a'");
   sql.push_back("    and s.relkind = 'S' and s.relname = c.relname || '_' || a.attname || '_seq'"
                 " limit 1) as serial_default,");
-  sql.push_back("(select sn.nspname from pg_catalog.pg_depend dp");
-  sql.push_back("   join pg_catalog.pg_class s on s.oid = dp.refobjid and s.relkind = 'S'");
-  sql.push_back("   join pg_catalog.pg_namespace sn on sn.oid = s.relnamespace");
-  sql.push_back("  where dp.classid = 'pg_catalog.pg_attrdef'::pg_catalog.regclass and dp.objid = ad.oid");
-  sql.push_back("    and dp.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass"
-                " order by s.oid limit 1) as default_seq_schema,");
-  sql.push_back("(select s.relname from pg_catalog.pg_depend dp");
-  sql.push_back("   join pg_catalog.pg_class s on s.oid = dp.refobjid and s.relkind = 'S'");
-  sql.push_back("  where dp.classid = 'pg_catalog.pg_attrdef'::pg_catalog.regclass and dp.objid = ad.oid");
-  sql.push_back("    and dp.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass"
-                " order by s.oid limit 1) as default_seq_name");
+  sql.push_back("ds.default_seq_schema, ds.default_seq_name");
   sql.push_back("from pg_catalog.pg_attribute a");
   sql.push_back("join pg_catalog.pg_class c on c.oid = a.attrelid");
   sql.push_back("join pg_catalog.pg_namespace n on n.oid = c.relnamespace");
@@ -71,6 +61,14 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(char relkind) {
                 " and a.attgenerated = ''");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = a.attrelid and d.objsubid = a.attnum");
   sql.push_back("                              and d.classoid = " + std::to_string(PGClassOID));
+  // The sequence the default calls: it must exist before the column.
+  sql.push_back("left join lateral (select sn.nspname as default_seq_schema, s.relname as default_seq_name");
+  sql.push_back("   from pg_catalog.pg_depend dp");
+  sql.push_back("   join pg_catalog.pg_class s on s.oid = dp.refobjid and s.relkind = 'S'");
+  sql.push_back("   join pg_catalog.pg_namespace sn on sn.oid = s.relnamespace");
+  sql.push_back("  where dp.classid = 'pg_catalog.pg_attrdef'::pg_catalog.regclass and dp.objid = ad.oid");
+  sql.push_back("    and dp.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass");
+  sql.push_back("  order by s.oid limit 1) ds on true");
   sql.push_back("where c.relkind = :RELKIND and a.attnum >= 1");
   sql.push_back("and not a.attisdropped");
   AddSystemSchemaFilter(*q, "n", "and");
