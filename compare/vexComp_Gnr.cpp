@@ -151,7 +151,9 @@ void TKorrin::CreateGenerators() {
     auto *sequence = static_cast<TGnrData *>(obj);
     // Made ahead of a column default that calls it: its owner exists by now.
     if (const std::string ownedBy = sequence->TakePendingOwnedBy(); !ownedBy.empty())
-      ForObj(sequence, Exec().Add(ownedBy, stStatement, sequence->ObjName(), dboGenerator, odbAlter, ""));
+      // No object of its own: sorted as the sequence's, it would move ahead of the table
+      // it names. It stays where the frame puts it, after the tables.
+      Exec().Add(ownedBy, stStatement, sequence->ObjName(), dboGenerator, odbAlter, "");
     if (sequence->CompExclude || sequence->RefObj() != nullptr || sequence->GetObjCreated())
       continue;
     // CREATE TABLE or ADD COLUMN with a serial type made this sequence already; a second
