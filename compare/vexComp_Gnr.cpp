@@ -47,6 +47,16 @@ bool MadeBySerialColumn(const TGnrData &sequence, TCustomObjs &master) {
   return serial && column->RefObj() == nullptr && column->GetObjCreated();
 }
 
+// The master's serial column that owns SEQUENCE, when the target has that column already:
+// it is no serial column there, so its default must be set here.
+TFldData *ColumnTurnedSerial(const TGnrData &sequence, TCustomObjs &master) {
+  if (!sequence.IsOwned())
+    return nullptr;
+  TDbObj *table = master.Tbl.Find(sequence.OwnerTable);
+  auto *column = table ? dynamic_cast<TFldData *>(table->FindFieldObj(sequence.OwnerColumn)) : nullptr;
+  return column != nullptr && column->IsSerial() && column->RefObj() != nullptr ? column : nullptr;
+}
+
 // A target sequence whose owning column (or its table) this script has dropped: the
 // server dropped the sequence with it.
 bool GoneWithOwner(const TGnrData &sequence, TCustomObjs &target) {
@@ -168,11 +178,22 @@ void TKorrin::CreateGenerators() {
     ForObj(sequence, Exec().Add(sequence->CreateDef(), stStatement, sequence->ObjName(), dboGenerator, odbCreate,
                ""));
     sequence->SetObjCreated(true);
+    FeedSerialColumn(*sequence);
     if (Compares(coDescription) && !sequence->Description().empty())
       AddDescription(sequence);
   }
   if (started)
     AddSeparator();
+}
+
+void TKorrin::FeedSerialColumn(const TGnrData &aSequence) {
+  TFldData *column = ColumnTurnedSerial(aSequence, Master());
+  if (column == nullptr || column->OwnObj == nullptr)
+    return;
+  Exec().Add("ALTER TABLE " + column->OwnObj->ObjFullName() + " ALTER COLUMN " +
+                 column->QuoteIdent(column->ObjName()) + " SET DEFAULT nextval(" +
+                 QuoteLiteral(aSequence.ObjFullName(), dbPostgreSQL) + "::regclass)",
+             stStatement, column->ObjName(), dboField, odbAlter, column->OwnName);
 }
 
 void TKorrin::AlterGenerators() {

@@ -426,6 +426,8 @@ std::string TFldData::TypeDef() const {
   const std::string defValue = DefValue();
   if (!defValue.empty())
     text += " default " + defValue;
+  if (const std::string generation = GenerationClause(); !generation.empty())
+    text += " " + generation;
   if (!CheckDef.empty()) {
     if (!CtrName.empty())
       text += " CONSTRAINT " + QuoteIdent(CtrName);
@@ -770,19 +772,22 @@ void TTblData::DoBeforeCreate() {
 std::string TTblData::CreateDef() const {
   if (CompExclude)
     return {};
-  std::string text =
-      std::string("CREATE ") + (GlobalTemporary ? "GLOBAL TEMPORARY " : "") + "TABLE " +
-      ObjFullName() + "(";
+  std::string text = std::string("CREATE ") + (GlobalTemporary ? "GLOBAL TEMPORARY " : "") +
+                     (Unlogged ? "UNLOGGED " : "") + "TABLE " + ObjFullName();
+  // A partition takes its columns from its parent.
+  if (IsPartition())
+    return text + " PARTITION OF " + PartitionOfName + " " + PartitionBound + FormClauses();
+  text += "(";
   bool first = true;
   for (const auto &fld : Flds) {
-    if (fld->Computed() && fSkipComputedDef)
+    if ((fld->Computed() && fSkipComputedDef) || (fld->Inherited && !fld->Local))
       continue;
     if (!first)
       text += std::string(",") + kCRLF;
     text += fld->Def();
     first = false;
   }
-  text += ")";
+  text += ")" + FormClauses();
   if (!AsSelect.empty())
     text += std::string(kCRLF) + "AS " + AsSelect;
   if (WithOids)
@@ -832,6 +837,9 @@ void TTblData::DropRecordedDependants() {
       user->DropDependDef();
     } else if (user->Is(TDbObjClass::Pbl)) {
       user->DropDependDef();
+    } else if (user->Is(TDbObjClass::Tbl)) {
+      ReleaseChild(*static_cast<TTblData *>(user));
+      link.Active = false;
     }
   }
 }
@@ -874,6 +882,21 @@ void GatherTableParts(TCustomObjs &aObjs) {
       table->Indexes.push_back(idx);
 }
 
+std::vector<TTblData *> ChildTablesFirst(TCustomObjs &aObjs, bool aChildrenFirst) {
+  std::vector<TTblData *> tables;
+  for (TDbObj *obj : aObjs.Tbl)
+    tables.push_back(static_cast<TTblData *>(obj));
+  auto isChild = [](const TTblData *table) {
+    return table != nullptr && (table->IsPartition() || !table->Parents.empty());
+  };
+  // A child on either side counts: its columns meet the parent's on the target.
+  std::stable_partition(tables.begin(), tables.end(), [&](const TTblData *table) {
+    return (isChild(table) || isChild(dynamic_cast<const TTblData *>(table->RefObj()))) ==
+           aChildrenFirst;
+  });
+  return tables;
+}
+
 TDbObj *FindDomain(TCustomObjs &aObjs, const TFldData &aFld) {
   if (aFld.FieldType != iftDomain)
     return nullptr;
@@ -906,7 +929,8 @@ void TKorrin::CheckTables() {
       continue;
     master->Exists = true;
     master->SetObjCreated(true);
-    master->Compare = master->Description() == target->Description();
+    master->Compare = master->Description() == target->Description() &&
+                      SameTableForm(*master, *target);
     for (const auto &fld : master->Flds) {
       TFldData *twin = target->Flds.Find(fld->ObjName());
       if (twin == nullptr) {
@@ -918,7 +942,9 @@ void TKorrin::CheckTables() {
       twin->SetObjCreated(true);
       fld->PositionTarget = twin->Position;
       twin->PositionTarget = fld->Position;
-      if (fld->Computed())
+      if (!SameColumnForm(*fld, *twin))
+        fld->Compare = false;
+      else if (fld->Computed())
         fld->Compare = fld->Body() == twin->Body();
       else
         // Array dimensions and collation are part of the type: a column that differs only
@@ -962,6 +988,7 @@ void TKorrin::DropSchemas() {
 }
 
 void TKorrin::CreateTables() {
+  RebuildRepartitioned();
   bool created = false;
   for (TDbObj *obj : Master().Tbl) {
     auto *table = static_cast<TTblData *>(obj);
@@ -992,6 +1019,12 @@ void TKorrin::CreateFields() {
     for (const auto &fld : table.Flds) {
       if (fld->CompExclude || fld->GetObjCreated())
         continue;
+      // The parent's new column reaches the children it has already by itself.
+      auto *twin = dynamic_cast<TTblData *>(table.RefObj());
+      if (fld->Inherited && twin != nullptr && (twin->IsPartition() || !twin->Parents.empty())) {
+        fld->SetObjCreated(true);
+        continue;
+      }
       // One column that cannot be created must not cost the rest of the script.
       try {
         fld->CreateDependDef();
@@ -1002,30 +1035,36 @@ void TKorrin::CreateFields() {
       table.SetUpdateFieldPosition(true);
     }
   };
-  for (TDbObj *obj : Master().Tbl) {
-    auto *table = static_cast<TTblData *>(obj);
+  // A child's column first: the parent's same column then merges with it.
+  const std::vector<TTblData *> tables = ChildTablesFirst(Master(), true);
+  for (TTblData *table : tables) {
     if (table->CompExclude || table->RefObj() == nullptr)
       continue;
     table->SetSkipComputedDef(true);
     createMissing(*table);
   }
-  for (TDbObj *obj : Master().Tbl) {
-    auto *table = static_cast<TTblData *>(obj);
+  for (TTblData *table : tables) {
     if (table->CompExclude)
       continue;
     table->SetSkipComputedDef(false);
     createMissing(*table);
   }
+  // A new child's own defaults of inherited columns, once the parents have every column.
+  for (TTblData *table : tables)
+    if (!table->CompExclude && (table->RefObj() == nullptr || table->Rebuilt))
+      table->SetInheritedDefaults();
 }
 
 void TKorrin::AlterTables() {
-  for (TDbObj *obj : Master().Tbl) {
-    auto *table = static_cast<TTblData *>(obj);
+  // Parents first: a partition is attached to its parent as the parent is at last.
+  for (TTblData *table : ChildTablesFirst(Master(), false)) {
     auto *twin = dynamic_cast<TTblData *>(table->RefObj());
     if (!table->Exists || table->Compare || twin == nullptr)
       continue;
     if (Compares(coDescription) && table->Description() != twin->Description())
       AddDescription(table);
+    if (!SameTableForm(*table, *twin))
+      AlterTableForm(*table, *twin);
     if (table->GlobalTemporary != twin->GlobalTemporary) {
       ForObj(twin, Exec().Add(twin->DropDef(), stStatement, twin->ObjName(), dboTable, odbDrop, ""));
       ForObj(table, Exec().Add(table->Def(), stStatement, table->ObjName(), dboTable, odbCreate, ""));
@@ -1041,7 +1080,7 @@ void TKorrin::AlterFields() {
   for (TDbObj *obj : Master().Tbl) {
     auto *table = static_cast<TTblData *>(obj);
     auto *twin = dynamic_cast<TTblData *>(table->RefObj());
-    if (table->CompExclude || twin == nullptr)
+    if (table->CompExclude || twin == nullptr || table->Rebuilt)
       continue;
     const std::string prefix = "ALTER TABLE " + twin->ObjFullName() + " ALTER COLUMN ";
     for (const auto &fld : table->Flds) {
@@ -1055,6 +1094,18 @@ void TKorrin::AlterFields() {
         ForObj(fld.get(), Exec().Add(prefix + column + change, stStatement, fld->ObjName(), dboField, odbAlter,
                    twin->ObjName()));
       };
+      if (fld->Inherited) {
+        // Type and nullability follow the parent; a default may be the child's own.
+        if (fld->DefValue() != target->DefValue())
+          Exec().Add(twin->AlterOnlyPrefix() + " ALTER COLUMN " + column +
+                         (fld->DefValue().empty() ? std::string(" DROP DEFAULT")
+                                                  : " SET DEFAULT " + fld->DefValue()),
+                     stStatement, fld->ObjName(), dboField, odbAlter, twin->ObjName());
+        continue;
+      }
+      if (RebuildGeneratedColumn(*table, *fld, *target))
+        continue;
+      DropColumnForm(*table, *fld, *target);
       if (fld->Def() != target->Def()) {
         if (fld->FullTypeText() != target->FullTypeText()) {
           std::string change = " TYPE " + fld->FullTypeText();
@@ -1062,6 +1113,9 @@ void TKorrin::AlterFields() {
             change += " USING " + ConversionExpression(*target, *fld, column);
           alter(change);
         }
+        // A serial column's default is its sequence; without it the column is plain.
+        if (target->IsSerial() && !fld->IsSerial() && !fld->Identity && fld->DefValue().empty())
+          alter(" DROP DEFAULT");
         if (fld->DefValue() != target->DefValue()) {
           if (!fld->DefValue().empty())
             fld->CreateUsedSequence();
@@ -1070,6 +1124,7 @@ void TKorrin::AlterFields() {
         }
         if (fld->Nullable != target->Nullable)
           alter(fld->Nullable ? " DROP NOT NULL" : " SET NOT NULL");
+        AlterColumnForm(*table, *fld, *target);
       }
       if (Compares(coDescription) && fld->Description() != target->Description())
         AddDescription(fld.get());
@@ -1088,15 +1143,20 @@ void TKorrin::AlterFields() {
 
 void TKorrin::DropFields() {
   bool dropped = false;
-  for (TDbObj *obj : Target().Tbl) {
-    auto *table = static_cast<TTblData *>(obj);
+  // A parent's column first: a child's copy cannot be dropped while it is inherited.
+  for (TTblData *table : ChildTablesFirst(Target(), false)) {
     auto *twin = dynamic_cast<TTblData *>(table->RefObj());
-    if (table->CompExclude || twin == nullptr)
+    if (table->CompExclude || twin == nullptr || twin->Rebuilt)
       continue;
     for (const auto &fld : table->Flds) {
       if (fld->CompExclude || twin->Flds.Find(fld->ObjName()) != nullptr ||
           !fld->GetObjCreated())
         continue;
+      // The parent's drop takes its children's copies along.
+      if (fld->Inherited && !fld->Local && (table->IsPartition() || !table->Parents.empty())) {
+        fld->SetObjCreated(false);
+        continue;
+      }
       if (!dropped)
         AddGroupComment("Drop table-fields...");
       dropped = true;

@@ -58,6 +58,16 @@ public:
   void DropFields();      // step 23, first part
   void DropTables();      // step 23, second part
   void DropSchemas();     // step 45
+  // Persistence, storage parameters, partition and inheritance of a table in both.
+  void AlterTableForm(TTblData &aMaster, TTblData &aTarget);
+  // Tables whose partitioning changes are dropped and created again, before new tables.
+  void RebuildRepartitioned();
+  // Identity and generation of a column in both: what must go before the column's other
+  // changes, what comes after them; a generated column whose expression changes is made
+  // again (true).
+  void DropColumnForm(TTblData &aTable, TFldData &aMaster, TFldData &aTarget);
+  void AlterColumnForm(TTblData &aTable, TFldData &aMaster, TFldData &aTarget);
+  bool RebuildGeneratedColumn(TTblData &aTable, TFldData &aMaster, TFldData &aTarget);
 
   // --- Extensions (vexComp_Ext), right after the schemas and just before they are dropped --
   void CreateExtensions();
@@ -84,6 +94,8 @@ public:
 
   // The ALTER SEQUENCE statements that make one target sequence like its master.
   void AlterGenerator(TGnrData *aMaster, TGnrData *aTarget);
+  // A column that becomes serial gets the new sequence it owns as its default.
+  void FeedSerialColumn(const TGnrData &aSequence);
 
 protected:
   // The steps of a comparison in their fixed order, each under its condition.
@@ -153,6 +165,10 @@ protected:
   void ReportError(const std::string &aText);
   void AddWarning(const std::string &aLine, TStatement *aStatement);
   void AddDescription(TDbObj *aObj);
+  // DETACH PARTITION of a target table that is a partition.
+  void DetachFromParent(TTblData &aTarget);
+  // A serial column of the target loses its default and the sequence it owns.
+  void DropSerialSequence(TFldData &aTarget);
 
 private:
   // "<class>(<name>): property <what> not assigned."

@@ -34,6 +34,17 @@ struct TPGColumnRow {
   // Schema and name of the sequence the default calls, if any.
   std::string DefaultSequenceSchema;
   std::string DefaultSequenceName;
+  // 'a' (ALWAYS) or 'd' (BY DEFAULT) for an identity column, else 0; its sequence's
+  // qualified name and options as CREATE writes them.
+  char Identity = 0;
+  std::string IdentitySequence;
+  std::string IdentityOptions;
+  // The expression of a generated stored column; empty for any other column.
+  std::string GeneratedExpr;
+  // The column comes from a parent table (inheritance or partitioning); Local: it is also
+  // declared by the table itself.
+  bool Inherited = false;
+  bool Local = true;
 };
 
 // Relation oid -> its columns in column-number order.

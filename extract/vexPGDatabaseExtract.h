@@ -92,6 +92,10 @@ protected:
   void ExtractDomains();
   void ExtractTypes();
   void ExtractTables();
+  // Persistence, storage parameters, partition key and bound, parents of the table in the
+  // current row; and the links of child tables to their parents.
+  void ReadTableForm(TTblData &tbl);
+  void LinkChildTables();
   // Conversions, operators, operator classes (vexPGExtractOperators) and sequences
   // (vexPGExtractSequences).
   void ExtractConversions();
@@ -184,7 +188,7 @@ protected:
 
   // The column query for every relation of kind RELKIND outside the system schemas,
   // grouped by relation.
-  TPGColumnsByRelation ReadColumns(char relkind);
+  TPGColumnsByRelation ReadColumns(const std::string &relkinds);
   // Schema and name of a user type from the row's fields; empty for a pg_catalog type.
   static std::pair<std::string, std::string> UserTypeOf(TVEXQuery &q, const char *schemaField,
                                                         const char *nameField);

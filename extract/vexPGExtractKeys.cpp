@@ -123,6 +123,8 @@ void TPGDBExtract::ExtractIndexes() {
   sql.push_back("   || quote_ident(ic.relname) || ' ON ' || quote_ident(n.nspname) || '.'");
   sql.push_back("   || quote_ident(tc.relname) || ' ' as prefix) x");
   sql.push_back("where (not i.indisprimary)");
+  // A partition's index attached to its parent's comes and goes with the parent's.
+  sql.push_back(" and not ic.relispartition");
   sql.push_back(" and c.conname is null");
   AddSystemSchemaFilter(*fQ, "n", "and");
   // An index goes with its table: none of an extension's tables.
@@ -163,6 +165,8 @@ void AddConstraintFrom(std::vector<std::string> &sql, char contype, bool foreign
   sql.push_back(std::string("where c.contype = '") + contype + "' ");
   // A constraint goes with its table: none of an extension's tables.
   sql.push_back("and " + PGNotExtensionMember("pg_class", "c.conrelid"));
+  // A constraint that a child table has from its parent is the parent's to make and drop.
+  sql.push_back("and c.conparentid = 0 and c.conislocal");
 }
 
 } // namespace

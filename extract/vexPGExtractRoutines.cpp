@@ -241,6 +241,8 @@ void TPGDBExtract::ExtractTriggers() {
   sql.push_back("and (t.tgconstrrelid = 0 or t.tgconstrrelid is Null)");
   // A trigger goes with its table: none of an extension's tables.
   PGAddExtensionMemberFilter(*fQ, "pg_class", "t.tgrelid");
+  // A partition's copy of its parent's trigger comes and goes with the parent's.
+  sql.push_back("and t.tgparentid = 0");
 
   // Qualified names keep a trigger's definition independent of the search path of the
   // script that creates the trigger again.

@@ -66,6 +66,9 @@ void TPGDBExtract::ExtractSequences() {
   sql.push_back(" LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace");
   sql.push_back(" LEFT JOIN pg_catalog.pg_sequence s ON s.seqrelid = c.oid");
   sql.push_back(" WHERE c.relkind = 'S' ");
+  // The sequence of an identity column belongs to the column, which makes and drops it.
+  sql.push_back(" AND NOT EXISTS (select 1 from pg_catalog.pg_depend i where i.objid = c.oid"
+                " and i.classid = 'pg_catalog.pg_class'::pg_catalog.regclass and i.deptype = 'i')");
   AddSystemSchemaFilter(*fQ, "n", " AND");
   PGAddExtensionMemberFilter(*fQ, "pg_class", "c.oid");
 

@@ -22,7 +22,7 @@ std::pair<std::string, std::string> TPGDBExtract::UserTypeOf(TVEXQuery &q, const
 // ---------------------------------------------------------------------------------------
 // Columns
 
-TPGColumnsByRelation TPGDBExtract::ReadColumns(char relkind) {
+TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
   auto q = NewQuery();
   auto &sql = q->SQL();
   sql.push_back("select a.attrelid, a.attname AS column_name, a.atttypid, a.atttypmod,");
@@ -44,7 +44,10 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(char relkind) {
   sql.push_back("    and dp.refobjid = a.attrelid and dp.refobjsubid = a.attnum and dp.deptype = 'a'");
   sql.push_back("    and s.relkind = 'S' and s.relname = c.relname || '_' || a.attname || '_seq'"
                 " limit 1) as serial_default,");
-  sql.push_back("ds.default_seq_schema, ds.default_seq_name");
+  sql.push_back("ds.default_seq_schema, ds.default_seq_name,");
+  sql.push_back("a.attidentity::text as identity, a.attinhcount > 0 as inherited, a.attislocal,");
+  sql.push_back("case when a.attgenerated = 's' then pg_get_expr(gd.adbin, gd.adrelid) end as generated_expr,");
+  sql.push_back("idn.seq_name as identity_sequence, idn.seq_options as identity_options");
   sql.push_back("from pg_catalog.pg_attribute a");
   sql.push_back("join pg_catalog.pg_class c on c.oid = a.attrelid");
   sql.push_back("join pg_catalog.pg_namespace n on n.oid = c.relnamespace");
@@ -59,6 +62,20 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(char relkind) {
   // The expression of a generated column lives in pg_attrdef too; it is no default.
   sql.push_back("left join pg_catalog.pg_attrdef ad on ad.adrelid = a.attrelid and ad.adnum = a.attnum"
                 " and a.attgenerated = ''");
+  sql.push_back("left join pg_catalog.pg_attrdef gd on gd.adrelid = a.attrelid and gd.adnum = a.attnum"
+                " and a.attgenerated = 's'");
+  // The sequence of an identity column, named and with its options as CREATE TABLE takes
+  // them; the column owns it, so it is no sequence of its own in the structure.
+  sql.push_back("left join lateral (select quote_ident(sn.nspname) || '.' || quote_ident(s.relname) as seq_name,");
+  sql.push_back("   'START WITH ' || ps.seqstart || ' INCREMENT BY ' || ps.seqincrement"
+                " || ' MINVALUE ' || ps.seqmin || ' MAXVALUE ' || ps.seqmax || ' CACHE ' || ps.seqcache"
+                " || case when ps.seqcycle then ' CYCLE' else ' NO CYCLE' end as seq_options");
+  sql.push_back("   from pg_catalog.pg_depend sd");
+  sql.push_back("   join pg_catalog.pg_class s on s.oid = sd.objid and s.relkind = 'S'");
+  sql.push_back("   join pg_catalog.pg_namespace sn on sn.oid = s.relnamespace");
+  sql.push_back("   join pg_catalog.pg_sequence ps on ps.seqrelid = s.oid");
+  sql.push_back("  where a.attidentity <> '' and sd.classid = 'pg_catalog.pg_class'::pg_catalog.regclass");
+  sql.push_back("    and sd.refobjid = a.attrelid and sd.refobjsubid = a.attnum and sd.deptype = 'i') idn on true");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = a.attrelid and d.objsubid = a.attnum");
   sql.push_back("                              and d.classoid = " + std::to_string(PGClassOID));
   // The sequence the default calls: it must exist before the column.
@@ -69,12 +86,14 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(char relkind) {
   sql.push_back("  where dp.classid = 'pg_catalog.pg_attrdef'::pg_catalog.regclass and dp.objid = ad.oid");
   sql.push_back("    and dp.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass");
   sql.push_back("  order by s.oid limit 1) ds on true");
-  sql.push_back("where c.relkind = :RELKIND and a.attnum >= 1");
+  std::string kinds; // the relation kinds are letters of this code, never outside input
+  for (const char kind : relkinds)
+    kinds += std::string(kinds.empty() ? "" : ", ") + "'" + kind + "'";
+  sql.push_back("where c.relkind in (" + kinds + ") and a.attnum >= 1");
   sql.push_back("and not a.attisdropped");
   AddSystemSchemaFilter(*q, "n", "and");
   PGAddExtensionMemberFilter(*q, "pg_class", "c.oid");
   sql.push_back("order by a.attrelid, a.attnum");
-  q->ParamByName("RELKIND").SetAsString(std::string(1, relkind));
 
   TPGColumnsByRelation columns;
   // Types, defaults and sequence names written with their schemas, unless they live in
@@ -97,6 +116,13 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(char relkind) {
     row.SerialDefault = q->FieldByName("SERIAL_DEFAULT").AsString();
     row.DefaultSequenceSchema = q->FieldByName("DEFAULT_SEQ_SCHEMA").AsString();
     row.DefaultSequenceName = q->FieldByName("DEFAULT_SEQ_NAME").AsString();
+    const std::string identity = q->FieldByName("IDENTITY").AsString();
+    row.Identity = identity.empty() ? 0 : identity[0];
+    row.IdentitySequence = q->FieldByName("IDENTITY_SEQUENCE").AsString();
+    row.IdentityOptions = q->FieldByName("IDENTITY_OPTIONS").AsString();
+    row.GeneratedExpr = q->FieldByName("GENERATED_EXPR").AsString();
+    row.Inherited = q->FieldByName("INHERITED").AsBoolean();
+    row.Local = q->FieldByName("ATTISLOCAL").AsBoolean();
     columns[q->FieldByName("ATTRELID").AsLargeInt()].push_back(std::move(row));
     q->Next();
   }
@@ -128,6 +154,16 @@ std::unique_ptr<TFldData> TPGDBExtract::MakeColumn(const TPGColumnRow &row, TDbO
     fld->DefaultSequence = row.DefaultSequenceSchema + "." + row.DefaultSequenceName;
   if (PGApplySerialRule(fld->FieldType, fld->FDefValue, row.SerialDefault))
     fld->DefaultSequence.clear();
+  fld->Identity = row.Identity != 0;
+  fld->IdentityAlways = row.Identity == 'a';
+  fld->IdentitySequence = row.IdentitySequence;
+  fld->IdentityOptions = row.IdentityOptions;
+  if (!row.GeneratedExpr.empty()) {
+    fld->Generated = 's';
+    fld->GeneratedAs = row.GeneratedExpr;
+  }
+  fld->Inherited = row.Inherited;
+  fld->Local = row.Local;
   return fld;
 }
 
@@ -135,17 +171,29 @@ std::unique_ptr<TFldData> TPGDBExtract::MakeColumn(const TPGColumnRow &row, TDbO
 // Tables
 
 void TPGDBExtract::ExtractTables() {
-  TPGColumnsByRelation columns = ReadColumns('r');
+  TPGColumnsByRelation columns = ReadColumns("rp");
 
   auto &sql = fQ->SQL();
   sql.clear();
   sql.push_back(" SELECT n.nspname AS schemaname, c.relname AS tablename, pg_get_userbyid(c.relowner) AS tableowner,");
   sql.push_back("        t.spcname AS \"tablespace\", c.relhasindex AS hasindexes, c.relhasrules AS hasrules,");
   sql.push_back("        c.relhastriggers AS hastriggers,");
-  sql.push_back("        c.oid, d.description");
+  sql.push_back("        c.oid, d.description, c.relpersistence = 'u' as unlogged, c.relhassubclass,");
+  sql.push_back("        array_to_string(c.reloptions, ', ') as reloptions,");
+  sql.push_back("        case when c.relkind = 'p' then pg_catalog.pg_get_partkeydef(c.oid) end as partition_key,");
+  sql.push_back("        case when c.relispartition then pg_catalog.pg_get_expr(c.relpartbound, c.oid) end as partition_bound,");
+  // The parents in their order, each by its key in the table list and as SQL.
+  sql.push_back("        (select string_agg(pn.nspname || '.' || p.relname, E'\\n' order by i.inhseqno)");
+  sql.push_back("           from pg_catalog.pg_inherits i join pg_catalog.pg_class p on p.oid = i.inhparent");
+  sql.push_back("           join pg_catalog.pg_namespace pn on pn.oid = p.relnamespace");
+  sql.push_back("          where i.inhrelid = c.oid) as parent_keys,");
+  sql.push_back("        (select string_agg(quote_ident(pn.nspname) || '.' || quote_ident(p.relname), E'\\n' order by i.inhseqno)");
+  sql.push_back("           from pg_catalog.pg_inherits i join pg_catalog.pg_class p on p.oid = i.inhparent");
+  sql.push_back("           join pg_catalog.pg_namespace pn on pn.oid = p.relnamespace");
+  sql.push_back("          where i.inhrelid = c.oid) as parent_names");
   AddOwnerSelect(*fQ);
   AddRelationSource(*fQ);
-  sql.push_back("  WHERE c.relkind = 'r' ");
+  sql.push_back("  WHERE c.relkind in ('r', 'p') ");
   AddSystemSchemaFilter(*fQ, "n", "  AND");
   PGAddExtensionMemberFilter(*fQ, "pg_class", "c.oid");
 
@@ -158,9 +206,59 @@ void TPGDBExtract::ExtractTables() {
                             .Owner = "TABLEOWNER"});
         for (const TPGColumnRow &row : ColumnsOf(columns, fQ->FieldByName("OID").AsLargeInt()))
           tbl->AddField(MakeColumn(row, tbl.get()));
+        ReadTableForm(*tbl);
         AddLogged(std::move(tbl));
       },
       TRowLoop::StopOnRequest);
+  LinkChildTables();
+}
+
+namespace {
+
+TStringList Lines(const std::string &text) {
+  TStringList lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+} // namespace
+
+void TPGDBExtract::ReadTableForm(TTblData &tbl) {
+  tbl.Unlogged = fQ->FieldByName("UNLOGGED").AsBoolean();
+  tbl.HasChildren = fQ->FieldByName("RELHASSUBCLASS").AsBoolean();
+  tbl.RelOptions = fQ->FieldByName("RELOPTIONS").AsString();
+  tbl.PartitionKey = fQ->FieldByName("PARTITION_KEY").AsString();
+  const TStringList parentKeys = Lines(fQ->FieldByName("PARENT_KEYS").AsString());
+  const TStringList parentNames = Lines(fQ->FieldByName("PARENT_NAMES").AsString());
+  tbl.PartitionBound = fQ->FieldByName("PARTITION_BOUND").AsString();
+  if (!tbl.PartitionBound.empty() && !parentKeys.empty()) {
+    tbl.PartitionOf = parentKeys[0];
+    tbl.PartitionOfName = parentNames[0];
+  } else {
+    tbl.PartitionBound.clear();
+    tbl.Parents = parentKeys;
+    tbl.ParentNames = parentNames;
+  }
+}
+
+void TPGDBExtract::LinkChildTables() {
+  TCustomObjs &objs = *Collection();
+  for (TDbObj *obj : objs.Tbl) {
+    auto *tbl = static_cast<TTblData *>(obj);
+    TStringList parents = tbl->Parents;
+    if (tbl->IsPartition())
+      parents.push_back(tbl->PartitionOf);
+    for (const std::string &key : parents)
+      if (TDbObj *parent = objs.Tbl.Find(key))
+        objs.LinkDepend(tbl, parent, "", 0, 0);
+  }
 }
 
 } // namespace vex

@@ -165,7 +165,7 @@ std::string TPGDBExtract::SetSearchPath(const std::string &aPath) {
 // Views
 
 void TPGDBExtract::ExtractViews() {
-  TPGColumnsByRelation columns = ReadColumns('v');
+  TPGColumnsByRelation columns = ReadColumns("v");
 
   auto &sql = fQ->SQL();
   sql.clear();
