@@ -24,7 +24,8 @@ std::string JoinQuoted(const TDbObj &obj, const TStringList &names) {
 TDbObject ObjTypeOf(TConstraintType aType, TDbObject aCurrent) {
   switch (aType) {
   case ctPKey: return dboPKey;
-  case ctUnique: return dboUnique;
+  case ctUnique:
+  case ctExclude: return dboUnique;
   case ctFKey: return dboFKey;
   case ctCheck: return dboCheck;
   case ctDefault: return dboDefault;
@@ -60,7 +61,8 @@ void TCtrData::SetctType(TConstraintType aValue) {
 TCmpObjType TCtrData::GetConstraintKind() const {
   switch (fCtType) {
   case ctPKey: return coPrimaryKey;
-  case ctUnique: return coUnique;
+  case ctUnique:
+  case ctExclude: return coUnique;
   case ctFKey: return coForeignKey;
   default: return coCheck;
   }
@@ -134,11 +136,14 @@ std::string TCtrData::ConstraintDef(bool InColumn) const {
   case ctUnique:
     text += "UNIQUE (" + FieldsSeq() + ")" + usingIndex;
     break;
+  case ctExclude:
+    return text + Body(); // the server's text says whether it is deferrable
   default:
     break;
   }
-  if (DeferrableInitiallyDeferred && !InColumn)
-    text += std::string(kCRLF) + "DEFERRABLE INITIALLY DEFERRED";
+  if ((Deferrable || DeferrableInitiallyDeferred) && !InColumn)
+    text += std::string(kCRLF) + "DEFERRABLE" +
+            (DeferrableInitiallyDeferred ? " INITIALLY DEFERRED" : "");
   if (NotValid && !InColumn && (fCtType == ctFKey || fCtType == ctCheck))
     text += " NOT VALID";
   return text;
@@ -207,7 +212,8 @@ namespace {
 bool KindCompared(const TCtrData &ctr, TCmpObjSetType kinds) {
   switch (ctr.ctType()) {
   case ctPKey: return InSet(kinds, coPrimaryKey);
-  case ctUnique: return InSet(kinds, coUnique);
+  case ctUnique:
+  case ctExclude: return InSet(kinds, coUnique);
   case ctFKey: return InSet(kinds, coForeignKey);
   case ctCheck:
   case ctDefault:
@@ -245,6 +251,7 @@ void TKorrin::CreateKeys(bool aDefaults) {
       {{ctDefault, ctDefault}, 1, checks && fDatabaseType == dbMSSQL, "Create Default..."},
       {{ctPKey, ctPKey}, 1, Compares(coPrimaryKey), "Create Primary Key..."},
       {{ctUnique, ctUnique}, 1, Compares(coUnique), "Create Unique..."},
+      {{ctExclude, ctExclude}, 1, Compares(coUnique), "Create Exclusion..."},
       {{ctFKey, ctFKey}, 1, Compares(coForeignKey), "Create Foreign Key..."},
       {{ctCheck, ctNotNull}, 2, checks, "Create Check..."},
       {{ctDefault, ctDefault}, 1, checks, "Create Default..."},

@@ -21,6 +21,7 @@ enum TConstraintType : std::uint8_t {
   ctDefault,
   ctNotNull,
   ctReferences,
+  ctExclude, // PostgreSQL EXCLUDE; Body holds the server's whole definition
 };
 
 // Referential action of a foreign key.
@@ -103,6 +104,7 @@ public:
   bool DeferrableInitiallyDeferred = false;
   // A foreign key or check added NOT VALID: rows already there are not checked.
   bool NotValid = false;
+  bool Deferrable = false;
   TIndexOptions IndexOptions;
 
 private:

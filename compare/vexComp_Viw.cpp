@@ -71,17 +71,22 @@ std::string TViwData::GetFlds() const {
 }
 
 std::string TViwData::Def() const {
-  std::string text = "CREATE VIEW " + ObjFullName() + FldsSeq();
+  std::string text = std::string(Materialized ? "CREATE MATERIALIZED VIEW " : "CREATE VIEW ") + ObjFullName() +
+                     FldsSeq();
   if (!Options.empty())
     text += " WITH (" + Options + ")";
   text += kCRLF + std::string(" AS ") + kCRLF + Body();
+  if (Materialized)
+    return text + kCRLF + (Populated ? "WITH DATA" : "WITH NO DATA");
   if (!CheckOption.empty())
     text += kCRLF + std::string("WITH ") + CheckOption + " CHECK OPTION";
   return text;
 }
 
 std::string TViwData::DropDef() const {
-  return CompExclude ? std::string() : "DROP VIEW " + ObjFullName();
+  if (CompExclude)
+    return {};
+  return std::string(Materialized ? "DROP MATERIALIZED VIEW " : "DROP VIEW ") + ObjFullName();
 }
 
 std::vector<TDbObj *> TViwData::TriggersIn(TCustomObjs *aObjs) const {
@@ -219,7 +224,8 @@ void TViwData::DoBeforeDrop() {
     } else if (user->Is(TDbObjClass::Prc)) {
       user->AssignEmptyBody(true);
       link.Active = false;
-    } else if (user->Is(TDbObjClass::Ctr)) {
+    } else if (user->Is(TDbObjClass::Ctr) || user->Is(TDbObjClass::Idx)) {
+      // An index of a materialized view goes with it and is made again with it.
       user->DropDependDef();
       link.Active = false;
     }

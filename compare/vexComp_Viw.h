@@ -24,7 +24,8 @@ public:
   TDbObj *FindFieldObj(const std::string &aName) const override { return Flds.Find(aName); }
 
   // "CREATE VIEW <full name>(<columns>)" with its options, " AS " on a line of its own,
-  // then the query and its check option.
+  // then the query and its check option; for a materialized view "CREATE MATERIALIZED
+  // VIEW" and "WITH [NO] DATA" after the query.
   std::string Def() const override;
   // Creates the view (and what it needs) once; its triggers follow with empty bodies.
   void CreateDependDef() override;
@@ -63,6 +64,11 @@ public:
   // check option ("CASCADED" or "LOCAL"); empty when it has none.
   std::string Options;
   std::string CheckOption;
+  // A materialized view, and whether its rows have been computed (else it is created
+  // WITH NO DATA, as the master's is).
+  bool Materialized = false;
+  bool Populated = true;
+  bool IsMaterializedView() const override { return Materialized; }
 
 private:
   // The triggers on this view in AOBJS (the gathered ones when AOBJS is the own collection).

@@ -205,6 +205,8 @@ void TPGDBExtract::RunKinds() {
   if (Wants(coUnique)) {
     LogLine("Extracting unique constraints...");
     ExtractUniqueConstraints();
+    LogLine("Extracting exclusion constraints...");
+    ExtractExclusionConstraints();
   }
   if (!ProgressStep(9))
     return;

@@ -125,6 +125,7 @@ protected:
   void ExtractIndexes();
   void ExtractPrimaryKeys();
   void ExtractUniqueConstraints();
+  void ExtractExclusionConstraints();
   void ExtractForeignKeys();
   void ExtractCheckConstraints();
   // Reads the rows of the constraint query in fQ as constraints of type ATYPE.

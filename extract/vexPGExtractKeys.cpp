@@ -174,7 +174,7 @@ void AddConstraintFrom(std::vector<std::string> &sql, char contype, bool foreign
 void TPGDBExtract::ExtractPrimaryKeys() {
   auto &sql = fQ->SQL();
   sql.clear();
-  sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid,");
+  sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, c.condeferrable, c.condeferred,");
   sql.push_back("n.nspname");
   sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld", 1));
   AddConstraintFrom(sql, 'p', false);
@@ -185,11 +185,22 @@ void TPGDBExtract::ExtractPrimaryKeys() {
 void TPGDBExtract::ExtractUniqueConstraints() {
   auto &sql = fQ->SQL();
   sql.clear();
-  sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, n.nspname");
+  sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, n.nspname, c.condeferrable, c.condeferred");
   sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld", 1));
   AddConstraintFrom(sql, 'u', false);
   AddSystemSchemaFilter(*fQ, "n", "and");
   ReadConstraints(ctUnique);
+}
+
+void TPGDBExtract::ExtractExclusionConstraints() {
+  auto &sql = fQ->SQL();
+  sql.clear();
+  sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, n.nspname, c.condeferrable, c.condeferred,");
+  sql.push_back("pg_catalog.pg_get_constraintdef(c.oid) as consrc");
+  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld", 1));
+  AddConstraintFrom(sql, 'x', false);
+  AddSystemSchemaFilter(*fQ, "n", "and");
+  ReadConstraints(ctExclude);
 }
 
 void TPGDBExtract::ExtractForeignKeys() {
@@ -210,7 +221,7 @@ void TPGDBExtract::ExtractForeignKeys() {
 void TPGDBExtract::ExtractCheckConstraints() {
   auto &sql = fQ->SQL();
   sql.clear();
-  sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid,");
+  sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, c.condeferrable, c.condeferred,");
   sql.push_back("pg_get_expr(c.conbin, c.conrelid) AS consrc,");
   sql.push_back("n.nspname, c.convalidated");
   sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld", 1));
@@ -232,6 +243,10 @@ void TPGDBExtract::ReadConstraints(TConstraintType aType) {
       ctr->OnDelete = ActionOf(fQ->FieldByName("CONFDELTYPE").AsString());
       ctr->Match = MatchOf(fQ->FieldByName("CONFMATCHTYPE").AsString());
     }
+    ctr->Deferrable = fQ->FieldByName("CONDEFERRABLE").AsBoolean();
+    ctr->DeferrableInitiallyDeferred = fQ->FieldByName("CONDEFERRED").AsBoolean();
+    if (aType == ctExclude)
+      ctr->SetBody(fQ->FieldByName("CONSRC").AsString());
     if (aType == ctCheck)
       ctr->SetBody(Trimmed(fQ->FieldByName("CONSRC").AsString()));
     if (aType == ctCheck || aType == ctFKey)
@@ -256,6 +271,9 @@ void TPGDBExtract::LinkKeysAndIndexes() {
   for (TDbObj *obj : objs.Idx) {
     auto *idx = static_cast<TIdxData *>(obj);
     LinkToTableColumns(objs, idx, FindTable(objs, idx->Schema(), idx->TblName), idx->Flds);
+    // An index of a materialized view goes and comes with the view.
+    if (TDbObj *view = objs.Viw.Find(SchemaQualify(idx->Schema(), idx->TblName)))
+      objs.LinkDepend(idx, view, "", 0, 0);
     if (idx->Unique && idx->Body().empty())
       referencable.emplace(ColumnsKey(idx->Schema(), idx->TblName, idx->Flds), idx);
   }

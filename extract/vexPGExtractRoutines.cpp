@@ -241,8 +241,9 @@ void TPGDBExtract::ExtractTriggers() {
   sql.push_back("and (t.tgconstrrelid = 0 or t.tgconstrrelid is Null)");
   // A trigger goes with its table: none of an extension's tables.
   PGAddExtensionMemberFilter(*fQ, "pg_class", "t.tgrelid");
-  // A partition's copy of its parent's trigger comes and goes with the parent's.
-  sql.push_back("and t.tgparentid = 0");
+  // A partition's copy of its parent's trigger comes and goes with the parent's;
+  // the server's own triggers (of a deferrable key) with their constraint.
+  sql.push_back("and t.tgparentid = 0 and not t.tgisinternal");
 
   // Qualified names keep a trigger's definition independent of the search path of the
   // script that creates the trigger again.

@@ -165,7 +165,7 @@ std::string TPGDBExtract::SetSearchPath(const std::string &aPath) {
 // Views
 
 void TPGDBExtract::ExtractViews() {
-  TPGColumnsByRelation columns = ReadColumns("v");
+  TPGColumnsByRelation columns = ReadColumns("vm");
 
   auto &sql = fQ->SQL();
   sql.clear();
@@ -177,10 +177,11 @@ void TPGDBExtract::ExtractViews() {
   sql.push_back("        (select pg_catalog.string_agg(o, ', ' order by k) from pg_catalog.unnest(c.reloptions)"
                 " with ordinality as r(o, k) where o not like 'check\\_option=%') as view_options,");
   sql.push_back("        (select pg_catalog.upper(pg_catalog.substr(o, 14)) from pg_catalog.unnest(c.reloptions) o"
-                " where o like 'check\\_option=%') as check_option");
+                " where o like 'check\\_option=%') as check_option,");
+  sql.push_back("        c.relkind = 'm' as materialized, c.relispopulated");
   AddOwnerSelect(*fQ);
   AddRelationSource(*fQ);
-  sql.push_back("  WHERE c.relkind = 'v'");
+  sql.push_back("  WHERE c.relkind in ('v', 'm')");
   AddSystemSchemaFilter(*fQ, "n", "  AND");
   PGAddExtensionMemberFilter(*fQ, "pg_class", "c.oid");
 
@@ -197,6 +198,8 @@ void TPGDBExtract::ExtractViews() {
           view->SetBody(PGViewBody(fQ->FieldByName("VIEW_DEF").AsString()));
           view->Options = fQ->FieldByName("VIEW_OPTIONS").AsString();
           view->CheckOption = fQ->FieldByName("CHECK_OPTION").AsString();
+          view->Materialized = fQ->FieldByName("MATERIALIZED").AsBoolean();
+          view->Populated = fQ->FieldByName("RELISPOPULATED").AsBoolean();
           for (const TPGColumnRow &row : ColumnsOf(columns, fQ->FieldByName("OID").AsLargeInt()))
             view->AddField(MakeColumn(row, view.get()));
           AddLogged(std::move(view));
@@ -300,7 +303,7 @@ void TPGDBExtract::LinkViewAndRuleDependencies() {
   sql.push_back("       and a.attnum = d.refobjsubid and d.refobjsubid > 0");
   sql.push_back(" where d.classid = 'pg_catalog.pg_rewrite'::pg_catalog.regclass");
   sql.push_back("   and d.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass");
-  sql.push_back("   and v.relkind = 'v' and w.rulename = '_RETURN' and r.oid <> v.oid");
+  sql.push_back("   and v.relkind in ('v', 'm') and w.rulename = '_RETURN' and r.oid <> v.oid");
   AddSystemSchemaFilter(*q, "vn", "and");
   sql.push_back("union");
   sql.push_back("select vn.nspname, v.relname, tn.nspname, t.typname, 'T', null");
@@ -312,7 +315,7 @@ void TPGDBExtract::LinkViewAndRuleDependencies() {
   sql.push_back("  join pg_catalog.pg_namespace tn on tn.oid = t.typnamespace");
   sql.push_back(" where d.classid = 'pg_catalog.pg_rewrite'::pg_catalog.regclass");
   sql.push_back("   and d.refclassid = 'pg_catalog.pg_type'::pg_catalog.regclass");
-  sql.push_back("   and v.relkind = 'v' and w.rulename = '_RETURN'");
+  sql.push_back("   and v.relkind in ('v', 'm') and w.rulename = '_RETURN'");
   AddSystemSchemaFilter(*q, "vn", "and");
 
   q->Open();
@@ -330,7 +333,7 @@ void TPGDBExtract::LinkViewAndRuleDependencies() {
           if (!column.empty())
             objs.LinkDepend(view, table, column, 0, 0);
         }
-      } else if (kind == "v") {
+      } else if (kind == "v" || kind == "m") {
         // The view as a whole: dropping it must reach this view through its dependants.
         objs.LinkDepend(view, objs.Viw.Find(key), "", 0, 0);
       } else if (kind == "S") {

@@ -540,7 +540,7 @@ std::string TDbObj::DescriptionKindWord() const {
   case TDbObjClass::Tbl:
     return "TABLE";
   case TDbObjClass::Viw:
-    return "VIEW";
+    return IsMaterializedView() ? "MATERIALIZED VIEW" : "VIEW";
   case TDbObjClass::Ctr:
     return "CONSTRAINT";
   case TDbObjClass::Idx:

@@ -179,6 +179,8 @@ public:
   virtual bool HasReturnsTable() const { return false; }
   // Domain object that stands for a type rather than a domain.
   virtual bool IsPGType() const { return false; }
+  // A PostgreSQL materialized view (a view class that stores its rows).
+  virtual bool IsMaterializedView() const { return false; }
   // Operator class: index access method.
   virtual std::string GetIdxMethod() const { return {}; }
   // Constraint: which of coPrimaryKey, coUnique, coForeignKey, coCheck it is.

@@ -14,22 +14,40 @@ select line from (
    from pg_extension x join pg_namespace n on n.oid = x.extnamespace
  union all
  select 'table ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname)
+        || case when c.relpersistence = 'u' then ' unlogged' else '' end
+        || coalesce(' with (' || (select string_agg(o, ', ' order by o) from unnest(c.reloptions) o) || ')', '')
+        || coalesce(' partition by ' || pg_get_partkeydef(c.oid), '')
+        || coalesce(' partition of ' || (select quote_ident(pn.nspname) || '.' || quote_ident(p.relname)
+                                          from pg_inherits i join pg_class p on p.oid = i.inhparent
+                                          join pg_namespace pn on pn.oid = p.relnamespace
+                                         where i.inhrelid = c.oid and c.relispartition)
+                    || ' ' || pg_get_expr(c.relpartbound, c.oid), '')
    from pg_class c join pg_namespace n on n.oid = c.relnamespace
-  where c.relkind = 'r' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+  where c.relkind in ('r','p') and n.nspname not in ('information_schema','pg_catalog','pg_toast')
     and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
  union all
- select case c.relkind when 'r' then 'column ' else 'attribute ' end
+ select 'inherits ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname)
+        || ' from ' || quote_ident(pn.nspname) || '.' || quote_ident(p.relname)
+   from pg_inherits i join pg_class c on c.oid = i.inhrelid
+   join pg_namespace n on n.oid = c.relnamespace
+   join pg_class p on p.oid = i.inhparent join pg_namespace pn on pn.oid = p.relnamespace
+  where c.relkind in ('r','p') and not c.relispartition
+    and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select case when c.relkind in ('r','p') then 'column ' else 'attribute ' end
         || quote_ident(n.nspname) || '.' || quote_ident(c.relname) || '.' || quote_ident(a.attname)
         || ' ' || format_type(a.atttypid, a.atttypmod)
         || case when a.attnotnull then ' not null' else '' end
         || coalesce(' default ' || pg_get_expr(ad.adbin, ad.adrelid), '')
         || case when a.attcollation <> t.typcollation
                 then ' collate ' || a.attcollation::regcollation::text else '' end
+        || case a.attidentity when 'a' then ' identity always' when 'd' then ' identity by default' else '' end
+        || case when a.attgenerated = 's' then ' generated stored' else '' end
    from pg_class c join pg_namespace n on n.oid = c.relnamespace
    join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped
    join pg_type t on t.oid = a.atttypid
    left join pg_attrdef ad on ad.adrelid = a.attrelid and ad.adnum = a.attnum
-  where c.relkind in ('r','c') and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+  where c.relkind in ('r','p','c') and n.nspname not in ('information_schema','pg_catalog','pg_toast')
     and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
     and not exists (select 1 from pg_depend e where e.classid = 'pg_type'::regclass and e.objid = c.reltype and e.deptype = 'e')
  union all
@@ -75,6 +93,12 @@ select line from (
         || coalesce(' with ' || array_to_string(c.reloptions, ','), '') || ' ' || pg_get_viewdef(c.oid)
    from pg_class c join pg_namespace n on n.oid = c.relnamespace
   where c.relkind = 'v' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
+ union all
+ select 'materialized view ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname)
+        || case when c.relispopulated then ' with data ' else ' with no data ' end || pg_get_viewdef(c.oid)
+   from pg_class c join pg_namespace n on n.oid = c.relnamespace
+  where c.relkind = 'm' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
     and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
  union all
  select 'rule ' || pg_get_ruledef(r.oid)

@@ -2,9 +2,11 @@
 // and target.sql) both databases are extracted and compared, the change script runs on the
 // target in one transaction, and afterwards the two databases must be alike:
 //   (a) extracting and comparing them again gives an empty script;
-//   (b) the server's own description of both (schemas, tables, columns, domains, types,
-//       constraints, indexes, sequences, conversions, operators, operator classes, views,
-//       rules, routines and triggers) is the same.
+//   (b) the server's own description of both (schemas, tables with their persistence,
+//       storage parameters, partition keys and bounds, inheritance, columns with identity
+//       and generation, domains, types, constraints, indexes, sequences, conversions,
+//       operators, operator classes, views, materialized views, rules, routines and
+//       triggers) is the same.
 // A case whose folder holds "all_kinds" is compared with every kind, not only the update
 // run's (functions, triggers, rules, roles and grants among them).
 // A case whose folder holds "expected_to_differ" is known not to converge; the file says
