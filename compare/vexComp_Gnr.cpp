@@ -190,10 +190,10 @@ void TKorrin::FeedSerialColumn(const TGnrData &aSequence) {
   TFldData *column = ColumnTurnedSerial(aSequence, Master());
   if (column == nullptr || column->OwnObj == nullptr)
     return;
-  Exec().Add("ALTER TABLE " + column->OwnObj->ObjFullName() + " ALTER COLUMN " +
+  ForObj(column, Exec().Add("ALTER TABLE " + column->OwnObj->ObjFullName() + " ALTER COLUMN " +
                  column->QuoteIdent(column->ObjName()) + " SET DEFAULT nextval(" +
                  QuoteLiteral(aSequence.ObjFullName(), dbPostgreSQL) + "::regclass)",
-             stStatement, column->ObjName(), dboField, odbAlter, column->OwnName);
+             stStatement, column->ObjName(), dboField, odbAlter, column->OwnName));
 }
 
 void TKorrin::AlterGenerators() {

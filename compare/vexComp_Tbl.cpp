@@ -1097,10 +1097,10 @@ void TKorrin::AlterFields() {
       if (fld->Inherited) {
         // Type and nullability follow the parent; a default may be the child's own.
         if (fld->DefValue() != target->DefValue())
-          Exec().Add(twin->AlterOnlyPrefix() + " ALTER COLUMN " + column +
+          ForObj(fld.get(), Exec().Add(twin->AlterOnlyPrefix() + " ALTER COLUMN " + column +
                          (fld->DefValue().empty() ? std::string(" DROP DEFAULT")
                                                   : " SET DEFAULT " + fld->DefValue()),
-                     stStatement, fld->ObjName(), dboField, odbAlter, twin->ObjName());
+                     stStatement, fld->ObjName(), dboField, odbAlter, twin->ObjName()));
         continue;
       }
       if (RebuildGeneratedColumn(*table, *fld, *target))

@@ -161,7 +161,7 @@ void TKorrin::RebuildRepartitioned() {
 
 void TKorrin::AlterTableForm(TTblData &aMaster, TTblData &aTarget) {
   auto add = [&](const std::string &text) {
-    Exec().Add(text, stStatement, aTarget.ObjName(), dboTable, odbAlter, "");
+    ForObj(&aTarget, Exec().Add(text, stStatement, aTarget.ObjName(), dboTable, odbAlter, ""));
   };
   if (aMaster.Rebuilt)
     return;
@@ -205,8 +205,8 @@ void TKorrin::AlterTableForm(TTblData &aMaster, TTblData &aTarget) {
 void TKorrin::DetachFromParent(TTblData &aTarget) {
   if (!aTarget.IsPartition())
     return;
-  Exec().Add("ALTER TABLE " + aTarget.PartitionOfName + " DETACH PARTITION " + aTarget.ObjFullName(),
-             stStatement, aTarget.ObjName(), dboTable, odbAlter, "");
+  ForObj(&aTarget, Exec().Add("ALTER TABLE " + aTarget.PartitionOfName + " DETACH PARTITION " + aTarget.ObjFullName(),
+             stStatement, aTarget.ObjName(), dboTable, odbAlter, ""));
   aTarget.PartitionOf.clear();
   aTarget.PartitionOfName.clear();
   aTarget.PartitionBound.clear();
@@ -235,8 +235,8 @@ bool TKorrin::RebuildGeneratedColumn(TTblData &aTable, TFldData &aMaster, TFldDa
 
 void TKorrin::DropColumnForm(TTblData &aTable, TFldData &aMaster, TFldData &aTarget) {
   auto add = [&](const std::string &change) {
-    Exec().Add(AlterColumnPrefix(aTarget) + change, stStatement, aMaster.ObjName(), dboField,
-               odbAlter, aTable.ObjName());
+    ForObj(&aMaster, Exec().Add(AlterColumnPrefix(aTarget) + change, stStatement, aMaster.ObjName(), dboField,
+               odbAlter, aTable.ObjName()));
   };
   // A generated column that becomes a plain one keeps its values.
   if (aTarget.IsGeneratedStored() && !aMaster.IsGeneratedStored()) {
@@ -258,8 +258,8 @@ void TKorrin::AlterColumnForm(TTblData &aTable, TFldData &aMaster, TFldData &aTa
   if (SameColumnForm(aMaster, aTarget) || !aMaster.Identity)
     return;
   auto add = [&](const std::string &change) {
-    Exec().Add(AlterColumnPrefix(aTarget) + change, stStatement, aMaster.ObjName(), dboField,
-               odbAlter, aTable.ObjName());
+    ForObj(&aMaster, Exec().Add(AlterColumnPrefix(aTarget) + change, stStatement, aMaster.ObjName(), dboField,
+               odbAlter, aTable.ObjName()));
   };
   if (!aTarget.Identity) {
     DropSerialSequence(aTarget);
@@ -269,17 +269,17 @@ void TKorrin::AlterColumnForm(TTblData &aTable, TFldData &aMaster, TFldData &aTa
   if (aMaster.IdentityAlways != aTarget.IdentityAlways)
     add(" SET " + aMaster.IdentityKindText());
   if (aMaster.IdentityOptions != aTarget.IdentityOptions)
-    Exec().Add("ALTER SEQUENCE " + aMaster.IdentitySequence + " " + aMaster.IdentityOptions,
-               stStatement, aMaster.ObjName(), dboField, odbAlter, aTable.ObjName());
+    ForObj(&aMaster, Exec().Add("ALTER SEQUENCE " + aMaster.IdentitySequence + " " + aMaster.IdentityOptions,
+               stStatement, aMaster.ObjName(), dboField, odbAlter, aTable.ObjName()));
 }
 
 void TKorrin::DropSerialSequence(TFldData &aTarget) {
   if (!aTarget.IsSerial() || aTarget.OwnObj == nullptr)
     return;
   // Its default reads the sequence; both go before the column gets its own.
-  Exec().Add("ALTER TABLE " + aTarget.OwnObj->ObjFullName() + " ALTER COLUMN " +
+  ForObj(&aTarget, Exec().Add("ALTER TABLE " + aTarget.OwnObj->ObjFullName() + " ALTER COLUMN " +
                  aTarget.QuoteIdent(aTarget.ObjName()) + " DROP DEFAULT",
-             stStatement, aTarget.ObjName(), dboField, odbAlter, aTarget.OwnName);
+             stStatement, aTarget.ObjName(), dboField, odbAlter, aTarget.OwnName));
   for (TDbObj *obj : Target().Gnr) {
     auto *sequence = static_cast<TGnrData *>(obj);
     if (sequence->OwnerTable == aTarget.OwnObj->ObjKeyDef() &&
