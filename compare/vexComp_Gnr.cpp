@@ -54,7 +54,8 @@ TFldData *ColumnTurnedSerial(const TGnrData &sequence, TCustomObjs &master) {
     return nullptr;
   TDbObj *table = master.Tbl.Find(sequence.OwnerTable);
   auto *column = table ? dynamic_cast<TFldData *>(table->FindFieldObj(sequence.OwnerColumn)) : nullptr;
-  return column != nullptr && column->IsSerial() && column->RefObj() != nullptr ? column : nullptr;
+  auto *twin = column != nullptr ? dynamic_cast<TFldData *>(column->RefObj()) : nullptr;
+  return twin != nullptr && column->IsSerial() && !twin->IsSerial() ? column : nullptr;
 }
 
 // A target sequence whose owning column (or its table) this script has dropped: the

@@ -205,7 +205,6 @@ void TPGDBExtract::RunKinds() {
   if (Wants(coUnique)) {
     LogLine("Extracting unique constraints...");
     ExtractUniqueConstraints();
-    LogLine("Extracting exclusion constraints...");
     ExtractExclusionConstraints();
   }
   if (!ProgressStep(9))
