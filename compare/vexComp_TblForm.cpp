@@ -247,7 +247,11 @@ void TKorrin::DropColumnForm(TTblData &aTable, TFldData &aMaster, TFldData &aTar
   // Before its nullability or default changes: an identity column keeps NOT NULL and has
   // no default.
   if (aTarget.Identity && (!aMaster.Identity || aMaster.IdentitySequence != aTarget.IdentitySequence)) {
-    add(" DROP IDENTITY");
+    // Its place in the frame is the right one: before the new sequence that may take the
+    // identity's sequence name. Tied to the column, the dependency order would move it
+    // behind that sequence's create, which the column's new default waits for.
+    Exec().Add(AlterColumnPrefix(aTarget) + " DROP IDENTITY", stStatement, aMaster.ObjName(), dboField, odbAlter,
+               aTable.ObjName());
     aTarget.Identity = false;
     aTarget.IdentityOptions.clear();
     aTarget.IdentitySequence.clear();
@@ -280,12 +284,19 @@ void TKorrin::DropSerialSequence(TFldData &aTarget) {
   ForObj(&aTarget, Exec().Add("ALTER TABLE " + aTarget.OwnObj->ObjFullName() + " ALTER COLUMN " +
                  aTarget.QuoteIdent(aTarget.ObjName()) + " DROP DEFAULT",
              stStatement, aTarget.ObjName(), dboField, odbAlter, aTarget.OwnName));
+  const size_t before = Exec().StatSeq.size();
   for (TDbObj *obj : Target().Gnr) {
     auto *sequence = static_cast<TGnrData *>(obj);
     if (sequence->OwnerTable == aTarget.OwnObj->ObjKeyDef() &&
         sequence->OwnerColumn == aTarget.ObjName() && sequence->RefObj() == nullptr)
       sequence->DropDependDef();
   }
+  // The drop is a step of the column's change: the identity that follows takes the
+  // sequence's name. Counted as the column's statement it keeps its place between them,
+  // where the sequence's own links would move it behind every change of the column.
+  for (size_t i = before; i < Exec().StatSeq.size(); ++i)
+    if (Exec().StatSeq[i]->Typ != stComment)
+      Exec().StatSeq[i]->Obj = &aTarget;
 }
 
 } // namespace vex
