@@ -90,6 +90,10 @@ std::string TPGTypeOptions::BaseOptionsDef() const {
 }
 
 std::string TPGTypeOptions::OptionsDef() const {
+  if (IsEnum())
+    return EnumDef();
+  if (IsRange())
+    return RangeDef();
   return Flds.IsEmpty() ? BaseOptionsDef() : AttributesDef();
 }
 
@@ -215,7 +219,11 @@ void TKorrin::AlterDomains() {
     auto *twin = dynamic_cast<TDmnData *>(domain->RefObj());
     if (domain->CompExclude || twin == nullptr)
       continue;
-    if (domain->IsPGType()) {
+    if (domain->PGOptions->IsEnum() && twin->PGOptions->IsEnum()) {
+      AlterEnumLabels(domain, twin);
+    } else if (domain->PGOptions->IsRange() && twin->PGOptions->IsRange()) {
+      AlterRange(domain, twin);
+    } else if (domain->IsPGType()) {
       AlterTypeAttributes(domain, twin);
     } else if (!RebuildDomain(domain, twin)) {
       AlterDomainDefault(domain, twin);

@@ -15,7 +15,8 @@ namespace vex {
 class TDmnData;
 
 // PostgreSQL options of a type. PGType tells a type from a domain; a composite type has
-// attributes in Flds, a base type its support functions and storage options.
+// attributes in Flds, a base type its support functions and storage options, an
+// enumeration its labels and a range type its subtype and support functions.
 class TPGTypeOptions : public TObject {
 public:
   explicit TPGTypeOptions(TDmnData *aDmnData) : dmnData(aDmnData) {}
@@ -37,6 +38,21 @@ public:
   std::unique_ptr<TFldData> Element; // element type of an array type
   std::string Delimiter;
   TFldList Flds; // attributes of a composite type, in order
+
+  // The kind of type, as pg_type.typtype has it: 'b' base, 'c' composite, 'e' enumeration,
+  // 'r' range.
+  char TypType = 'b';
+  TStringList EnumLabels; // labels of an enumeration, in their sort order
+  // Clauses of a range type, each written as the server names the object (qualified
+  // where it is not on the path); empty when the subtype's default applies.
+  std::string RangeSubtype, RangeOpClass, RangeCollation, RangeCanonical, RangeSubtypeDiff,
+      RangeMultirange;
+
+  bool IsEnum() const { return PGType && TypType == 'e'; }
+  bool IsRange() const { return PGType && TypType == 'r'; }
+  // " AS ENUM (...)" and " AS RANGE (...)" (vexComp_Enm.cpp).
+  std::string EnumDef() const;
+  std::string RangeDef() const;
 
 private:
   std::string AttributesDef() const;

@@ -3,6 +3,9 @@
 #include "compare/vexComp_Tbl.h"
 #include "compare/vexKorrin.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace vex {
 
 namespace {
@@ -32,6 +35,57 @@ std::string MaxValueClause(const TGnrData &master) {
   if (!master.MaxValue().empty())
     return " maxvalue " + master.MaxValue();
   return Descending(master) ? std::string(" maxvalue ") + kBigintMaximum : " no maxvalue";
+}
+
+// The bounds a sequence has in effect: an empty limit stands for the default of its type
+// and direction.
+struct TSequenceRange {
+  long long Min;
+  long long Max;
+};
+
+long long TypeMaximum(const std::string &dataType) {
+  if (dataType == "smallint")
+    return 32767;
+  if (dataType == "integer")
+    return 2147483647;
+  return 9223372036854775807LL;
+}
+
+TSequenceRange RangeOf(const TGnrData &sequence) {
+  const long long typeMax = TypeMaximum(sequence.DataType);
+  const long long typeMin = -typeMax - 1;
+  TSequenceRange range{Descending(sequence) ? typeMin : 1, Descending(sequence) ? -1 : typeMax};
+  try {
+    if (!sequence.MinValue.empty())
+      range.Min = std::stoll(sequence.MinValue);
+    if (!sequence.MaxValue().empty())
+      range.Max = std::stoll(sequence.MaxValue());
+  } catch (const std::exception &) {
+    // A bound that is no integer leaves the type's bound; the server will say more.
+  }
+  return range;
+}
+
+// " restart with" the master's start value (held inside the new range) when the target's
+// current value lies outside the master's range; nothing otherwise.
+std::string RestartClause(const TGnrData &master, const TGnrData &target) {
+  const std::string &currentText = target.LastValue.empty() ? target.StartWith : target.LastValue;
+  long long current = 0;
+  long long start = 0;
+  try {
+    current = std::stoll(currentText);
+    start = master.StartWith.empty() ? 0 : std::stoll(master.StartWith);
+  } catch (const std::exception &) {
+    return {};
+  }
+  const TSequenceRange range = RangeOf(master);
+  if (current >= range.Min && current <= range.Max)
+    return {};
+  if (master.StartWith.empty())
+    start = Descending(master) ? range.Max : range.Min;
+  start = std::clamp(start, range.Min, range.Max);
+  return " restart with " + std::to_string(start);
 }
 
 // A column of the master that a serial type declares and that this script has added (in a
@@ -135,6 +189,8 @@ std::string TGnrData::DefWith(bool withOwner) const {
   if (Temporary)
     text += "TEMPORARY ";
   text += "SEQUENCE " + ObjFullName();
+  if (!DataType.empty())
+    text += " AS " + DataType;
   auto clause = [&text](const char *keyword, const std::string &value) {
     if (!value.empty())
       text += keyword + value;
@@ -218,16 +274,21 @@ void TKorrin::AlterGenerator(TGnrData *aMaster, TGnrData *aTarget) {
   if (!aMaster->IncrementBy.empty() && aMaster->IncrementBy != aTarget->IncrementBy)
     alter(" increment by " + aMaster->IncrementBy);
 
-  // Both bounds in one statement: moved one at a time, the range could be empty in between.
-  // The server also refuses bounds that leave the start value outside, so the master's
-  // start value comes along when it differs.
+  // Type and both bounds in one statement: moved one at a time, the range could be empty
+  // in between. The server also refuses bounds that leave the start value or the current
+  // value outside, so the master's start value comes along when it differs, and a
+  // current value outside the new range restarts the sequence.
   std::string limits;
+  if (aMaster->DataType != aTarget->DataType)
+    limits += " as " + (aMaster->DataType.empty() ? std::string("bigint") : aMaster->DataType);
   if (aMaster->MinValue != aTarget->MinValue)
     limits += MinValueClause(*aMaster);
   if (aMaster->MaxValue() != aTarget->MaxValue())
     limits += MaxValueClause(*aMaster);
   if (!limits.empty() && !aMaster->StartWith.empty() && aMaster->StartWith != aTarget->StartWith)
     limits += " start with " + aMaster->StartWith;
+  if (!limits.empty())
+    limits += RestartClause(*aMaster, *aTarget);
   if (!limits.empty())
     alter(limits);
 

@@ -42,6 +42,11 @@ public:
   bool IsOwned() const { return !OwnerColumn.empty(); }
 
   std::int32_t Value = 0; // not used on PostgreSQL
+  // The AS type ("integer", "smallint"); empty for bigint, the server's default.
+  std::string DataType;
+  // The value the sequence last gave out; empty when it has given out none (or may not be
+  // read). Data, not structure: it only decides whether changed bounds need a restart.
+  std::string LastValue;
   std::string MinValue;
   std::string StartWith;
   std::string IncrementBy;

@@ -133,6 +133,9 @@ void TPGDBExtract::RunKinds() {
     ExtractDomains();
     LogLine("Extracting types...");
     ExtractTypes();
+    LogLine("Extracting enumerations and ranges...");
+    ExtractEnums();
+    ExtractRanges();
     if (fStopped)
       return;
     LogLine("Extracting operators...");
@@ -219,7 +222,15 @@ void TPGDBExtract::RunKinds() {
     LogLine("Extracting check constraints...");
     ExtractCheckConstraints();
   }
-  if (!ProgressStep(11) || !ProgressStep(12) || !ProgressStep(13))
+  if (!ProgressStep(11) || !ProgressStep(12))
+    return;
+  // Grants are linked to the objects read above, routines by their catalog oid.
+  if (Wants(coObjGrant)) {
+    LogLine("Extracting privileges...");
+    ExtractGrants();
+  }
+  fRoutineByOid.clear();
+  if (!ProgressStep(13))
     return;
 
   LogLine("Extracting dependencies...");
@@ -360,6 +371,11 @@ std::string UserSchemaCondition(const std::string &ns) {
   // Every session's temporary schemas, not just the first one's.
   return ns + ".nspname not in ('information_schema', 'pg_catalog', 'pg_toast') and " + ns +
          ".nspname !~ '^pg_(toast_)?temp_[0-9]+$'";
+}
+
+std::string TPGDBExtract::NotExtensionMember(const std::string &catalog, const std::string &oidColumn) {
+  return "not exists (select 1 from pg_catalog.pg_depend xd where xd.classid = 'pg_catalog." + catalog +
+         "'::pg_catalog.regclass and xd.objid = " + oidColumn + " and xd.deptype = 'e')";
 }
 
 void TPGDBExtract::AddSystemSchemaFilter(TVEXQuery &q, const std::string &ns,

@@ -91,6 +91,10 @@ protected:
   void ExtractExtensions();
   void ExtractDomains();
   void ExtractTypes();
+  // Enumerations with their labels and range types with their clauses
+  // (vexPGExtractTypeKinds.cpp).
+  void ExtractEnums();
+  void ExtractRanges();
   void ExtractTables();
   // Persistence, storage parameters, partition key and bound, parents of the table in the
   // current row; and the links of child tables to their parents.
@@ -108,6 +112,9 @@ protected:
   // (vexPGExtractRoutines).
   void ExtractFunctions();
   void ExtractTriggers();
+  // Privileges of every kind and default privileges (vexPGExtractGrants.cpp), linked to
+  // the objects of this run they are on.
+  void ExtractGrants();
   // True when the catalog table TABLE of pg_catalog has the column COLUMN.
   bool CatalogHasColumn(const std::string &table, const std::string &column);
   // The routines of the running extraction by catalog oid, for linking triggers and the
@@ -153,6 +160,9 @@ protected:
   // The owner lines above, added to Q's statement when there is one.
   void AddOwnerSelect(TVEXQuery &q) const;
   void AddOwnerJoin(TVEXQuery &q, const std::string &ownerColumn, const std::string &indent = "") const;
+  // A condition that keeps out the objects of CATALOG (e.g. "pg_type") whose oid is OIDCOLUMN
+  // and that belong to an extension: the extension brings them along.
+  static std::string NotExtensionMember(const std::string &catalog, const std::string &oidColumn);
   // Lines that keep the system schemas out, for the namespace alias NS.
   void AddSystemSchemaFilter(TVEXQuery &q, const std::string &ns, const std::string &firstWord) const;
   // The FROM part shared by the table and view queries: the relation (alias c) with its

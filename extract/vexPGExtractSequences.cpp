@@ -61,6 +61,11 @@ void TPGDBExtract::ExtractSequences() {
   sql.clear();
   sql.push_back(" SELECT n.nspname AS schemaname, c.relname AS SEQNAME,");
   sql.push_back("s.seqstart, s.seqincrement, s.seqmax, s.seqmin, s.seqcache, s.seqcycle,");
+  sql.push_back("pg_catalog.format_type(s.seqtypid, null) as seqtype,");
+  // The value given out last decides whether changed bounds need a restart; it can only
+  // be read with a privilege on the sequence.
+  sql.push_back("case when pg_catalog.has_sequence_privilege(c.oid, 'SELECT,USAGE')"
+                " then pg_catalog.pg_sequence_last_value(c.oid) end as seqlast,");
   sql.push_back("pg_get_userbyid(c.relowner) AS seqowner");
   sql.push_back(" FROM pg_catalog.pg_class c");
   sql.push_back(" LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace");
@@ -87,6 +92,9 @@ void TPGDBExtract::ExtractSequences() {
         if (std::string max = fQ->FieldByName("SEQMAX").AsString(); max != kBigintMaximum)
           gnr->SetMaxValue(max);
         gnr->Cycle = fQ->FieldByName("SEQCYCLE").AsBoolean();
+        if (std::string type = fQ->FieldByName("SEQTYPE").AsString(); type != "bigint")
+          gnr->DataType = type;
+        gnr->LastValue = fQ->FieldByName("SEQLAST").AsString();
         // The cache size is structure too: without it every sequence made here would get the
         // default of this library instead of the master's.
         gnr->SetCache(fQ->FieldByName("SEQCACHE").AsString());

@@ -536,7 +536,7 @@ std::string TDbObj::QuoteIdent(const std::string &Ident) const {
 std::string TDbObj::DescriptionKindWord() const {
   switch (ObjClass()) {
   case TDbObjClass::Dmn:
-    return "DOMAIN";
+    return IsPGType() ? "TYPE" : "DOMAIN";
   case TDbObjClass::Tbl:
     return "TABLE";
   case TDbObjClass::Viw:
