@@ -5,10 +5,12 @@
 // ALTER TYPE ... ADD VALUE, each beside a label it follows in the master. The server
 // refuses to use such a label before its transaction commits, and the change script runs
 // in one transaction; when the master's definitions mention a new label, or labels were
-// removed or reordered, the type is rebuilt instead: the old type steps aside under
-// another name, the master's type is created, every column of the old type is converted
-// through text (rows keep their values; a value whose label is gone makes the script
-// fail and the transaction leaves the target as it was) and the old type is dropped.
+// removed or reordered, the type is rebuilt instead: every column of the old type is
+// converted to text, the old type is dropped, the master's type is created and the columns
+// are converted to it (rows keep their values; a value whose label is gone makes the
+// script fail and the transaction leaves the target as it was).
+// A range type whose definition changed is rebuilt the same way, its multirange type and
+// the columns of either converted along.
 
 #include "compare/vexComp_Dmn.h"
 #include "compare/vexComp_Prc.h"
@@ -22,8 +24,6 @@ namespace vex {
 namespace {
 
 constexpr const char *kCRLF = "\r\n";
-// The name the old type of a rebuilt enumeration carries until it is dropped.
-constexpr const char *kRebuildSuffix = "__kelm_old";
 
 std::string Literal(const std::string &text) { return QuoteLiteral(text, dbPostgreSQL); }
 
@@ -52,16 +52,32 @@ std::string MasterDefinitions(TCustomObjs &master) {
   return texts;
 }
 
-// The columns of the target's tables whose type is the enumeration ATYPE (or an array of
-// it) and that exist at this point of the script.
-std::vector<TFldData *> ColumnsOfType(TCustomObjs &target, const TDbObj *aType) {
+// TEXT without the double quotes of quoted identifiers.
+std::string Unquoted(const std::string &text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '"')
+      plain += text[i];
+    else if (i + 1 < text.size() && text[i + 1] == '"')
+      plain += text[++i];
+  }
+  return plain;
+}
+
+// The columns of the target's tables whose type is ATYPE, or the multirange type of a
+// range (or an array of either), and that exist at this point of the script.
+std::vector<TFldData *> ColumnsOfType(TCustomObjs &target, const TDmnData *aType) {
+  const std::string multirange = Unquoted(aType->PGOptions->RangeMultirange);
   std::vector<TFldData *> columns;
   for (TDbObj *obj : target.Tbl) {
     if (!obj->GetObjCreated())
       continue;
-    for (const auto &fld : static_cast<TTblData *>(obj)->Flds)
-      if (fld->GetObjCreated() && FindDomain(target, *fld) == aType)
+    for (const auto &fld : static_cast<TTblData *>(obj)->Flds) {
+      const bool ofMultirange = !multirange.empty() && fld->FieldType == iftDomain &&
+                                fld->DomainSchema + "." + fld->DomainName == multirange;
+      if (fld->GetObjCreated() && (FindDomain(target, *fld) == aType || ofMultirange))
         columns.push_back(fld.get());
+    }
   }
   return columns;
 }
@@ -122,7 +138,7 @@ void TKorrin::AlterEnumLabels(TDmnData *aMaster, TDmnData *aTarget) {
     });
   }
   if (!inPlace) {
-    RebuildEnum(aMaster, aTarget);
+    RebuildType(aMaster, aTarget);
     return;
   }
   const std::string prefix = "ALTER TYPE " + aMaster->ObjFullName() + " ADD VALUE ";
@@ -142,7 +158,7 @@ void TKorrin::AlterEnumLabels(TDmnData *aMaster, TDmnData *aTarget) {
   aTarget->PGOptions->EnumLabels = wanted;
 }
 
-void TKorrin::RebuildEnum(TDmnData *aMaster, TDmnData *aTarget) {
+void TKorrin::RebuildType(TDmnData *aMaster, TDmnData *aTarget) {
   TCustomObjs &target = Target();
   // Routines with the type in their signature cannot change it: they go first and come
   // back from the master's definitions once the new type is there.
@@ -153,9 +169,6 @@ void TKorrin::RebuildEnum(TDmnData *aMaster, TDmnData *aTarget) {
       routines.push_back(obj);
     }
 
-  const std::string oldName = aTarget->ObjName() + kRebuildSuffix;
-  const std::string oldFullName =
-      aTarget->QuoteIdent(aTarget->Schema()) + "." + aTarget->QuoteIdent(oldName);
   auto add = [&](const std::string &text) {
     Exec().Add(text, stStatement, aMaster->ObjName(), dboEnum, odbAlter, "");
   };
@@ -165,34 +178,47 @@ void TKorrin::RebuildEnum(TDmnData *aMaster, TDmnData *aTarget) {
   for (TFldData *column : columns)
     column->DoBeforeDrop();
 
-  AddGroupComment("Rebuild enumeration " + aMaster->ObjFullName());
-  add("ALTER TYPE " + aTarget->ObjFullName() + " RENAME TO " + aTarget->QuoteIdent(oldName));
-  add(aMaster->CreateDef());
+  // The columns hold their values as text while the type is replaced: a renamed type
+  // would keep its constructor functions and its multirange under the old names.
+  struct TConverted {
+    std::string Alter;    // ALTER TABLE ... ALTER COLUMN ...
+    std::string Column;   // the quoted column name
+    std::string Type;     // the new type, with array brackets
+    std::string Default;  // the default to set again
+  };
+  std::vector<TConverted> converted;
+  AddGroupComment("Rebuild type " + aMaster->ObjFullName());
   for (TFldData *column : columns) {
-    const std::string alter = "ALTER TABLE " + column->GetOwnObj()->ObjFullName() +
-                              " ALTER COLUMN " + column->QuoteIdent(column->ObjName());
+    TConverted c;
+    c.Alter = "ALTER TABLE " + column->GetOwnObj()->ObjFullName() + " ALTER COLUMN " +
+              column->QuoteIdent(column->ObjName());
+    c.Column = column->QuoteIdent(column->ObjName());
     // The default names the old type; it is set again once the column has the new one.
-    std::string defValue = column->DefValue();
+    c.Default = column->DefValue();
     if (TDbObj *masterTable = Master().Tbl.Find(column->GetOwnObj()->ObjKeyDef()))
       if (auto *masterColumn = static_cast<TFldData *>(masterTable->FindFieldObj(column->ObjName())))
-        defValue = masterColumn->DefValue();
+        c.Default = masterColumn->DefValue();
     if (!column->DefValue().empty())
-      add(alter + " DROP DEFAULT");
-    std::string brackets, textType = "text";
-    for (size_t i = 0; i < column->ArrayBounds.size(); ++i) {
+      add(c.Alter + " DROP DEFAULT");
+    std::string brackets;
+    for (size_t i = 0; i < column->ArrayBounds.size(); ++i)
       brackets += "[]";
-      textType += "[]";
-    }
-    const std::string type = aMaster->ObjFullName() + brackets;
-    add(alter + " TYPE " + type + " USING " + column->QuoteIdent(column->ObjName()) + "::" +
-        textType + "::" + type);
-    if (!defValue.empty())
-      add(alter + " SET DEFAULT " + defValue);
-    column->SetDefValue(defValue);
+    const bool ofMultirange = FindDomain(target, *column) != aTarget;
+    c.Type = (ofMultirange ? aMaster->PGOptions->RangeMultirange : aMaster->ObjFullName()) + brackets;
+    add(c.Alter + " TYPE text" + brackets + " USING " + c.Column + "::text" + brackets);
+    column->SetDefValue(c.Default);
+    converted.push_back(std::move(c));
   }
-  add("DROP TYPE " + oldFullName);
+  add("DROP TYPE " + aTarget->ObjFullName());
+  add(aMaster->CreateDef());
+  for (const TConverted &c : converted) {
+    add(c.Alter + " TYPE " + c.Type + " USING " + c.Column + "::" + c.Type);
+    if (!c.Default.empty())
+      add(c.Alter + " SET DEFAULT " + c.Default);
+  }
   AddSeparator();
   aTarget->PGOptions->EnumLabels = aMaster->PGOptions->EnumLabels;
+  aTarget->PGOptions->RangeMultirange = aMaster->PGOptions->RangeMultirange;
   for (TDbObj *routine : routines)
     if (TDbObj *master = routine->RefObj())
       master->CreateDependDef();
@@ -203,12 +229,10 @@ void TKorrin::RebuildEnum(TDmnData *aMaster, TDmnData *aTarget) {
 }
 
 void TKorrin::AlterRange(TDmnData *aMaster, TDmnData *aTarget) {
-  if (aMaster->Def() == aTarget->Def())
-    return;
-  // A range type has no ALTER for its definition; what uses it goes with it and comes
-  // back from the master's definitions.
-  aTarget->DropDependDef();
-  aMaster->CreateDependDef();
+  // A range type has no ALTER for its definition: it is rebuilt like an enumeration, its
+  // values converted through their text.
+  if (aMaster->Def() != aTarget->Def())
+    RebuildType(aMaster, aTarget);
 }
 
 } // namespace vex

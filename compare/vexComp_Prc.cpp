@@ -196,7 +196,7 @@ std::string TPrcData::FunctionTextWith(const std::string &body) const {
     text += " STRICT";
   if (SecurityDefiner)
     text += " SECURITY DEFINER";
-  return text;
+  return text + RoutineOptions + SetClauses;
 }
 
 std::string TPrcData::FunctionText() const { return FunctionTextWith(Body()); }
@@ -209,6 +209,11 @@ std::string TPrcData::AlterDef() const {
   if (TCustomSQLExec *exec = SQLExec())
     exec->SetCurrentSchema(Schema());
   return "CREATE OR REPLACE " + FunctionText();
+}
+
+std::string TPrcData::DescriptionTarget() const {
+  return (Schema().empty() ? std::string() : QuoteIdent(Schema()) + ".") + QuoteIdent(ObjName()) +
+         ParamDef(false);
 }
 
 std::string TPrcData::DropDef() const {

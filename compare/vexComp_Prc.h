@@ -48,6 +48,9 @@ public:
   std::string DropDef() const override;
   // Switches the executor to the function's schema; "CREATE OR REPLACE " + function text.
   std::string AlterDef() const override;
+  // COMMENT ON FUNCTION or PROCEDURE, the routine named with its parameters only.
+  std::string DescriptionKindWord() const override { return Func ? "FUNCTION" : "PROCEDURE"; }
+  std::string DescriptionTarget() const override;
 
   // The empty function as CREATE OR REPLACE text (it keeps signature and return type).
   std::string AlterEmptyDef() const;
@@ -77,6 +80,11 @@ public:
   std::string Volatile; // volatility keyword, written as is
   bool ProcStrict = false;
   bool SecurityDefiner = false;
+  // The other options as the server writes them after SECURITY DEFINER: LEAKPROOF,
+  // PARALLEL, COST and ROWS where they differ from the defaults (" LEAKPROOF COST 10"),
+  // then one line per SET clause ("\r\nSET search_path TO 'public'").
+  std::string RoutineOptions;
+  std::string SetClauses;
   std::string RetValue; // return type text; the first Returns column's type when empty
   bool RetSetOf = false;
   std::string ProcOption, ModifiesSqlData, DynamicResultSets, Deterministic, Exportable,

@@ -362,6 +362,9 @@ public:
   std::string TableSpace, Partition1, Partition2;
   bool VolatileCardinality = false;
   bool WithOids = false;
+  // Row-level security: enabled, and forced on the table's owner too.
+  bool RowSecurity = false;
+  bool ForceRowSecurity = false;
 
   // PostgreSQL table forms (vexComp_TblForm.cpp).
   bool Unlogged = false;

@@ -17,9 +17,9 @@ constexpr TCmpObjSetType kKeyKinds{coPrimaryKey, coForeignKey, coUnique, coCheck
 constexpr TCmpObjSetType kGrantKinds{coRoleGrant, coUserGrant, coObjGrant};
 
 // The per-kind lists of a collection in the order objects are paired.
-std::array<TObjList *, 22> PairingLists(TCustomObjs &o) {
-  return {&o.Sch, &o.Ext, &o.Dmn, &o.Tbl, &o.Prc, &o.Trg, &o.Gnr, &o.Exc, &o.Udf, &o.Viw, &o.Idx,
-          &o.Rol, &o.Gnt, &o.Ctr, &o.Def, &o.Pkg, &o.Rul, &o.Pbl, &o.Opr, &o.Opc, &o.Cnv, &o.Evt};
+std::array<TObjList *, 23> PairingLists(TCustomObjs &o) {
+  return {&o.Sch, &o.Ext, &o.Dmn, &o.Tbl, &o.Prc, &o.Trg, &o.Gnr, &o.Exc, &o.Udf, &o.Viw, &o.Idx, &o.Rol,
+          &o.Gnt, &o.Ctr, &o.Def, &o.Pkg, &o.Rul, &o.Pbl, &o.Opr, &o.Opc, &o.Cnv, &o.Evt, &o.Pol};
 }
 
 bool HasFieldList(const TDbObj &obj) {
@@ -286,6 +286,8 @@ void TKorrin::RunSteps() {
   // 3: the database character set exists for InterBase only.
   step(schemas, nullptr, [&] { CreateSchemas(); });   // 4
   step(schemas, nullptr, [&] { DescribeSchemas(); }); // 5
+  // Event triggers would fire on the script's own statements: the changed ones go first.
+  step(postgres && Compares(coTrigger), nullptr, [&] { DropEventTriggers(); });
   // Extensions come before anything that may use their types, functions or operators.
   step(postgres, nullptr, [&] {
     CreateExtensions();
@@ -315,6 +317,8 @@ void TKorrin::RunSteps() {
   step(Compares(coTrigger), "Đang kiểm tra Trigger cần xóa...", [&] { DropTriggers(); }); // 14
   step(Compares(coIndex), "Đang kiểm tra index cần xóa...", [&] { DropIndexes(); }); // 15
   step(Compares(coView), "Đang kiểm tra view cần xóa...", [&] { DropViews(); }); // 16
+  // Policies that go or change leave before what they use is dropped.
+  step(Compares(coRule), nullptr, [&] { DropPolicies(); });
   step(Compares(coFunction), "Đang kiểm tra function cần sửa...",
        [&] { AlterFunctions(); }); // 17
   // 18: exceptions belong to other systems.
@@ -365,6 +369,15 @@ void TKorrin::RunSteps() {
   });
   step(Compares(coProcedure), "Đang kiểm tra Procedure cần sửa...",
        [&] { AlterProcedures(); }); // 39
+  // Aggregates dropped on the way because a routine they use changed come back.
+  step(Compares(coProcedure), nullptr, [&] { RecreateAggregates(); });
+  step(true, nullptr, [&] { DescribeUnchangedObjects(); });
+  // Row security and policies once the tables, routines and views they use are in place;
+  // like rules they are expressions on tables, compared with the rules.
+  step(Compares(coRule), nullptr, [&] {
+    AlterRowSecurity();
+    CreatePolicies();
+  });
   // 40: column positions are rewritten for InterBase and Microsoft SQL Server only.
   step(Compares(coTable), "Đang kiểm tra table...", [] {}); // 41: publications (Sybase)
   step(Compares(coRole), nullptr, [&] { CreateRoles(); }); // 42
@@ -386,6 +399,7 @@ void TKorrin::RunSteps() {
     }
   });
   step(Compares(coRole), nullptr, [&] { DropRoles(); }); // 47
+  step(postgres && Compares(coTrigger), nullptr, [&] { CreateEventTriggers(); });
 }
 
 } // namespace vex

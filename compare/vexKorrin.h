@@ -90,7 +90,7 @@ public:
   // The label difference of one enumeration pair: labels added in place when that is
   // safe in one transaction, else the type rebuilt with its columns (vexComp_Enm.cpp).
   void AlterEnumLabels(TDmnData *aMaster, TDmnData *aTarget);
-  void RebuildEnum(TDmnData *aMaster, TDmnData *aTarget);
+  void RebuildType(TDmnData *aMaster, TDmnData *aTarget);
   // A range type whose definition changed is dropped and created again.
   void AlterRange(TDmnData *aMaster, TDmnData *aTarget);
   void DropDomains();
@@ -140,6 +140,13 @@ protected:
   virtual void DropOperators();              // step 43
   virtual void AlterRules();                 // step 43
   virtual void DropRules();                  // step 43
+  virtual void DropPolicies();               // after step 16
+  virtual void AlterRowSecurity();           // after step 39
+  virtual void CreatePolicies();             // after step 39
+  virtual void RecreateAggregates();         // after step 39
+  virtual void DescribeUnchangedObjects();   // after step 39
+  virtual void DropEventTriggers();          // after step 5
+  virtual void CreateEventTriggers();        // last
   virtual void RevokeGrants();               // step 46
   virtual void CreateGrants();               // step 46
   virtual void DropRoles();                  // step 47

@@ -177,6 +177,10 @@ void TPGDBExtract::RunKinds() {
     if (fStopped)
       return;
   }
+  if (Wants(coFunction)) {
+    LogLine("Extracting aggregates...");
+    ExtractAggregates();
+  }
   if (!ProgressStep(5))
     return;
   if (Wants(coTrigger)) {
@@ -184,6 +188,8 @@ void TPGDBExtract::RunKinds() {
     ExtractTriggers();
     if (fStopped)
       return;
+    LogLine("Extracting event triggers...");
+    ExtractEventTriggers();
   }
   if (!ProgressStep(6))
     return;
@@ -224,10 +230,19 @@ void TPGDBExtract::RunKinds() {
   }
   if (!ProgressStep(11) || !ProgressStep(12))
     return;
-  // Grants are linked to the objects read above, routines by their catalog oid.
+  // Policies and grants are linked to the objects read above, routines by their catalog
+  // oid. Policies, like rules, are expressions attached to tables and go with the rules.
+  if (Wants(coRule)) {
+    LogLine("Extracting policies...");
+    ExtractPolicies();
+  }
   if (Wants(coObjGrant)) {
     LogLine("Extracting privileges...");
     ExtractGrants();
+  }
+  if (Wants(coDescription)) {
+    LogLine("Extracting comments...");
+    ReadComments();
   }
   fRoutineByOid.clear();
   if (!ProgressStep(13))

@@ -115,6 +115,15 @@ protected:
   // Privileges of every kind and default privileges (vexPGExtractGrants.cpp), linked to
   // the objects of this run they are on.
   void ExtractGrants();
+  // Aggregates (in the routine list) and event triggers, linked to the routines they name
+  // (vexPGExtractAggregates.cpp).
+  void ExtractAggregates();
+  // Comments on the kinds whose own query reads none (vexPGExtractComments.cpp).
+  void ReadComments();
+  void ExtractEventTriggers();
+  // Row-level security flags of the tables read and their policies
+  // (vexPGExtractPolicies.cpp).
+  void ExtractPolicies();
   // True when the catalog table TABLE of pg_catalog has the column COLUMN.
   bool CatalogHasColumn(const std::string &table, const std::string &column);
   // The routines of the running extraction by catalog oid, for linking triggers and the

@@ -80,6 +80,19 @@ void AddParameters(TCustomObjs *objs, TPrcData &aPrc, const std::vector<TPGParam
   }
 }
 
+// The SET clauses of a routine definition as the server writes it (one " SET name TO
+// value" line each, before the body), each on a line of its own.
+std::string SetClausesOf(const std::string &definition) {
+  std::string clauses;
+  for (const std::string &line : SplitLines(definition)) {
+    if (line.rfind("AS ", 0) == 0 || line.rfind("BEGIN ATOMIC", 0) == 0)
+      break;
+    if (line.rfind(" SET ", 0) == 0)
+      clauses += "\r\n" + line.substr(1);
+  }
+  return clauses;
+}
+
 } // namespace
 
 bool TPGDBExtract::CatalogHasColumn(const std::string &table, const std::string &column) {
@@ -153,6 +166,13 @@ void TPGDBExtract::ExtractFunctions() {
   sql.push_back("select p.oid, p.proname, p.prosrc, ns.nspname, l.lanname, p.provolatile,");
   sql.push_back("p.proisstrict, p.pronargs, p.proretset, p.probin,");
   sql.push_back("p.prorettype, p.prosecdef,");
+  // Options left at their defaults are not written, as the server's own definition does.
+  sql.push_back("case when p.proleakproof then ' LEAKPROOF' else '' end ||");
+  sql.push_back(" case p.proparallel when 's' then ' PARALLEL SAFE' when 'r' then ' PARALLEL RESTRICTED' else '' end ||");
+  sql.push_back(" case when p.procost <> case when l.lanname in ('c', 'internal') then 1 else 100 end");
+  sql.push_back("  then ' COST ' || p.procost else '' end ||");
+  sql.push_back(" case when p.proretset and p.prorows <> 0 and p.prorows <> 1000 then ' ROWS ' || p.prorows");
+  sql.push_back("  else '' end as routine_options,");
   sql.push_back(hasProKind ? "p.prokind," : "cast('f' as text) as prokind,");
   sql.push_back("pg_catalog.format_type(p.prorettype, null) as ret_type,");
   sql.push_back("rn.nspname as ret_schema, rt.typname as ret_name,");
@@ -201,6 +221,8 @@ void TPGDBExtract::ExtractFunctions() {
         prc->ProcStrict = fQ->FieldByName("PROISSTRICT").AsBoolean();
         prc->RetSetOf = fQ->FieldByName("PRORETSET").AsBoolean();
         prc->SecurityDefiner = fQ->FieldByName("PROSECDEF").AsBoolean();
+        prc->RoutineOptions = fQ->FieldByName("ROUTINE_OPTIONS").AsString();
+        prc->SetClauses = SetClausesOf(prc->Text);
 
         if (auto it = paramsByRoutine.find(oid); it != paramsByRoutine.end())
           AddParameters(Collection(), *prc, it->second);

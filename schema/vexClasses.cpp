@@ -466,6 +466,13 @@ void TDbObj::HandleDependant(TDependObj &L) {
   } else if (U->Is(TDbObjClass::Gnt)) {
     U->SetObjCreated(false);
     L.Active = false;
+  } else if (U->Is(TDbObjClass::Pol)) {
+    // A policy goes with its own table; anything else it uses needs it gone first.
+    if (U->GetOwnObj() == this)
+      U->SetObjCreated(false);
+    else
+      U->DropDependDef();
+    L.Active = false;
   }
 }
 
@@ -557,7 +564,8 @@ std::string TDbObj::DescriptionKindWord() const {
     return "EXTENSION";
   case TDbObjClass::Fld: {
     const TDbObj *owner = GetOwnObj();
-    return owner != nullptr && owner->Is(TDbObjClass::Tbl) ? "COLUMN" : "";
+    return owner != nullptr && (owner->Is(TDbObjClass::Tbl) || owner->Is(TDbObjClass::Viw)) ? "COLUMN"
+                                                                                             : "";
   }
   default:
     return {};
@@ -829,7 +837,7 @@ TCustomObjs::~TCustomObjs() {
 
 std::vector<TObjList *> TCustomObjs::AllLists() {
   return {&Sch, &Dmn, &Udf, &Trg, &Prc, &Tbl, &Exc, &Gnr, &Idx, &Viw, &Rol, &Gnt, &Ctr, &Prk,
-          &Frk, &Unq, &Chk, &Ref, &Cdf, &Rul, &Def, &Pkg, &Pbl, &Opr, &Opc, &Cnv, &Evt, &Ext};
+          &Frk, &Unq, &Chk, &Ref, &Cdf, &Rul, &Def, &Pkg, &Pbl, &Opr, &Opc, &Cnv, &Evt, &Ext, &Pol};
 }
 
 void TCustomObjs::Clear() {
@@ -905,6 +913,7 @@ TObjList *TCustomObjs::ListFor(const TDbObj &aObj) {
   case TDbObjClass::Cnv: return &Cnv;
   case TDbObjClass::Evt: return &Evt;
   case TDbObjClass::Ext: return &Ext;
+  case TDbObjClass::Pol: return &Pol;
   default: return nullptr;
   }
 }

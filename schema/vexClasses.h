@@ -309,9 +309,10 @@ protected:
   bool DescriptionsCompared() const { return InSet(CompareObjects(), coDescription); }
   // The columns of a table or view marked as not existing.
   void MarkFieldsNotCreated();
-  // Target of COMMENT ON for the kind; empty kind word when the kind has no comment.
-  std::string DescriptionKindWord() const;
-  std::string DescriptionTarget() const;
+  // Target of COMMENT ON for the kind; empty kind word when the kind has no comment. A kind
+  // class whose comment names it otherwise says so.
+  virtual std::string DescriptionKindWord() const;
+  virtual std::string DescriptionTarget() const;
 
 private:
   // One step of DoBeforeCreate for link L to U.
@@ -550,7 +551,7 @@ public:
   // Every list, in declaration order.
   std::vector<TObjList *> AllLists();
   TObjList Sch, Dmn, Udf, Trg, Prc, Tbl, Exc, Gnr, Idx, Viw, Rol, Gnt, Ctr, Prk, Frk, Unq, Chk,
-      Ref, Cdf, Rul, Def, Pkg, Pbl, Opr, Opc, Cnv, Evt;
+      Ref, Cdf, Rul, Def, Pkg, Pbl, Opr, Opc, Cnv, Evt, Pol;
   // Extensions, keyed by name: an extension belongs to the database, not to a schema.
   TObjList Ext;
   // What the server of this database offers to CREATE EXTENSION, by extension name; filled

@@ -2,7 +2,9 @@
 -- Two databases whose lines are equal have the same design. Used by the convergence suite
 -- and by scripts/corpus-converge.sh; column order is ignored (a column added later lands at
 -- the end). Members of extensions are left out of every line but their extension's: the
--- extension, with its schema and version, stands for them.
+-- extension, with its schema and version, stands for them. Comments, privileges (as the
+-- effective access lists), row security and policies, enumeration labels in order, range
+-- types, aggregates and event triggers are part of the design.
 select line from (
  select 'schema ' || quote_ident(n.nspname) as line
    from pg_namespace n
@@ -113,6 +115,9 @@ select line from (
         || ' ' || l.lanname || ' ' || p.provolatile::text
         || case when p.proisstrict then ' strict' else '' end
         || case when p.prosecdef then ' security definer' else '' end
+        || case when p.proleakproof then ' leakproof' else '' end
+        || ' parallel ' || p.proparallel::text || ' cost ' || p.procost || ' rows ' || p.prorows
+        || coalesce(' set ' || array_to_string(p.proconfig, ', '), '')
         || ' body ' || md5(p.prosrc)
    from pg_proc p join pg_namespace n on n.oid = p.pronamespace
    join pg_language l on l.oid = p.prolang
@@ -130,6 +135,7 @@ select line from (
         || ' start ' || q.start_value || ' min ' || q.min_value || ' max ' || q.max_value
         || ' increment ' || q.increment_by || ' cache ' || q.cache_size
         || case when q.cycle then ' cycle' else '' end
+        || ' as ' || format_type(q.data_type, null)
    from pg_sequences q
   where q.schemaname not in ('information_schema','pg_catalog','pg_toast')
     and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = (quote_ident(q.schemaname) || '.' || quote_ident(q.sequencename))::regclass and e.deptype = 'e')
@@ -170,4 +176,87 @@ select line from (
    from pg_opclass c join pg_namespace n on n.oid = c.opcnamespace join pg_am a on a.oid = c.opcmethod
   where n.nspname not in ('information_schema','pg_catalog','pg_toast')
     and not exists (select 1 from pg_depend e where e.classid = 'pg_opclass'::regclass and e.objid = c.oid and e.deptype = 'e')
+ union all
+ select 'enum ' || quote_ident(n.nspname) || '.' || quote_ident(t.typname) || ' ('
+        || coalesce((select string_agg(quote_literal(e.enumlabel), ', ' order by e.enumsortorder)
+                       from pg_enum e where e.enumtypid = t.oid), '') || ')'
+   from pg_type t join pg_namespace n on n.oid = t.typnamespace
+  where t.typtype = 'e' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'range ' || quote_ident(n.nspname) || '.' || quote_ident(t.typname)
+        || ' subtype ' || format_type(r.rngsubtype, null)
+        || ' opclass ' || (select quote_ident(o.opcname) from pg_opclass o where o.oid = r.rngsubopc)
+        || coalesce(' collation ' || nullif(r.rngcollation, 0)::regcollation::text, '')
+        || ' canonical ' || r.rngcanonical::regproc::text || ' diff ' || r.rngsubdiff::regproc::text
+        || ' multirange ' || format_type(r.rngmultitypid, null)
+   from pg_type t join pg_namespace n on n.oid = t.typnamespace join pg_range r on r.rngtypid = t.oid
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'aggregate ' || p.oid::regprocedure::text || ' ' || a.aggkind::text
+        || ' sfunc ' || a.aggtransfn::regproc::text || ' stype ' || format_type(a.aggtranstype, null)
+        || ' final ' || a.aggfinalfn::regproc::text || ' ' || a.aggfinalmodify::text
+        || case when a.aggfinalextra then ' extra' else '' end
+        || ' combine ' || a.aggcombinefn::regproc::text
+        || ' serial ' || a.aggserialfn::regproc::text || ' deserial ' || a.aggdeserialfn::regproc::text
+        || coalesce(' init ' || quote_literal(a.agginitval), '')
+        || ' msfunc ' || a.aggmtransfn::regproc::text || ' minvfunc ' || a.aggminvtransfn::regproc::text
+        || coalesce(' mstype ' || format_type(nullif(a.aggmtranstype, 0), null), '')
+        || coalesce(' minit ' || quote_literal(a.aggminitval), '')
+        || ' sortop ' || a.aggsortop::regoperator::text || ' parallel ' || p.proparallel::text
+   from pg_aggregate a join pg_proc p on p.oid = a.aggfnoid join pg_namespace n on n.oid = p.pronamespace
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'event trigger ' || quote_ident(e.evtname) || ' on ' || e.evtevent
+        || ' execute ' || e.evtfoid::regproc::text || ' enabled ' || e.evtenabled::text
+        || coalesce(' tags ' || array_to_string(e.evttags, ', '), '')
+   from pg_event_trigger e
+ union all
+ select 'row security ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname)
+        || case when c.relrowsecurity then ' enabled' else '' end
+        || case when c.relforcerowsecurity then ' forced' else '' end
+   from pg_class c join pg_namespace n on n.oid = c.relnamespace
+  where (c.relrowsecurity or c.relforcerowsecurity) and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'policy ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname) || ' ' || quote_ident(p.polname)
+        || ' for ' || p.polcmd::text || case when p.polpermissive then ' permissive' else ' restrictive' end
+        || ' to ' || (select string_agg(case when r = 0 then 'public' else quote_ident(pg_get_userbyid(r)) end,
+                                        ', ' order by 1) from unnest(p.polroles) r)
+        || coalesce(' using ' || pg_get_expr(p.polqual, p.polrelid), '')
+        || coalesce(' with check ' || pg_get_expr(p.polwithcheck, p.polrelid), '')
+   from pg_policy p join pg_class c on c.oid = p.polrelid join pg_namespace n on n.oid = c.relnamespace
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+ union all
+ select 'comment ' || pg_describe_object(d.classoid, d.objoid, d.objsubid) || ' ' || d.description
+   from pg_description d
+  where d.objoid >= 16384
+ union all
+ select 'privilege ' || x.kind || ' ' || x.obj || ' '
+        || case when e.grantee = 0 then 'PUBLIC' else quote_ident(pg_get_userbyid(e.grantee)) end
+        || ' ' || e.privilege_type || case when e.is_grantable then ' grantable' else '' end
+   from (select 'relation' as kind, quote_ident(n.nspname) || '.' || quote_ident(c.relname) as obj,
+                coalesce(c.relacl, acldefault(case when c.relkind = 'S' then 's' else 'r' end::"char", c.relowner)) as acl
+           from pg_class c join pg_namespace n on n.oid = c.relnamespace
+          where c.relkind in ('r', 'p', 'v', 'm', 'f', 'S') and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+         union all
+         select 'column', quote_ident(n.nspname) || '.' || quote_ident(c.relname) || '.' || quote_ident(a.attname),
+                a.attacl
+           from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace
+          where a.attacl is not null and a.attnum > 0 and not a.attisdropped and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+         union all
+         select 'schema', quote_ident(n.nspname), coalesce(n.nspacl, acldefault('n', n.nspowner))
+           from pg_namespace n
+          where n.nspname not in ('information_schema','pg_catalog','pg_toast') and n.nspname not like 'pg\_temp\_%' and n.nspname not like 'pg\_toast\_temp\_%'
+         union all
+         select 'routine', p.oid::regprocedure::text, coalesce(p.proacl, acldefault('f', p.proowner))
+           from pg_proc p join pg_namespace n on n.oid = p.pronamespace
+          where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+         union all
+         select 'type', format_type(t.oid, null), coalesce(t.typacl, acldefault('T', t.typowner))
+           from pg_type t join pg_namespace n on n.oid = t.typnamespace left join pg_class c on c.oid = t.typrelid
+          where t.typcategory <> 'A' and (t.typrelid = 0 or c.relkind = 'c') and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+         union all
+         select 'default', pg_get_userbyid(d.defaclrole) || ' ' || coalesce(quote_ident(n.nspname), '-')
+                || ' ' || d.defaclobjtype::text, d.defaclacl
+           from pg_default_acl d left join pg_namespace n on n.oid = d.defaclnamespace) x
+   cross join lateral aclexplode(x.acl) e
 ) x order by line collate "C";

@@ -1,0 +1,98 @@
+#include "compare/vexComp_Pol.h"
+
+#include "compare/vexComp_Tbl.h"
+#include "compare/vexKorrin.h"
+
+namespace vex {
+
+// ---------------------------------------------------------------------------------------
+// TPolData
+
+std::string TPolData::GetObjKeyDef() const { return Schema() + "." + TableName + "." + ObjName(); }
+
+std::string TPolData::TableFullName() const {
+  return QuoteIdent(Schema()) + "." + QuoteIdent(TableName);
+}
+
+std::string TPolData::Def() const {
+  std::string text = "CREATE POLICY " + QuoteIdent(ObjName()) + " ON " + TableFullName();
+  if (!Permissive)
+    text += " AS RESTRICTIVE";
+  text += " FOR " + Command + " TO " + Roles;
+  if (!Using.empty())
+    text += " USING (" + Using + ")";
+  if (!WithCheck.empty())
+    text += " WITH CHECK (" + WithCheck + ")";
+  return text;
+}
+
+std::string TPolData::DropDef() const {
+  return "DROP POLICY " + QuoteIdent(ObjName()) + " ON " + TableFullName();
+}
+
+std::string TPolData::DescriptionTarget() const {
+  return QuoteIdent(ObjName()) + " ON " + TableFullName();
+}
+
+// ---------------------------------------------------------------------------------------
+// Comparer steps
+
+void TKorrin::DropPolicies() {
+  bool started = false;
+  for (TDbObj *policy : Target().Pol) {
+    if (policy->CompExclude || !policy->GetObjCreated())
+      continue;
+    const TDbObj *twin = policy->RefObj();
+    if (twin != nullptr && twin->Def() == policy->Def())
+      continue;
+    if (!started)
+      AddGroupComment("Drop policies...");
+    started = true;
+    policy->DropDependDef();
+  }
+  if (started)
+    AddSeparator();
+}
+
+void TKorrin::AlterRowSecurity() {
+  for (TDbObj *obj : Master().Tbl) {
+    auto *table = static_cast<TTblData *>(obj);
+    if (table->CompExclude || !table->GetObjCreated())
+      continue;
+    // A table this run created starts without row security.
+    const auto *twin = dynamic_cast<const TTblData *>(table->RefObj());
+    const bool enabled = twin != nullptr && twin->GetObjCreated() && twin->RowSecurity;
+    const bool forced = twin != nullptr && twin->GetObjCreated() && twin->ForceRowSecurity;
+    const std::string prefix = "ALTER TABLE " + table->ObjFullName();
+    if (table->RowSecurity != enabled)
+      Exec().Add(prefix + (table->RowSecurity ? " ENABLE" : " DISABLE") + " ROW LEVEL SECURITY",
+                 stStatement, table->ObjName(), dboTable, odbAlter, "");
+    if (table->ForceRowSecurity != forced)
+      Exec().Add(prefix + (table->ForceRowSecurity ? " FORCE" : " NO FORCE") + " ROW LEVEL SECURITY",
+                 stStatement, table->ObjName(), dboTable, odbAlter, "");
+  }
+}
+
+void TKorrin::CreatePolicies() {
+  bool started = false;
+  for (TDbObj *policy : Master().Pol) {
+    if (policy->CompExclude)
+      continue;
+    TDbObj *twin = policy->RefObj();
+    if (policy->GetObjCreated()) {
+      if (Compares(coDescription) && twin != nullptr && twin->Description() != policy->Description())
+        AddDescription(policy);
+      continue;
+    }
+    if (!started)
+      AddGroupComment("Create policies...");
+    started = true;
+    policy->CreateDependDef();
+    if (Compares(coDescription) && !policy->Description().empty())
+      AddDescription(policy);
+  }
+  if (started)
+    AddSeparator();
+}
+
+} // namespace vex
