@@ -14,17 +14,6 @@
 
 namespace vex {
 
-namespace {
-
-// The system schemas are no business of a schema comparison.
-std::string UserSchema(const std::string &ns) {
-  return ns + ".nspname not in ('information_schema', 'pg_catalog', 'pg_toast') and " + ns +
-         ".nspname not like 'pg\\_temp\\_%' and " + ns + ".nspname not like 'pg\\_toast\\_temp\\_%' and left(" +
-         ns + ".nspname, 6) <> 'pldbg_' and left(" + ns + ".nspname, 8) <> 'plpgsql_'";
-}
-
-} // namespace
-
 void TPGDBExtract::ExtractGrants() {
   const std::string relationKinds = "('r', 'p', 'v', 'm', 'f', 'S')";
   auto &sql = fQ->SQL();
@@ -37,7 +26,7 @@ void TPGDBExtract::ExtractGrants() {
   sql.push_back("  c.relacl as acl,");
   sql.push_back("  pg_catalog.acldefault(case when c.relkind = 'S' then 's' else 'r' end::\"char\", c.relowner) as defacl");
   sql.push_back(" from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace");
-  sql.push_back(" where c.relkind in " + relationKinds + " and c.relacl is not null and " + UserSchema("n"));
+  sql.push_back(" where c.relkind in " + relationKinds + " and c.relacl is not null and " + UserSchemaCondition("n"));
   sql.push_back("  and " + NotExtensionMember("pg_class", "c.oid"));
   sql.push_back(" union all");
   // Columns: nothing is granted on a column by itself.
@@ -47,13 +36,13 @@ void TPGDBExtract::ExtractGrants() {
   sql.push_back(" from pg_catalog.pg_attribute a join pg_catalog.pg_class c on c.oid = a.attrelid");
   sql.push_back(" join pg_catalog.pg_namespace n on n.oid = c.relnamespace");
   sql.push_back(" where a.attnum > 0 and not a.attisdropped and a.attacl is not null");
-  sql.push_back("  and c.relkind in " + relationKinds + " and " + UserSchema("n"));
+  sql.push_back("  and c.relkind in " + relationKinds + " and " + UserSchemaCondition("n"));
   sql.push_back("  and " + NotExtensionMember("pg_class", "c.oid"));
   sql.push_back(" union all");
   sql.push_back(" select 'n', n.oid, n.nspname, n.nspname, '', 'SCHEMA', pg_catalog.quote_ident(n.nspname),");
   sql.push_back("  n.nspacl, pg_catalog.acldefault('n', n.nspowner)");
   sql.push_back(" from pg_catalog.pg_namespace n");
-  sql.push_back(" where n.nspacl is not null and " + UserSchema("n"));
+  sql.push_back(" where n.nspacl is not null and " + UserSchemaCondition("n"));
   sql.push_back("  and " + NotExtensionMember("pg_namespace", "n.oid"));
   sql.push_back(" union all");
   sql.push_back(" select 'f', p.oid, n.nspname, p.proname, '',");
@@ -62,7 +51,7 @@ void TPGDBExtract::ExtractGrants() {
   sql.push_back("  pg_catalog.pg_get_function_identity_arguments(p.oid) || ')',");
   sql.push_back("  p.proacl, pg_catalog.acldefault('f', p.proowner)");
   sql.push_back(" from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace");
-  sql.push_back(" where p.proacl is not null and " + UserSchema("n"));
+  sql.push_back(" where p.proacl is not null and " + UserSchemaCondition("n"));
   sql.push_back("  and " + NotExtensionMember("pg_proc", "p.oid"));
   sql.push_back(" union all");
   sql.push_back(" select 'T', t.oid, n.nspname, t.typname, '',");
@@ -70,7 +59,7 @@ void TPGDBExtract::ExtractGrants() {
   sql.push_back("  pg_catalog.quote_ident(n.nspname) || '.' || pg_catalog.quote_ident(t.typname),");
   sql.push_back("  t.typacl, pg_catalog.acldefault('T', t.typowner)");
   sql.push_back(" from pg_catalog.pg_type t join pg_catalog.pg_namespace n on n.oid = t.typnamespace");
-  sql.push_back(" where t.typacl is not null and " + UserSchema("n"));
+  sql.push_back(" where t.typacl is not null and " + UserSchemaCondition("n"));
   sql.push_back("  and " + NotExtensionMember("pg_type", "t.oid"));
   sql.push_back(" union all");
   // Default privileges: those of a schema add to the role's own, which replace the

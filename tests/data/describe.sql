@@ -3,8 +3,9 @@
 -- and by scripts/corpus-converge.sh; column order is ignored (a column added later lands at
 -- the end). Members of extensions are left out of every line but their extension's: the
 -- extension, with its schema and version, stands for them. Comments, privileges (as the
--- effective access lists), row security and policies, enumeration labels in order, range
--- types, aggregates and event triggers are part of the design.
+-- effective access lists, an owner's own named "owner": owners are not compared), row
+-- security and policies, enumeration labels in order, range types, aggregates and event
+-- triggers are part of the design.
 select line from (
  select 'schema ' || quote_ident(n.nspname) as line
    from pg_namespace n
@@ -231,32 +232,34 @@ select line from (
   where d.objoid >= 16384
  union all
  select 'privilege ' || x.kind || ' ' || x.obj || ' '
-        || case when e.grantee = 0 then 'PUBLIC' else quote_ident(pg_get_userbyid(e.grantee)) end
+        || case when e.grantee = 0 then 'PUBLIC' when e.grantee = x.owner then 'owner'
+                else quote_ident(pg_get_userbyid(e.grantee)) end
         || ' ' || e.privilege_type || case when e.is_grantable then ' grantable' else '' end
    from (select 'relation' as kind, quote_ident(n.nspname) || '.' || quote_ident(c.relname) as obj,
-                coalesce(c.relacl, acldefault(case when c.relkind = 'S' then 's' else 'r' end::"char", c.relowner)) as acl
+                coalesce(c.relacl, acldefault(case when c.relkind = 'S' then 's' else 'r' end::"char", c.relowner)) as acl,
+                c.relowner as owner
            from pg_class c join pg_namespace n on n.oid = c.relnamespace
           where c.relkind in ('r', 'p', 'v', 'm', 'f', 'S') and n.nspname not in ('information_schema','pg_catalog','pg_toast')
          union all
          select 'column', quote_ident(n.nspname) || '.' || quote_ident(c.relname) || '.' || quote_ident(a.attname),
-                a.attacl
+                a.attacl, c.relowner
            from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace
           where a.attacl is not null and a.attnum > 0 and not a.attisdropped and n.nspname not in ('information_schema','pg_catalog','pg_toast')
          union all
-         select 'schema', quote_ident(n.nspname), coalesce(n.nspacl, acldefault('n', n.nspowner))
+         select 'schema', quote_ident(n.nspname), coalesce(n.nspacl, acldefault('n', n.nspowner)), n.nspowner
            from pg_namespace n
           where n.nspname not in ('information_schema','pg_catalog','pg_toast') and n.nspname not like 'pg\_temp\_%' and n.nspname not like 'pg\_toast\_temp\_%'
          union all
-         select 'routine', p.oid::regprocedure::text, coalesce(p.proacl, acldefault('f', p.proowner))
+         select 'routine', p.oid::regprocedure::text, coalesce(p.proacl, acldefault('f', p.proowner)), p.proowner
            from pg_proc p join pg_namespace n on n.oid = p.pronamespace
           where n.nspname not in ('information_schema','pg_catalog','pg_toast')
          union all
-         select 'type', format_type(t.oid, null), coalesce(t.typacl, acldefault('T', t.typowner))
+         select 'type', format_type(t.oid, null), coalesce(t.typacl, acldefault('T', t.typowner)), t.typowner
            from pg_type t join pg_namespace n on n.oid = t.typnamespace left join pg_class c on c.oid = t.typrelid
           where t.typcategory <> 'A' and (t.typrelid = 0 or c.relkind = 'c') and n.nspname not in ('information_schema','pg_catalog','pg_toast')
          union all
          select 'default', pg_get_userbyid(d.defaclrole) || ' ' || coalesce(quote_ident(n.nspname), '-')
-                || ' ' || d.defaclobjtype::text, d.defaclacl
+                || ' ' || d.defaclobjtype::text, d.defaclacl, d.defaclrole
            from pg_default_acl d left join pg_namespace n on n.oid = d.defaclnamespace) x
    cross join lateral aclexplode(x.acl) e
 ) x order by line collate "C";

@@ -178,6 +178,27 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
       << "only in target:\n" << Joined(Missing(targetLines, masterLines)) << "script:\n" << script;
 }
 
+// The update run compares fewer kinds. On a pair made for every kind, its script must not
+// touch the kinds it does not compare: no privileges, policies, row security, comments,
+// aggregates or event triggers.
+TEST_P(Convergence, UpdateRunLeavesOtherKindsAlone) {
+  KELM_REQUIRE_SERVER();
+  const fs::path dir = CasesDir() / GetParam();
+  if (!fs::exists(dir / "all_kinds"))
+    GTEST_SKIP() << "a pair for the update run's kinds";
+  ScratchDatabase master("cvm");
+  ScratchDatabase target("cvt");
+  master.Exec(testsupport::ReadFile((dir / "master.sql").string()));
+  target.Exec(testsupport::ReadFile((dir / "target.sql").string()));
+
+  std::string failure;
+  const std::string script = ChangeScript(master.ConnInfo(), target.ConnInfo(), UpdateRunKinds, failure);
+  ASSERT_TRUE(failure.empty()) << failure;
+  for (const char *word : {"GRANT ", "REVOKE ", "POLICY ", "ROW LEVEL SECURITY", "COMMENT ON ",
+                           "AGGREGATE ", "EVENT TRIGGER "})
+    EXPECT_EQ(script.find(word), std::string::npos) << word << "in the update run's script:\n" << script;
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, Convergence, ::testing::ValuesIn(CaseNames()),
                          [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
