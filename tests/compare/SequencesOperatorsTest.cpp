@@ -114,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                     m.StartWith = "200";
                     t.SetMaxValue("100");
                   },
-                  {"ALTER SEQUENCE public.s minvalue 200 maxvalue 300 start with 200"}},
+                  // The target's current value (never used: its start) lies below the new
+                  // range, which the server refuses without a restart.
+                  {"ALTER SEQUENCE public.s minvalue 200 maxvalue 300 start with 200 restart with 200"}},
         AlterCase{"BoundsBackToDefault",
                   [](TGnrData &, TGnrData &t) {
                     t.MinValue = "5";

@@ -76,6 +76,9 @@ std::string ChangeScript(const std::string &masterConnInfo, const std::string &t
   korrin.SetCompareObjects(kinds);
   korrin.SetDBStructureMaster(master.structure.get());
   korrin.SetDBStructureTarget(target.structure.get());
+  // The objects ask their collection which kinds are compared (comments among them).
+  master.structure->Objs()->SetCompareObjects(kinds);
+  target.structure->Objs()->SetCompareObjects(kinds);
   korrin.SetSQLExec(&exec);
   korrin.CompareDatabases();
   if (!compareErrors.empty())
@@ -115,6 +118,21 @@ std::vector<std::string> Describe(const ScratchDatabase &db) {
   for (const auto &row : tx.exec(query))
     lines.push_back(row[0].c_str());
   std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The lines of kinds that KINDS compares: the update run's kinds leave privileges,
+// policies, row security, comments, aggregates and event triggers as they are.
+std::vector<std::string> Compared(std::vector<std::string> lines, TCmpObjSetType kinds) {
+  if (kinds == AllCmpObjTypes)
+    return lines;
+  std::erase_if(lines, [](const std::string &line) {
+    for (const char *kind : {"privilege ", "policy ", "row security ", "comment ", "aggregate ",
+                             "event trigger "})
+      if (line.rfind(kind, 0) == 0)
+        return true;
+    return false;
+  });
   return lines;
 }
 
@@ -162,8 +180,8 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
 
   const std::string again = ChangeScript(master.ConnInfo(), target.ConnInfo(), kinds, failure);
   ASSERT_TRUE(failure.empty()) << failure;
-  const auto masterLines = Describe(master);
-  const auto targetLines = Describe(target);
+  const auto masterLines = Compared(Describe(master), kinds);
+  const auto targetLines = Compared(Describe(target), kinds);
   const bool converged = IsBlankScript(again) && masterLines == targetLines;
 
   if (expectedToDiffer) {

@@ -89,12 +89,15 @@ TEST(ExtractRun, ProgressAndLogLinesOfAFullRun) {
                           [](int max) { return max == 16; }));
   EXPECT_EQ(rig.log, (std::vector<std::string>{
                          "Extracting conversions...", "Extracting domains...", "Extracting types...",
+                         "Extracting enumerations and ranges...",
                          "Extracting operators...", "Extracting operator classes...",
                          "Extracting sequences...", "Extracting tables...", "---public.t",
-                         "Extracting views...", "Extracting functions...", "Extracting triggers...",
+                         "Extracting views...", "Extracting functions...", "Extracting aggregates...",
+                         "Extracting triggers...", "Extracting event triggers...",
                          "Extracting rules...", "Extracting indexes...", "Extracting primary keys...",
                          "Extracting unique constraints...", "Extracting foreign keys...",
-                         "Extracting check constraints...", "Extracting dependencies...",
+                         "Extracting check constraints...", "Extracting policies...",
+                         "Extracting privileges...", "Extracting comments...", "Extracting dependencies...",
                          "Parsing bodies...", "Linking dependencies..."}));
 }
 
@@ -450,8 +453,8 @@ TEST(ExtractTypes, CompositeTypesWithTheirAttributes) {
   ExtractRig rig(db.ConnInfo());
   ASSERT_TRUE(rig.Run());
 
-  EXPECT_EQ(Keys(rig.Objs().Dmn), std::vector<std::string>{"geo.pair"})
-      << "enumerations and the row types of tables are not read";
+  EXPECT_EQ(Keys(rig.Objs().Dmn), (std::vector<std::string>{"geo.pair", "public.mood"}))
+      << "the row types of tables are not read; enumerations are types of their own";
   TDmnData *pair = Domain(rig, "geo.pair");
   ASSERT_NE(pair, nullptr);
   EXPECT_TRUE(pair->PGOptions->PGType);

@@ -81,7 +81,7 @@ TEST(DbObj, DescriptionDef) {
   column->SetDescription("it's");
   EXPECT_EQ(column->DescriptionDef(), "COMMENT ON COLUMN public.t.\"Qty\" IS 'it''s'");
   TViw view(&db.Objs, "v");
-  EXPECT_EQ(view.AddField("c")->DescriptionDef(), ""); // a view column has no comment
+  EXPECT_EQ(view.AddField("c")->DescriptionDef(), "COMMENT ON COLUMN v.c IS ''"); // view columns carry comments too
   table.CompExclude = true;
   EXPECT_EQ(table.DescriptionDef(), "");
   table.CompExclude = false;

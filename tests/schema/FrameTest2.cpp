@@ -102,8 +102,8 @@ TEST(Exec, AddDescriptionCarriesTheOwnerAndComment) {
   EXPECT_EQ(st->Description, "qty");
   EXPECT_EQ(st->Operation, odbDescription);
   EXPECT_EQ(st->TextString(), "COMMENT ON COLUMN public.t.c IS 'qty'");
-  TViw v(&db.Objs, "v"); // view columns have no comment text
-  EXPECT_EQ(db.Exec.AddDescription(v.AddField("x")), nullptr);
+  TViw v(&db.Objs, "v"); // view columns carry comments too
+  ASSERT_NE(db.Exec.AddDescription(v.AddField("x")), nullptr);
 }
 
 TEST(Exec, ErrorsAndWarningsAreReportedAndLogged) {
