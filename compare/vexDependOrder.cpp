@@ -221,6 +221,23 @@ private:
             if (other == TPhase::Add || (phase == TPhase::Add && other == TPhase::Change))
               fEdges.push_back({r, s, soft});
           });
+    if (phase != TPhase::Remove)
+      if (TDbObj *master = MasterSide(st.Obj))
+        AddEdgesFromOwnerCreate(s, *master);
+  }
+
+  // A statement on a part of a table or view (a column's comment, a constraint, an index)
+  // comes after the statement that creates its owner, which the part's links need not name.
+  void AddEdgesFromOwnerCreate(int s, const TDbObj &part) {
+    const TDbObj *owner = OwnerOf(part);
+    if (owner == nullptr || owner == &part || !HasColumns(*owner))
+      return;
+    auto it = fByNode.find(NodeOf(owner));
+    if (it == fByNode.end())
+      return;
+    for (int r : it->second)
+      if (r != s && fStatements[r]->Operation == odbCreate)
+        fEdges.push_back({r, s, false});
   }
 
   // The objects a statement on OBJ creates or drops with it: a table's or view's columns;

@@ -244,7 +244,6 @@ void TPGDBExtract::RunKinds() {
     LogLine("Extracting comments...");
     ReadComments();
   }
-  fRoutineByOid.clear();
   if (!ProgressStep(13))
     return;
 
