@@ -3,6 +3,7 @@
 #include "access/pqDriver.h"
 #include "app/SchemaStage.h"
 
+#include <mutex>
 #include <ostream>
 #include <utility>
 
@@ -27,8 +28,10 @@ void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progr
   Open(target, options.TargetConnInfo);
 
   TProgress progress;
+  std::mutex progressLock; // both databases report from their own threads
   if (showProgress)
-    progress = [&progressOut](const std::string &database, int value, int maxValue) {
+    progress = [&progressOut, &progressLock](const std::string &database, int value, int maxValue) {
+      std::lock_guard guard(progressLock);
       progressOut << "\rExtract " << database << " " << value << "/" << maxValue << std::flush;
       if (value >= maxValue)
         progressOut << "\n";

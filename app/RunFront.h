@@ -36,7 +36,8 @@ public:
   // is shown to the user once, then EAbort is thrown.
   virtual void RunStageTask(const std::string &waitText, const std::function<void()> &task) = 0;
 
-  // Extraction progress (VALUE of MAX_VALUE), for fronts that show it.
+  // Extraction progress (VALUE of MAX_VALUE), for fronts that show it. Called from the
+  // extraction threads, one per database, at the same time.
   virtual void ShowProgress(const std::string &what, int value, int maxValue) {}
 
   // Lets the front handle pending events during long work on its own thread.

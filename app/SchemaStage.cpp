@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 namespace kelm {
 
@@ -94,23 +96,60 @@ struct TSide {
       Extract.SetOnProgressUpdate([progress](TObject *, int value, int maxValue) { progress(value, maxValue); });
   }
 
-  // Extracts the database; a failure has been reported by the extractor already. Its
-  // warnings go to WARNINGS.
-  void ExtractWith(TCmpObjSetType kinds, const std::string &database, const TWarnings &warnings) {
+  // Extracts the database; a failure has been reported by the extractor already.
+  void ExtractWith(TCmpObjSetType kinds, const std::string &database) {
     Structure.Clear();
     Extract.SetExtractObjects(kinds);
     // The objects ask their collection which kinds are compared (comments among them).
     Structure.Objs()->SetCompareObjects(kinds);
-    const bool extracted = Extract.ExtractDatabase();
+    if (!Extract.ExtractDatabase())
+      // Comparing with a half-read structure would drop or recreate what was not read.
+      throw std::runtime_error("Extraction of database " + database + " failed");
+  }
+
+  // The extraction's warnings, each as one line to WARNINGS.
+  void ReportWarnings(const std::string &database, const TWarnings &warnings) {
     if (warnings)
       for (const auto &message : Extract.MsgManager()->Messages())
         if (message->MsgType == mt_Wrn)
           warnings("Warning (" + database + "): " + message->Msg);
-    if (!extracted)
-      // Comparing with a half-read structure would drop or recreate what was not read.
-      throw std::runtime_error("Extraction of database " + database + " failed");
   }
 };
+
+// Runs EXTRACT and keeps what it raised for later.
+std::exception_ptr Captured(const std::function<void()> &extract) {
+  try {
+    extract();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+// Extracts both sides at the same time, the target on a worker thread: each has its own
+// connection, extractor and structure, so they share nothing but the server. Once both
+// have ended, their warnings go to WARNINGS (on this thread, master first) and the
+// master's failure, else the target's, is raised. One connection serving both sides
+// cannot hold two snapshots: then the sides are read one after the other.
+void ExtractBoth(TSide &master, const std::string &masterName, TSide &target, const std::string &targetName,
+                 TCmpObjSetType kinds, const TWarnings &warnings) {
+  std::exception_ptr masterError, targetError;
+  if (master.Connection.Connection() == target.Connection.Connection()) {
+    masterError = Captured([&] { master.ExtractWith(kinds, masterName); });
+    if (!masterError)
+      targetError = Captured([&] { target.ExtractWith(kinds, targetName); });
+  } else {
+    std::thread worker([&] { targetError = Captured([&] { target.ExtractWith(kinds, targetName); }); });
+    masterError = Captured([&] { master.ExtractWith(kinds, masterName); });
+    worker.join();
+  }
+  master.ReportWarnings(masterName, warnings);
+  target.ReportWarnings(targetName, warnings);
+  if (masterError)
+    std::rethrow_exception(masterError);
+  if (targetError)
+    std::rethrow_exception(targetError);
+}
 
 } // namespace
 
@@ -144,8 +183,8 @@ std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &ta
 
   {
     const TCatalogReadTimeout masterTimeout(master), targetTimeout(target);
-    masterSide.ExtractWith(korrin.CompareObjects(), masterName, warnings);
-    targetSide.ExtractWith(korrin.CompareObjects(), targetName, warnings);
+    ExtractBoth(masterSide, masterName, targetSide, targetName, korrin.CompareObjects(),
+                warnings);
   }
   if (beforeCompare)
     beforeCompare();

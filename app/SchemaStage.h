@@ -19,20 +19,22 @@ namespace kelm {
 // The kinds the update run compares (and so extracts).
 vex::TCmpObjSetType UpdateRunKinds();
 
-// Extraction progress of DATABASE: VALUE of MAX_VALUE.
+// Extraction progress of DATABASE: VALUE of MAX_VALUE. Called from the extraction
+// threads, one per database, at the same time.
 using TProgress = std::function<void(const std::string &database, int value, int maxValue)>;
 
 // Receives each warning of an extraction as one line (a view query or routine body the
 // parser could not read, with its place).
 using TWarnings = std::function<void(const std::string &line)>;
 
-// Extracts MASTER and TARGET (KINDS only) and compares them. With FILTER_SUPPORT_OBJECTS the
-// debugger's support objects and temporary schemas are neither extracted nor scripted (see
-// SchemaFilters.h). BEFORE_COMPARE runs between extraction and comparison; WARNINGS hears the
-// extractions' warnings. Returns the change script as text lines. An extraction failure,
-// reported by the extractor, raises std::runtime_error: a comparison against a half-read
-// structure would drop what was not read. With TARGET_IN_OPEN_SESSION the target is read
-// inside the transaction open on its connection, and so sees what that transaction changed.
+// Extracts MASTER and TARGET (KINDS only) at the same time, each on its own connection and
+// thread, and compares them. With FILTER_SUPPORT_OBJECTS the debugger's support objects and
+// temporary schemas are neither extracted nor scripted (see SchemaFilters.h). BEFORE_COMPARE
+// runs between extraction and comparison; WARNINGS hears the extractions' warnings, on the
+// calling thread. Returns the change script as text lines. An extraction failure, reported
+// by the extractor, raises std::runtime_error: a comparison against a half-read structure
+// would drop what was not read. With TARGET_IN_OPEN_SESSION the target is read inside the
+// transaction open on its connection, and so sees what that transaction changed.
 std::vector<std::string> CompareSchemas(vex::TPqConnection &master, vex::TPqConnection &target,
                                         vex::TCmpObjSetType kinds, bool filterSupportObjects,
                                         const TProgress &progress = {},

@@ -34,14 +34,24 @@ bool Holds(const std::vector<TComponent *> &list, const TComponent *item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// Guards the owner and removal-notice lists of all components. A notice changes the lists
+// of both sides, and the two sides may be used by different threads (a connection made on
+// one thread and queried from a worker), so one lock covers every list. Recursive: a
+// notice handler withdraws references of its own. Taken only when components are made,
+// wired or removed, never per row or statement.
+std::recursive_mutex gFamilyLock;
+
 } // namespace
 
 TComponent::TComponent(TComponent *aOwner) {
-  if (aOwner != nullptr)
+  if (aOwner != nullptr) {
+    std::lock_guard guard(gFamilyLock);
     aOwner->InsertComponent(this);
+  }
 }
 
 TComponent::~TComponent() {
+  std::lock_guard guard(gFamilyLock);
   // Everyone who asked hears of the removal first. Each is detached before its notice, so
   // a receiver that withdraws or adds requests while handling it cannot disturb the walk.
   while (!fFreeNotifies.empty()) {
@@ -73,6 +83,7 @@ void TComponent::RemoveComponent(TComponent *aComponent) {
 void TComponent::FreeNotification(TComponent *aComponent) {
   if (aComponent == nullptr || aComponent == this)
     return;
+  std::lock_guard guard(gFamilyLock);
   if (!HasFreeNotify(aComponent))
     fFreeNotifies.push_back(aComponent);
   if (!aComponent->HasFreeNotify(this))
@@ -82,6 +93,7 @@ void TComponent::FreeNotification(TComponent *aComponent) {
 void TComponent::RemoveFreeNotification(TComponent *aComponent) {
   if (aComponent == nullptr)
     return;
+  std::lock_guard guard(gFamilyLock);
   DropFreeNotify(aComponent);
   aComponent->DropFreeNotify(this);
 }
@@ -93,6 +105,7 @@ bool TComponent::HasFreeNotify(const TComponent *aComponent) const {
 }
 
 void TComponent::Notification(TComponent *aComponent, TOperation Operation) {
+  std::lock_guard guard(gFamilyLock);
   if (Operation == opRemove && aComponent != nullptr)
     RemoveFreeNotification(aComponent);
   // Walk a snapshot: a handler may release references of its own, but a component that

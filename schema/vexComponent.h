@@ -7,7 +7,8 @@
 // Lifetime is never managed here: whoever creates a component holds it in a
 // std::unique_ptr. The owner relation only names the owner, so that sibling components
 // hear of each other's removal; removal notices make sure nobody keeps a plain pointer
-// to a component that has gone away.
+// to a component that has gone away. That bookkeeping may be done from several threads at
+// once; anything else of a component is used by one thread at a time.
 
 #include <functional>
 #include <stdexcept>

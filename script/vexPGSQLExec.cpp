@@ -2,6 +2,8 @@
 
 #include "script/vexParser.h"
 
+#include <mutex>
+
 namespace vex {
 
 TPGSQLExec::TPGSQLExec(TComponent *aOwner) : TSQLExec(aOwner) { fDatabaseType = dbPostgreSQL; }
@@ -18,13 +20,31 @@ void TPGSQLExec::SetCurrentSchema(const std::string &aValue) {
   TSQLExec::SetCurrentSchema(aValue);
 }
 
-TPGSQLExec::TParserFactory &TPGSQLExec::ParserFactory() {
-  static TParserFactory factory;
+namespace {
+
+std::mutex gParserFactoryLock;
+
+TPGSQLExec::TParserFactory &InstalledParserFactory() {
+  static TPGSQLExec::TParserFactory factory;
   return factory;
 }
 
+} // namespace
+
+void TPGSQLExec::SetParserFactory(TParserFactory aFactory) {
+  std::lock_guard guard(gParserFactoryLock);
+  InstalledParserFactory() = std::move(aFactory);
+}
+
+TPGSQLExec::TParserFactory TPGSQLExec::ParserFactory() {
+  std::lock_guard guard(gParserFactoryLock);
+  return InstalledParserFactory();
+}
+
 std::unique_ptr<TCustomSQLParser> TPGSQLExec::CreateParser() {
-  return ParserFactory() ? ParserFactory()() : nullptr;
+  // The maker runs outside the lock: making a parser may take its time.
+  const TParserFactory factory = ParserFactory();
+  return factory ? factory() : nullptr;
 }
 
 void TPGSQLExec::LoadScript(const TStringList &aScript) {

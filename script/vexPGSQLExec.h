@@ -29,9 +29,10 @@ public:
   virtual std::unique_ptr<TCustomSQLParser> CreateParser();
 
   // The DDL parser lives in a library above this one; it installs its maker here
-  // (InstallPGSQLParser), and the extractor does so when it is created.
+  // (InstallPGSQLParser), and the extractor does so when it is created. The maker is
+  // process-wide: installing and creating may happen on any thread.
   using TParserFactory = std::function<std::unique_ptr<TCustomSQLParser>()>;
-  static void SetParserFactory(TParserFactory aFactory) { ParserFactory() = std::move(aFactory); }
+  static void SetParserFactory(TParserFactory aFactory);
   // Opens the connection (when there is something to run) and runs the script.
   bool ExecuteScript() override;
 
@@ -39,7 +40,8 @@ public:
   std::string SearchPath = "public";
 
 private:
-  static TParserFactory &ParserFactory();
+  // The installed maker, copied under its lock.
+  static TParserFactory ParserFactory();
 };
 
 } // namespace vex
