@@ -541,28 +541,18 @@ void TFldData::AssignDataType(const TFldData &aFld) {
   NumericFieldType = aFld.NumericFieldType;
   FieldLength = aFld.FieldLength;
   CharLength = aFld.CharLength;
-  FldType = aFld.FldType;
   Precision = aFld.Precision;
   Scale = aFld.Scale;
   DomainName = aFld.DomainName;
   DomainSchema = aFld.DomainSchema;
   TypeText = aFld.TypeText;
   CharSet = aFld.CharSet;
-  CharSetID = aFld.CharSetID;
   Collation = aFld.Collation;
   CollationSchema = aFld.CollationSchema;
   CollationID = aFld.CollationID;
   BlobSubType = aFld.BlobSubType;
-  BlobSubTypeIdent = aFld.BlobSubTypeIdent;
-  BlobSegSize = aFld.BlobSegSize;
   ArrayBounds = aFld.ArrayBounds;
-  Unsigned = aFld.Unsigned;
-  ZeroFill = aFld.ZeroFill;
-  Binary = aFld.Binary;
   EnumValues = aFld.EnumValues;
-  WithTimeZone = aFld.WithTimeZone;
-  WithLocalTimeZone = aFld.WithLocalTimeZone;
-  ForBitData = aFld.ForBitData;
 }
 
 void TFldData::Assign(const TFldData &aFld) {
@@ -572,17 +562,9 @@ void TFldData::Assign(const TFldData &aFld) {
   Nullable = aFld.Nullable;
   Position = aFld.Position;
   PositionTarget = aFld.PositionTarget;
-  DBPosition = aFld.DBPosition;
-  AutoInc = aFld.AutoInc;
   CheckDef = aFld.CheckDef;
   CtrName = aFld.CtrName;
-  TypeOf = aFld.TypeOf;
-  TypeOfTbl = aFld.TypeOfTbl;
-  TypeOfFld = aFld.TypeOfFld;
   InOut = aFld.InOut;
-  FncByValue = aFld.FncByValue;
-  FncByDescriptor = aFld.FncByDescriptor;
-  FncParameter = aFld.FncParameter;
   IndexSortType = aFld.IndexSortType;
   Identity = aFld.Identity;
   IdentitySeed = aFld.IdentitySeed;
@@ -590,16 +572,6 @@ void TFldData::Assign(const TFldData &aFld) {
   Generated = aFld.Generated;
   GeneratedAs = aFld.GeneratedAs;
   NotForReplication = aFld.NotForReplication;
-  RowGuidCol = aFld.RowGuidCol;
-  RuleName = aFld.RuleName;
-  Persisted = aFld.Persisted;
-  XmlBody = aFld.XmlBody;
-  RefToType = aFld.RefToType;
-  KeyName = aFld.KeyName;
-  Logged = aFld.Logged;
-  Compact = aFld.Compact;
-  JavaLang = aFld.JavaLang;
-  JavaLangType = aFld.JavaLangType;
   SetBody(aFld.Body());
   SetDescription(aFld.Description());
 }

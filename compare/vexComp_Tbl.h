@@ -217,17 +217,11 @@ public:
   TDBFieldType NumericFieldType = iftUnknown;
   std::int32_t FieldLength = 0;
   std::int32_t CharLength = 0; // -1: unlimited
-  std::int32_t FldType = 0;
   std::int32_t Precision = 0;
   std::int32_t Scale = 0;
   bool Nullable = true;
   std::int32_t Position = 0;
   std::int32_t PositionTarget = -1;
-  std::int32_t DBPosition = 0;
-  bool Unsigned = false;
-  bool ZeroFill = false;
-  bool Binary = false;
-  bool AutoInc = false;
   bool Exists = false;
   bool Compare = false;
   std::string DomainName;
@@ -235,46 +229,22 @@ public:
   std::string OwnName;
   TDbObj *OwnObj = nullptr;
   std::string CharSet;
-  std::int32_t CharSetID = 0;
   std::string CheckDef;
   std::string CtrName;
   std::string Collation;
   std::string CollationSchema;
   std::int32_t CollationID = 0;
   std::int32_t BlobSubType = 0;
-  std::string BlobSubTypeIdent;
-  std::int32_t BlobSegSize = 0;
-  std::string TypeOf;
-  std::string TypeOfTbl;
-  std::string TypeOfFld;
   std::vector<TArrayBound> ArrayBounds;
   TParamInOutType InOut = ioUnknown;
-  bool FncByValue = false;
-  bool FncByDescriptor = false;
-  std::int32_t FncParameter = 0;
   std::int32_t IndexSortType = 0;
   TStringList EnumValues;
   bool Identity = false;
   std::int64_t IdentitySeed = 0;
   std::int64_t IdentityIncrement = 0;
-  std::unique_ptr<TDbObj> SeqData; // associated sequence object, when one is attached
   char Generated = 0;
   std::string GeneratedAs;
   bool NotForReplication = false;
-  bool RowGuidCol = false;
-  std::string RuleName;
-  bool Persisted = false;
-  std::string XmlBody;
-  bool RefToType = false;
-  bool WithTimeZone = false;
-  bool WithLocalTimeZone = false;
-  std::string KeyName;
-  std::unique_ptr<TTblData> tblData; // result table of a table-valued routine
-  std::int32_t Logged = -1;
-  std::int32_t Compact = -1;
-  bool ForBitData = false;
-  std::string JavaLang;
-  std::string JavaLangType;
   // PostgreSQL identity: ALWAYS (else BY DEFAULT), the qualified name of the sequence the
   // column owns and that sequence's options as CREATE TABLE writes them.
   bool IdentityAlways = false;

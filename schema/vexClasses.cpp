@@ -665,14 +665,12 @@ TUpdateDescriptionType TDbObj::UpdateDescriptionMode() const {
 // ---------------------------------------------------------------------------------------
 // TDependObj
 
-TDependObj::TDependObj(TCustomObjs *aObjs) : TDbObj(aObjs) { fObjType = dboDepend; }
-
-std::string TDependObj::GetCaption() const {
+std::string TDependObj::Caption() const {
   if (!ObjField.empty())
-    return fObjName + " (field: " + ObjField + ")";
+    return ObjName() + " (field: " + ObjField + ")";
   if (Computed)
-    return "(+/-) " + fObjName;
-  return Obj ? Obj->Caption() : fObjName;
+    return "(+/-) " + ObjName();
+  return Obj->Caption();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -973,10 +971,7 @@ void TCustomObjs::SortGrants() {
 
 void TCustomObjs::AddDependPair(TDbObj *d1Obj, TDbObj *d2Obj, int aPosX, int aPosY) {
   auto makeLink = [&](TDbObj *to) {
-    auto link = std::make_unique<TDependObj>(this);
-    link->SetObjType(to->ObjType());
-    link->SetObjName(to->ObjName());
-    link->Obj = to;
+    auto link = std::make_unique<TDependObj>(to);
     link->PosX = aPosX;
     link->PosY = aPosY;
     return link;

@@ -325,17 +325,20 @@ private:
   bool fDropping = false; // guards the drop cascade against dependency cycles
 };
 
-// One dependency link; the object it names is not owned.
-class TDependObj : public TDbObj {
+// One dependency link; the object it names is not owned. A plain record rather than a
+// schema object of its own: a large schema holds several links per key and index column,
+// so a link carries no more than it needs.
+class TDependObj {
 public:
-  explicit TDependObj(TCustomObjs *aObjs);
+  explicit TDependObj(TDbObj *aObj) : Obj(aObj) {}
 
-  TDbObjClass ObjClass() const override { return TDbObjClass::Depend; }
-  std::string ClassName() const override { return "TDependObj"; }
-  std::string GetCaption() const override;
+  // Name and kind of the linked object.
+  const std::string &ObjName() const { return Obj->ObjName(); }
+  TDbObject ObjType() const { return Obj->ObjType(); }
+  std::string Caption() const;
 
   std::string ObjField;      // field of the linked object; empty for links made here
-  TDbObj *Obj = nullptr;     // the linked object
+  TDbObj *Obj = nullptr;     // the linked object; never null
   bool Active = true;        // still to be handled by the running create or drop cascade
   bool Computed = false;     // link of a computed column
   TDbObj *tblObj = nullptr;  // a related table

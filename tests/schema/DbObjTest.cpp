@@ -249,10 +249,8 @@ TEST(Links, RemoveDependUnlinksEverywhere) {
 TEST(Links, DependCaption) {
   TPGObjs db;
   auto *t = db.Add<TTbl>("t", "public");
-  TDependObj link(&db.Objs);
-  link.SetObjName("t");
-  EXPECT_EQ(link.Caption(), "t");
-  link.Obj = t;
+  TDependObj link(t);
+  EXPECT_EQ(link.ObjName(), "t");
   EXPECT_EQ(link.Caption(), "public.t");
   link.Computed = true;
   EXPECT_EQ(link.Caption(), "(+/-) t");
