@@ -94,6 +94,44 @@ double TField::AsFloat() const {
   return value;
 }
 
+std::vector<std::string> TField::AsStringArray() const {
+  std::vector<std::string> items;
+  const auto raw = Text();
+  if (!raw)
+    return items;
+  const std::string_view text = *raw;
+  // Past the opening brace (and any bounds decoration such as "[0:1]=" in front of it).
+  std::size_t i = text.find('{');
+  if (i == std::string_view::npos)
+    RaiseConversion(text, FieldName(), "array");
+  ++i;
+  if (i < text.size() && text[i] == '}')
+    return items;
+  while (i < text.size()) {
+    std::string item;
+    if (text[i] == '"') {
+      // Quoted: a backslash takes the next character as it is.
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\' && i + 1 < text.size())
+          ++i;
+        item += text[i];
+      }
+      ++i;
+    } else {
+      const std::size_t end = std::min(text.find_first_of(",}", i), text.size());
+      item = std::string(text.substr(i, end - i));
+      if (item == "NULL")
+        item.clear();
+      i = end;
+    }
+    items.push_back(std::move(item));
+    if (i >= text.size() || text[i] == '}')
+      break;
+    ++i; // the comma
+  }
+  return items;
+}
+
 // ---------------------------------------------------------------------------------------
 // TParam
 

@@ -58,6 +58,10 @@ public:
   bool AsBoolean() const;
   // NULL reads as 0.
   double AsFloat() const;
+  // The elements of a one-dimensional array in PostgreSQL's text form ({a,"b c",NULL}), so
+  // that a query can hand over a list (the columns of a key) in one field. A NULL element
+  // reads as an empty text, a NULL or empty array as no elements.
+  std::vector<std::string> AsStringArray() const;
 
 protected:
   explicit TField(std::string fieldName) : fFieldName(std::move(fieldName)) {}

@@ -137,8 +137,9 @@ std::vector<const char *> ParamPointers(const TParams &params,
 struct TPqConnection::Impl {
   mutable std::recursive_mutex lock;
   std::unique_ptr<pqxx::connection> connection;
+  unsigned cursorCount = 0; // names the cursors of forward-only queries
   std::unique_ptr<NoticeRelay> notices; // bound to connection: destroyed before it
-  std::unique_ptr<pqxx::work> transaction;
+  std::unique_ptr<pqxx::dbtransaction> transaction;
 
   bool IsOpen() const { return connection && connection->is_open(); }
 
@@ -219,13 +220,17 @@ void TPqConnection::SetConnected(bool value) {
     fImpl->Close();
 }
 
-void TPqConnection::StartTransaction() {
+void TPqConnection::StartTransaction(TPqTransactionKind kind) {
   std::lock_guard guard(fImpl->lock);
   if (fImpl->transaction)
     throw DatabaseError("a transaction is already active on this connection");
   fImpl->EnsureOpen(*this);
   try {
-    fImpl->transaction = std::make_unique<pqxx::work>(*fImpl->connection);
+    if (kind == TPqTransactionKind::ReadOnlySnapshot)
+      fImpl->transaction =
+          std::make_unique<pqxx::transaction<pqxx::repeatable_read, pqxx::read_only>>(*fImpl->connection);
+    else
+      fImpl->transaction = std::make_unique<pqxx::work>(*fImpl->connection);
   } catch (const pqxx::failure &error) {
     throw DatabaseError(TrimRight(error.what()));
   }
@@ -360,8 +365,21 @@ private:
 
 } // namespace
 
+namespace {
+
+// Rows fetched per round trip by a forward-only query: few enough to keep the memory of a
+// batch small, many enough that the round trips do not count.
+constexpr int kBatchRows = 2000;
+
+std::string FetchStatement(const std::string &cursor) {
+  return "fetch forward " + std::to_string(kBatchRows) + " from " + cursor;
+}
+
+} // namespace
+
 struct TPqQuery::Result {
-  pqxx::result rows;
+  pqxx::result rows; // all rows, or the current batch of a cursor
+  std::string cursor; // the open cursor of a forward-only query; empty when none
   bool eof = true;
   std::vector<std::unique_ptr<TPqField>> fields;
   std::unordered_map<std::string, int, CaseInsensitiveHash, CaseInsensitiveEqual> byName;
@@ -440,19 +458,61 @@ TPqConnection &TPqQuery::RequireConnection() const {
 
 void TPqQuery::Run(bool keepRows) {
   TPqConnection &connection = RequireConnection();
-  fResult.reset();
-  fRow = 0;
+  Close();
   const std::string text = SQLText();
+  const bool throughCursor = keepRows && fForwardOnly && connection.InTransaction();
+  std::string cursor;
+  std::string prefix;
+  if (throughCursor) {
+    cursor = "kelm_rows_" + std::to_string(++connection.fImpl->cursorCount);
+    prefix = "declare " + cursor + " no scroll cursor for ";
+  }
   pqxx::result rows;
   if (fParamCheck) {
     RefreshParams();
     const std::vector<const char *> values = ParamPointers(fParams, fBoundNames);
-    rows = connection.fImpl->Execute(connection, fBoundText, &values, text);
+    rows = connection.fImpl->Execute(connection, prefix + fBoundText, &values, text);
   } else {
-    rows = connection.fImpl->Execute(connection, text, nullptr, text);
+    rows = connection.fImpl->Execute(connection, prefix + text, nullptr, text);
   }
-  if (keepRows)
-    fResult = std::make_unique<Result>(std::move(rows), fRow);
+  if (!keepRows)
+    return;
+  if (throughCursor)
+    rows = connection.fImpl->Execute(connection, FetchStatement(cursor), nullptr, text);
+  fResult = std::make_unique<Result>(std::move(rows), fRow);
+  // A first batch that is not full holds every row: the cursor is done.
+  fResult->cursor = std::move(cursor);
+  if (fResult->rows.size() < static_cast<pqxx::result::size_type>(kBatchRows))
+    CloseCursor();
+}
+
+// The batch replaces the one before; after the last batch its last row stays current.
+bool TPqQuery::FetchBatch() {
+  TPqConnection &connection = RequireConnection();
+  pqxx::result batch = connection.fImpl->Execute(connection, FetchStatement(fResult->cursor), nullptr, SQLText());
+  if (batch.empty()) {
+    CloseCursor();
+    return false;
+  }
+  fResult->rows = std::move(batch);
+  fRow = 0;
+  if (fResult->rows.size() < static_cast<pqxx::result::size_type>(kBatchRows))
+    CloseCursor();
+  return true;
+}
+
+void TPqQuery::CloseCursor() noexcept {
+  if (fResult == nullptr || fResult->cursor.empty())
+    return;
+  const std::string cursor = std::move(fResult->cursor);
+  fResult->cursor.clear();
+  // A cursor ends with its transaction anyway; one that cannot be closed is gone already.
+  if (fConnection == nullptr || !fConnection->InTransaction())
+    return;
+  try {
+    fConnection->fImpl->Execute(*fConnection, "close " + cursor, nullptr, "close " + cursor);
+  } catch (const std::exception &) {
+  }
 }
 
 void TPqQuery::Open() { Run(true); }
@@ -460,6 +520,7 @@ void TPqQuery::Open() { Run(true); }
 void TPqQuery::ExecSQL() { Run(false); }
 
 void TPqQuery::Close() {
+  CloseCursor();
   fResult.reset();
   fRow = 0;
 }
@@ -487,13 +548,14 @@ void TPqQuery::Last() {
   fResult->eof = true;
 }
 
-// At the last row Next only sets Eof; the last row stays current.
+// At the last row Next only sets Eof; the last row stays current. A forward-only query
+// fetches its next batch there first.
 void TPqQuery::Next() {
   if (fResult == nullptr || fResult->eof)
     return;
   if (fRow + 1 < RecordCount())
     ++fRow;
-  else
+  else if (fResult->cursor.empty() || !FetchBatch())
     fResult->eof = true;
 }
 

@@ -39,6 +39,13 @@ struct TPqConnectSettings {
   int StatementTimeout = 0;
 };
 
+// What an explicit transaction may do and what it sees.
+enum class TPqTransactionKind {
+  ReadWrite,        // the server's default isolation; changes allowed
+  ReadOnlySnapshot, // REPEATABLE READ, READ ONLY: every statement sees the database as it
+                    // was at the transaction's first statement, as a dump tool reads it
+};
+
 // Receives a notice or warning that the server sent (for instance "drop cascades to ...").
 using TPqNoticeEvent = std::function<void(const std::string &message)>;
 
@@ -60,7 +67,7 @@ public:
 
   // An explicit transaction: statements run inside it until Commit or Rollback. Without
   // one every statement commits on its own.
-  void StartTransaction();
+  void StartTransaction(TPqTransactionKind kind = TPqTransactionKind::ReadWrite);
   void Commit();
   void Rollback();
   bool InTransaction() const;
@@ -106,6 +113,13 @@ public:
   const std::vector<std::string> &SQL() const { return fSQL; }
   std::string SQLText() const;
 
+  // On: the rows are fetched from the server in batches while Next moves on, through a
+  // cursor of the connection's explicit transaction, so a large result is never held
+  // whole; First, Last and RecordCount then see only the batch at hand. Without an
+  // explicit transaction the query fetches all rows at once, as when off (the default).
+  bool ForwardOnly() const { return fForwardOnly; }
+  void SetForwardOnly(bool value) { fForwardOnly = value; }
+
   // On: ":name" in the statement text is a parameter. Off: the text is sent unchanged, which
   // also lets one text hold several statements.
   bool ParamCheck() const { return fParamCheck; }
@@ -145,10 +159,14 @@ private:
   TPqConnection &RequireConnection() const;
   void RefreshParams();
   void Run(bool keepRows);
+  // The next batch of the open cursor; false when the cursor is done (and closed).
+  bool FetchBatch();
+  void CloseCursor() noexcept;
 
   TPqConnection *fConnection = nullptr;
   std::vector<std::string> fSQL;
   bool fParamCheck = true;
+  bool fForwardOnly = false;
   std::string fParsedText;  // statement text the parameters were last read from
   std::string fBoundText;   // that text with $n in place of the :name parameters
   std::vector<std::string> fBoundNames;

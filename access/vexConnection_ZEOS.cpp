@@ -64,6 +64,17 @@ std::unique_ptr<TVEXQuery> TVEXConnectionZEOS::CreateQuery(TComponent *aOwner) {
   return query;
 }
 
+void TVEXConnectionZEOS::StartSnapshot() {
+  if (fConnection == nullptr)
+    throw DatabaseError(ClassName() + "(" + Name() + "): Connection not assigned.");
+  fConnection->StartTransaction(TPqTransactionKind::ReadOnlySnapshot);
+}
+
+void TVEXConnectionZEOS::EndSnapshot() {
+  if (fConnection != nullptr)
+    fConnection->Rollback();
+}
+
 bool TVEXConnectionZEOS::CreateDatabase() {
   if (fConnection == nullptr) {
     ReportMissingConnection();

@@ -4,7 +4,7 @@
 // TVEXConnectionZEOS wraps a driver connection that someone else owns (the update run owns
 // one per database) and forgets it when it goes away. TVEXZEOSQuery owns a driver query and
 // forwards every query operation to it. Statements run in the driver's auto-commit mode, so
-// the transaction operations do nothing.
+// the transaction operations do nothing; only a read snapshot opens a driver transaction.
 
 #include "access/pqDriver.h"
 #include "access/vexDBEngine.h"
@@ -36,6 +36,10 @@ public:
   void Commit() override {}
   void Rollback() override {}
   bool InTransaction() const override { return false; }
+  // A snapshot is a transaction of the driver connection; ending it rolls back (it has
+  // changed nothing).
+  void StartSnapshot() override;
+  void EndSnapshot() override;
   // Closes the driver connection (when there is one) so a database can be created.
   bool CreateDatabase() override;
   // Closes the driver connection if open and opens it again; the character set is ignored.
@@ -63,6 +67,7 @@ public:
   std::vector<std::string> &SQL() override { return fQuery->SQL(); }
   bool Eof() const override { return fQuery->Eof(); }
   void SetParamCheck(bool aValue) override { fQuery->SetParamCheck(aValue); }
+  void SetForwardOnly(bool aValue) override { fQuery->SetForwardOnly(aValue); }
   bool ParamCheck() const override { return fQuery->ParamCheck(); }
   TParams &Params() override { return fQuery->Params(); }
   bool Active() const override { return fQuery->Active(); }

@@ -58,6 +58,12 @@ public:
   virtual void Commit();
   virtual void Rollback();
   virtual bool InTransaction() const;
+  // A read-only transaction in which every statement sees the database in one consistent
+  // state, the one of its first statement (REPEATABLE READ, READ ONLY), until EndSnapshot.
+  // Readers of a whole catalog use it so that what they read fits together. Nothing
+  // happens in this base class.
+  virtual void StartSnapshot() {}
+  virtual void EndSnapshot() {}
   virtual bool CreateDatabase();
   virtual void ReConnect(const std::string &aCharSet);
   // Fires OnErrorMessage, or shows the text in a message box when no handler is set.
@@ -154,6 +160,9 @@ public:
   virtual std::vector<std::string> &SQL() { return fSQL; }
   virtual bool Eof() const { return true; }
   virtual void SetParamCheck(bool aValue) {}
+  // On: rows may be fetched in batches while Next moves on (inside a transaction or
+  // snapshot), so a large result is never held whole; only forward walking is meant then.
+  virtual void SetForwardOnly(bool aValue) {}
   virtual bool ParamCheck() const { return true; }
   virtual TParams &Params() { return fParams; }
   virtual bool Active() const { return false; }

@@ -133,6 +133,38 @@ void PGApplyTypeMapping(TFldData &aFld, const std::string &typeText, std::int32_
   }
 }
 
+TPGTypeSizes PGTypeSizes(std::int64_t typeOid, std::int32_t typmod) {
+  // The fixed object ids of the built-in types.
+  constexpr std::int64_t kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701,
+                         kBpchar = 1042, kVarchar = 1043, kBit = 1560, kVarbit = 1562,
+                         kNumeric = 1700;
+  TPGTypeSizes sizes;
+  switch (typeOid) {
+  case kBpchar:
+  case kVarchar:
+    sizes.CharLength = typmod == -1 ? 0 : typmod - 4;
+    break;
+  case kBit:
+  case kVarbit:
+    sizes.CharLength = typmod == -1 ? 0 : typmod;
+    break;
+  case kInt2: sizes.Precision = 16; break;
+  case kInt4: sizes.Precision = 32; break;
+  case kInt8: sizes.Precision = 64; break;
+  case kFloat4: sizes.Precision = 24; break;
+  case kFloat8: sizes.Precision = 53; break;
+  case kNumeric:
+    if (typmod != -1) {
+      sizes.Precision = ((typmod - 4) >> 16) & 0xffff;
+      sizes.Scale = (typmod - 4) & 0xffff;
+    }
+    break;
+  default:
+    break;
+  }
+  return sizes;
+}
+
 bool PGTypeTakesCharLength(TDBFieldType fieldType) {
   switch (fieldType) {
   case iftVarchar:

@@ -36,6 +36,17 @@ void PGApplyTypeMapping(TFldData &aFld, const std::string &typeText, std::int32_
                         std::int32_t precision, std::int32_t scale, const std::string &typeSchema,
                         const std::string &typeName);
 
+// Length, precision and scale that the type modifier TYPMOD gives the type TYPEOID, as
+// information_schema's _pg_char_max_length, _pg_numeric_precision and _pg_numeric_scale
+// compute them (0 where they give none). Computed here: those are SQL functions that the
+// server would call for every column of every table.
+struct TPGTypeSizes {
+  std::int32_t CharLength = 0;
+  std::int32_t Precision = 0;
+  std::int32_t Scale = 0;
+};
+TPGTypeSizes PGTypeSizes(std::int64_t typeOid, std::int32_t typmod);
+
 // True for the types whose character length the catalog's length column carries.
 bool PGTypeTakesCharLength(TDBFieldType fieldType);
 // True for the types whose precision and scale the catalog's numeric columns carry.

@@ -42,6 +42,8 @@ std::unique_ptr<TVEXQuery> TPGDBExtract::NewQuery() {
   // A connection without a driver binding makes no queries; say so instead of crashing.
   if (!q)
     throw DatabaseError(fConnection->ClassName() + " cannot create queries: no driver binding.");
+  // Rows are turned into objects one by one: inside a transaction no result is held whole.
+  q->SetForwardOnly(true);
   return q;
 }
 
@@ -101,6 +103,11 @@ bool TPGDBExtract::ExtractDatabase() {
       fConnection->SetConnected(false);
     fConnection->IBServerOptions().Assign(*objs->IBServerOptions());
     fConnection->SetConnected(true);
+    // One consistent state of the whole catalog: an object changed by another session
+    // while the kinds are read cannot show up half old, half new. A caller's open session
+    // already reads inside its own transaction.
+    if (!fReadInOpenSession)
+      fConnection->StartSnapshot();
     ProcessMessages();
     RunKinds();
     fProgressValue = ProgressMax;
@@ -111,8 +118,10 @@ bool TPGDBExtract::ExtractDatabase() {
   }
 
   try {
-    if (!fReadInOpenSession)
+    if (!fReadInOpenSession) {
+      fConnection->EndSnapshot();
       fConnection->SetConnected(false);
+    }
   } catch (const std::exception &) {
     // Closing a session that is already broken has nothing left to report.
   }

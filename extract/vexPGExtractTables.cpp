@@ -27,10 +27,7 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
   auto &sql = q->SQL();
   sql.push_back("select a.attrelid, a.attname AS column_name, a.atttypid, a.atttypmod,");
   sql.push_back("pg_catalog.format_type(a.atttypid, null) as data_type,");
-  sql.push_back("information_schema._pg_char_max_length(a.atttypid, a.atttypmod) as char_length,");
-  sql.push_back("information_schema._pg_numeric_precision(a.atttypid, a.atttypmod) as prec,");
-  sql.push_back("information_schema._pg_numeric_scale(a.atttypid, a.atttypmod) as scale,");
-  sql.push_back("pg_get_expr(ad.adbin, ad.adrelid) AS adsrc,");
+    sql.push_back("pg_get_expr(ad.adbin, ad.adrelid) AS adsrc,");
   sql.push_back("a.attnotnull as is_notnull, d.description,");
   sql.push_back("tn.nspname as type_schema, tt.typname as type_name,");
   sql.push_back("pg_catalog.format_type(a.atttypid, a.atttypmod) as type_text,");
@@ -98,35 +95,39 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
   TPGColumnsByRelation columns;
   // Types, defaults and sequence names written with their schemas, unless they live in
   // pg_catalog: the script switches the search path between schemas.
-  WithQualifyingSearchPath([&] { q->Open(); });
-  while (!q->Eof()) {
-    TPGColumnRow row;
-    row.Name = q->FieldByName("COLUMN_NAME").AsString();
-    row.DataType = q->FieldByName("DATA_TYPE").AsString();
-    row.CharLength = q->FieldByName("CHAR_LENGTH").AsInteger();
-    row.Precision = q->FieldByName("PREC").AsInteger();
-    row.Scale = q->FieldByName("SCALE").AsInteger();
-    row.Default = q->FieldByName("ADSRC").AsString();
-    row.NotNull = q->FieldByName("IS_NOTNULL").AsBoolean();
-    row.Description = q->FieldByName("DESCRIPTION").AsString();
-    std::tie(row.TypeSchema, row.TypeName) = UserTypeOf(*q, "TYPE_SCHEMA", "TYPE_NAME");
-    row.TypeText = q->FieldByName("TYPE_TEXT").AsString();
-    row.CollationSchema = q->FieldByName("COLLATION_SCHEMA").AsString();
-    row.Collation = q->FieldByName("COLLATION_NAME").AsString();
-    row.SerialDefault = q->FieldByName("SERIAL_DEFAULT").AsString();
-    row.DefaultSequenceSchema = q->FieldByName("DEFAULT_SEQ_SCHEMA").AsString();
-    row.DefaultSequenceName = q->FieldByName("DEFAULT_SEQ_NAME").AsString();
-    const std::string identity = q->FieldByName("IDENTITY").AsString();
-    row.Identity = identity.empty() ? 0 : identity[0];
-    row.IdentitySequence = q->FieldByName("IDENTITY_SEQUENCE").AsString();
-    row.IdentityOptions = q->FieldByName("IDENTITY_OPTIONS").AsString();
-    row.GeneratedExpr = q->FieldByName("GENERATED_EXPR").AsString();
-    row.Inherited = q->FieldByName("INHERITED").AsBoolean();
-    row.Local = q->FieldByName("ATTISLOCAL").AsBoolean();
-    columns[q->FieldByName("ATTRELID").AsLargeInt()].push_back(std::move(row));
-    q->Next();
-  }
-  q->Close();
+  // The rows are rendered as they are fetched: the whole loop runs under that path.
+  WithQualifyingSearchPath([&] {
+    q->Open();
+    while (!q->Eof()) {
+      TPGColumnRow row;
+      row.Name = q->FieldByName("COLUMN_NAME").AsString();
+      row.DataType = q->FieldByName("DATA_TYPE").AsString();
+      const TPGTypeSizes sizes = PGTypeSizes(q->FieldByName("ATTTYPID").AsLargeInt(), q->FieldByName("ATTTYPMOD").AsInteger());
+      row.CharLength = sizes.CharLength;
+      row.Precision = sizes.Precision;
+      row.Scale = sizes.Scale;
+      row.Default = q->FieldByName("ADSRC").AsString();
+      row.NotNull = q->FieldByName("IS_NOTNULL").AsBoolean();
+      row.Description = q->FieldByName("DESCRIPTION").AsString();
+      std::tie(row.TypeSchema, row.TypeName) = UserTypeOf(*q, "TYPE_SCHEMA", "TYPE_NAME");
+      row.TypeText = q->FieldByName("TYPE_TEXT").AsString();
+      row.CollationSchema = q->FieldByName("COLLATION_SCHEMA").AsString();
+      row.Collation = q->FieldByName("COLLATION_NAME").AsString();
+      row.SerialDefault = q->FieldByName("SERIAL_DEFAULT").AsString();
+      row.DefaultSequenceSchema = q->FieldByName("DEFAULT_SEQ_SCHEMA").AsString();
+      row.DefaultSequenceName = q->FieldByName("DEFAULT_SEQ_NAME").AsString();
+      const std::string identity = q->FieldByName("IDENTITY").AsString();
+      row.Identity = identity.empty() ? 0 : identity[0];
+      row.IdentitySequence = q->FieldByName("IDENTITY_SEQUENCE").AsString();
+      row.IdentityOptions = q->FieldByName("IDENTITY_OPTIONS").AsString();
+      row.GeneratedExpr = q->FieldByName("GENERATED_EXPR").AsString();
+      row.Inherited = q->FieldByName("INHERITED").AsBoolean();
+      row.Local = q->FieldByName("ATTISLOCAL").AsBoolean();
+      columns[q->FieldByName("ATTRELID").AsLargeInt()].push_back(std::move(row));
+      q->Next();
+    }
+    q->Close();
+  });
   return columns;
 }
 

@@ -205,6 +205,61 @@ TEST_F(PqDriverTest, UnknownFieldAndBadConversionRaise) {
   EXPECT_THROW(query.FieldByName("word").AsBoolean(), DatabaseError);
 }
 
+TEST_F(PqDriverTest, ArraysReadAsTheirElements) {
+  OpenQuery("select array['a', 'b c', null, 'd\"e', 'f\\g', '', '{x,y}', 'NULL']::text[] as items,"
+            " '{}'::text[] as empty, null::text[] as nothing, '[0:1]={p,q}'::text[] as bounded");
+  EXPECT_EQ(query.FieldByName("items").AsStringArray(),
+            (std::vector<std::string>{"a", "b c", "", "d\"e", "f\\g", "", "{x,y}", "NULL"}));
+  EXPECT_TRUE(query.FieldByName("empty").AsStringArray().empty());
+  EXPECT_TRUE(query.FieldByName("nothing").AsStringArray().empty());
+  EXPECT_EQ(query.FieldByName("bounded").AsStringArray(), (std::vector<std::string>{"p", "q"}));
+}
+
+// A snapshot sees the database as it was at its first statement, whatever other sessions
+// commit meanwhile, and refuses changes.
+TEST_F(PqDriverTest, ReadOnlySnapshotSeesOneStateAndChangesNothing) {
+  db->Exec("create table t (x integer)");
+  connection.StartTransaction(TPqTransactionKind::ReadOnlySnapshot);
+  OpenQuery("select count(*) as n from pg_catalog.pg_class where relname in ('t', 'u')");
+  EXPECT_EQ(query.FieldByName("n").AsInteger(), 1);
+  db->Exec("create table u (x integer)");
+  OpenQuery("select count(*) as n from pg_catalog.pg_class where relname in ('t', 'u')");
+  EXPECT_EQ(query.FieldByName("n").AsInteger(), 1);
+  query.SQL() = {"insert into t values (1)"};
+  EXPECT_THROW(query.ExecSQL(), DatabaseError);
+  connection.Rollback();
+  EXPECT_FALSE(connection.InTransaction());
+  OpenQuery("select count(*) as n from pg_catalog.pg_class where relname in ('t', 'u')");
+  EXPECT_EQ(query.FieldByName("n").AsInteger(), 2);
+}
+
+// Inside a transaction a forward-only query walks a result larger than a batch through a
+// cursor; the cursor is gone once the rows are read.
+TEST_F(PqDriverTest, ForwardOnlyQueryWalksEveryRowInBatches) {
+  for (const bool inTransaction : {true, false}) {
+    SCOPED_TRACE(inTransaction ? "in a transaction" : "auto-commit");
+    if (inTransaction)
+      connection.StartTransaction(TPqTransactionKind::ReadOnlySnapshot);
+    query.SetForwardOnly(true);
+    OpenQuery("select n, 'row ' || n as label from generate_series(1, 4500) n");
+    std::int64_t count = 0, sum = 0;
+    for (; !query.Eof(); query.Next()) {
+      ++count;
+      sum += query.FieldByName("n").AsLargeInt();
+      ASSERT_EQ(query.FieldByName("label").AsString(), "row " + std::to_string(count));
+    }
+    EXPECT_EQ(count, 4500);
+    EXPECT_EQ(sum, 4500LL * 4501 / 2);
+    EXPECT_EQ(query.FieldByName("n").AsInteger(), 4500); // the last row stays current
+    query.SetForwardOnly(false);
+    OpenQuery("select count(*) as open_cursors from pg_catalog.pg_cursors");
+    EXPECT_EQ(query.FieldByName("open_cursors").AsInteger(), 0);
+    query.Close();
+    if (inTransaction)
+      connection.Rollback();
+  }
+}
+
 TEST_F(PqDriverTest, EmptyResultIsEofAtOnceWithNullFields) {
   OpenQuery("select 1 as one where false");
   EXPECT_TRUE(query.Eof());

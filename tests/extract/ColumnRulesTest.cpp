@@ -1,9 +1,12 @@
 // The text rules that turn a catalog row into a column: type mapping, default spellings,
-// the serial rule and line breaks. No server needed.
+// the serial rule and line breaks. No server needed, except to check the type sizes
+// against the server's own functions.
 
 #include "extract/vexPGColumnRules.h"
+#include "support/TestDb.h"
 
 #include <gtest/gtest.h>
+#include <pqxx/pqxx>
 
 using namespace vex;
 
@@ -133,6 +136,29 @@ TEST(LineBreaks, EveryBreakBecomesCRLF) {
   EXPECT_EQ(PGLineBreaksToCRLF("a\nb\r\nc\rd"), "a\r\nb\r\nc\r\nd");
   EXPECT_EQ(PGLineBreaksToCRLF("plain"), "plain");
   EXPECT_EQ(PGLineBreaksToCRLF(""), "");
+}
+
+// The sizes computed here are the ones the server's information_schema functions give, for
+// every sized type with and without a modifier, arrays and unsized types.
+TEST(TypeSizes, MatchTheServersInformationSchema) {
+  KELM_REQUIRE_SERVER();
+  pqxx::connection c(testsupport::ConnInfoFor("postgres"));
+  pqxx::nontransaction tx(c);
+  const pqxx::result rows = tx.exec(
+      "select t.oid::bigint, m, coalesce(information_schema._pg_char_max_length(t.oid, m), 0),"
+      " coalesce(information_schema._pg_numeric_precision(t.oid, m), 0),"
+      " coalesce(information_schema._pg_numeric_scale(t.oid, m), 0)"
+      " from unnest(array['varchar', 'bpchar', 'bit', 'varbit', 'numeric', 'int2', 'int4', 'int8',"
+      " 'float4', 'float8', 'text', '_varchar', '_numeric', 'timestamptz']::regtype[]) t(oid)"
+      " cross join unnest(array[-1, 5, 24, 655366, 1310726]) m");
+  ASSERT_GT(rows.size(), 0u);
+  for (const auto &row : rows) {
+    const TPGTypeSizes sizes = PGTypeSizes(row[0].as<std::int64_t>(), row[1].as<std::int32_t>());
+    SCOPED_TRACE("type " + row[0].as<std::string>() + " modifier " + row[1].as<std::string>());
+    EXPECT_EQ(sizes.CharLength, row[2].as<std::int32_t>());
+    EXPECT_EQ(sizes.Precision, row[3].as<std::int32_t>());
+    EXPECT_EQ(sizes.Scale, row[4].as<std::int32_t>());
+  }
 }
 
 } // namespace
