@@ -215,6 +215,9 @@ void ApplyInTransaction(TPqConnection &target, const std::vector<std::string> &l
   target.StartTransaction();
   try {
     target.ExecuteDirect("SET LOCAL statement_timeout = 0");
+    // As when a dump is restored: SQL routine bodies are checked when they run, not when
+    // made, since they may call routines that the script makes later, or one another.
+    target.ExecuteDirect("SET LOCAL check_function_bodies = false");
     target.ExecuteDirect("SET LOCAL lock_timeout = '" + std::to_string(std::max(lockTimeoutSeconds, 0)) + "s'");
     processor.Execute();
     if (beforeCommit && !beforeCommit())

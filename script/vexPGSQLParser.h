@@ -23,6 +23,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 namespace vex {
 
@@ -187,7 +188,12 @@ private:
   void Factor();
   void FactorPostfix();
   void IdentFactor();
-  void CallArguments(const std::string &aName);
+  // The arguments of a call of the routine ANAME (of ASCHEMA when the call names one); the
+  // parsed object is linked to the routines it may call.
+  void CallArguments(const std::string &aName, const std::string &aSchema = {});
+  // Links the parsed object to the routines named ANAME: of ASCHEMA when given, else of the
+  // default schema, else of any schema (overloads are not told apart by their arguments).
+  void LinkCalledRoutine(const std::string &aSchema, const std::string &aName);
   // OVER window_name | OVER ( [name] [PARTITION BY ...] [ORDER BY ...] [frame] ).
   void WindowSpecification();
   bool AtFrameWord() const;
@@ -347,6 +353,9 @@ private:
   TDbObj *AddParsedObj(std::unique_ptr<TDbObj> aObj);
   void ParseScriptBodies();
 
+  // Routines by plain name, for linking calls; rebuilt when the routine list has grown.
+  std::unordered_multimap<std::string, TDbObj *> fRoutinesByName;
+  int fRoutinesIndexed = 0;
   bool fQuotedIdent = false;   // the current identifier was double-quoted
   bool fInScript = false;      // ParseText is reading a script
   int fSelectDepth = 0;        // nesting of select statements (PL/pgSQL targets)

@@ -428,7 +428,7 @@ void TPGSQLParser::IdentFactor() {
   std::string second = NamePart();
   NextSy();
   if (Sy == sy::LParen) { // schema.function(...)
-    CallArguments(second);
+    CallArguments(second, first);
     return;
   }
   std::string table = first, column = second;
@@ -438,7 +438,7 @@ void TPGSQLParser::IdentFactor() {
     column = NamePart();
     NextSy();
     if (Sy == sy::LParen) { // database.schema.function(...)
-      CallArguments(column);
+      CallArguments(column, second);
       return;
     }
   }
@@ -446,8 +446,37 @@ void TPGSQLParser::IdentFactor() {
   LinkSelectField(ParsedObj, table, column);
 }
 
-void TPGSQLParser::CallArguments(const std::string &aName) {
+void TPGSQLParser::LinkCalledRoutine(const std::string &aSchema, const std::string &aName) {
+  if (Objs == nullptr || ParsedObj == nullptr || aName.empty())
+    return;
+  if (fRoutinesIndexed != Objs->Prc.Count()) {
+    fRoutinesByName.clear();
+    for (TDbObj *prc : Objs->Prc)
+      fRoutinesByName.emplace(prc->ObjName(), prc);
+    fRoutinesIndexed = Objs->Prc.Count();
+  }
+  auto [first, last] = fRoutinesByName.equal_range(aName);
+  auto linkIn = [&](const std::string *schema) {
+    bool linked = false;
+    for (auto it = first; it != last; ++it)
+      if (it->second != ParsedObj && (schema == nullptr || it->second->Schema() == *schema)) {
+        LinkDependObj(ParsedObj, it->second, "");
+        linked = true;
+      }
+    return linked;
+  };
+  if (!aSchema.empty()) {
+    linkIn(&aSchema);
+    return;
+  }
+  const std::string schema = DefaultSchema();
+  if (!linkIn(&schema))
+    linkIn(nullptr);
+}
+
+void TPGSQLParser::CallArguments(const std::string &aName, const std::string &aSchema) {
   TNestingGuard nesting(*this);
+  LinkCalledRoutine(aSchema, aName);
   CheckSy(sy::LParen);
   NextSy();
   const std::string name = LowerAscii(aName);
@@ -872,7 +901,7 @@ void TPGSQLParser::FromItem() {
   const std::string name = IdentObjName;
   if (Sy == sy::LParen) {
     // A set-returning function: its arguments.
-    CallArguments(name);
+    CallArguments(name, IdentSchName);
     if (IsWord("with") && PeekWordIs("ordinality")) {
       NextSy();
       NextSy();
