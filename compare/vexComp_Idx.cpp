@@ -1,6 +1,7 @@
 #include "compare/vexComp_Idx.h"
 
 #include "compare/vexComp_Ctr.h"
+#include "compare/vexComp_Tbl.h"
 #include "compare/vexKorrin.h"
 
 #include <algorithm>
@@ -71,7 +72,10 @@ std::string TIdxData::Def() const {
 }
 
 std::string TIdxData::DropDef() const {
-  return "DROP INDEX " + QuoteIdent(Schema()) + "." + QuoteIdent(ObjName());
+  // An index attached to its partitioned table's index goes with that one, which is
+  // dropped first; it may be gone already.
+  return std::string(IsAttached() ? "DROP INDEX IF EXISTS " : "DROP INDEX ") + QuoteIdent(Schema()) + "." +
+         QuoteIdent(ObjName());
 }
 
 void TIdxData::DoBeforeDrop() {
@@ -109,6 +113,10 @@ void TKorrin::DropIndexes() {
   for (TDbObj *idx : Target().Idx) {
     if (idx->CompExclude || idx->RefObj() != nullptr || !idx->GetObjCreated())
       continue;
+    // The server drops an attached index with its partitioned index or its table, and
+    // refuses to drop it alone.
+    if (AsIdx(idx).IsAttached())
+      continue;
     if (!dropped)
       AddGroupComment("Drop Index...");
     idx->DropDependDef();
@@ -118,11 +126,50 @@ void TKorrin::DropIndexes() {
     AddSeparator();
 }
 
+namespace {
+
+bool OnPartitionedTable(const TDbObj &idx, TCustomObjs &objs) {
+  const auto *tbl = dynamic_cast<const TTblData *>(objs.Tbl.Find(SchemaQualify(idx.Schema(), idx.GetTblName())));
+  return tbl != nullptr && tbl->IsPartitioned();
+}
+
+// An index made on a partitioned table takes over, on each partition, a like index that
+// is there already, and makes one only where none is. So the partitions' indexes that the
+// master has attached are made first, from the lowest level up, then the partitioned
+// tables' indexes that take them over, then the indexes of their own, which would
+// otherwise be taken over in their place.
+int CreateRank(const TIdxData &idx, TCustomObjs &objs) {
+  const bool partitioned = OnPartitionedTable(idx, objs);
+  if (idx.IsAttached())
+    return partitioned ? 1 : 0;
+  return partitioned ? 2 : 3;
+}
+
+std::vector<TDbObj *> IndexesInCreateOrder(TCustomObjs &objs) {
+  std::vector<TDbObj *> indexes(objs.Idx.begin(), objs.Idx.end());
+  std::stable_sort(indexes.begin(), indexes.end(), [&](TDbObj *a, TDbObj *b) {
+    return CreateRank(static_cast<TIdxData &>(*a), objs) < CreateRank(static_cast<TIdxData &>(*b), objs);
+  });
+  return indexes;
+}
+
+// True when the server makes the master's attached index IDX itself: its partitioned
+// index is in the target already and stays, so a partition new to the target gets its
+// index with the partition.
+bool MadeWithItsPartition(const TIdxData &idx, TCustomObjs &master) {
+  if (!idx.IsAttached())
+    return false;
+  const TDbObj *parent = master.Idx.Find(idx.AttachedTo);
+  return parent != nullptr && parent->RefObj() != nullptr;
+}
+
+} // namespace
+
 void TKorrin::CreateIndexes() {
   bool created = false;
-  for (TDbObj *obj : Master().Idx) {
+  for (TDbObj *obj : IndexesInCreateOrder(Master())) {
     TIdxData &idx = AsIdx(obj);
-    if (idx.CompExclude || (idx.RefObj() != nullptr && idx.GetObjCreated()))
+    if (idx.CompExclude || (idx.RefObj() != nullptr && idx.GetObjCreated()) || MadeWithItsPartition(idx, Master()))
       continue;
     if (!created)
       AddGroupComment("Create index...");

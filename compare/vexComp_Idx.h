@@ -39,6 +39,10 @@ public:
 
   // Set when this comparison created the index from the master's definition.
   bool CreatedInRun = false;
+  // The key of the partitioned table's index that this index of a partition is attached
+  // to; empty for an index of its own.
+  std::string AttachedTo;
+  bool IsAttached() const { return !AttachedTo.empty(); }
 
   TTableSpace fTblSpace;
   bool Unique = false;

@@ -101,6 +101,11 @@ void TPGDBExtract::ExtractIndexes() {
   sql.push_back("select ic.relname as index_name, tc.relname as table_name, i.indnatts,");
   sql.push_back("i.indisunique, i.indisprimary, i.indisclustered, i.indkey,");
   sql.push_back("i.indexrelid, i.indrelid, ic.relam, am.amname, n.nspname,");
+  // The partitioned table's index that a partition's index is attached to.
+  sql.push_back("(select pn.nspname || '.' || pc.relname from pg_catalog.pg_inherits ih");
+  sql.push_back("   join pg_catalog.pg_class pc on pc.oid = ih.inhparent");
+  sql.push_back("   join pg_catalog.pg_namespace pn on pn.oid = pc.relnamespace");
+  sql.push_back("  where ih.inhrelid = i.indexrelid) as attached_to,");
   // What follows the table in the server's own CREATE INDEX text, and that text as a plain
   // btree column list would read: when they differ, the index carries more than its
   // columns (another access method, expressions, sort options, INCLUDE or WHERE).
@@ -123,8 +128,6 @@ void TPGDBExtract::ExtractIndexes() {
   sql.push_back("   || quote_ident(ic.relname) || ' ON ' || quote_ident(n.nspname) || '.'");
   sql.push_back("   || quote_ident(tc.relname) || ' ' as prefix) x");
   sql.push_back("where (not i.indisprimary)");
-  // A partition's index attached to its parent's comes and goes with the parent's.
-  sql.push_back(" and not ic.relispartition");
   sql.push_back(" and c.conname is null");
   AddSystemSchemaFilter(*fQ, "n", "and");
   // An index goes with its table: none of an extension's tables.
@@ -137,6 +140,7 @@ void TPGDBExtract::ExtractIndexes() {
     ReadIdentity(*idx, {.Name = "INDEX_NAME", .Schema = "NSPNAME", .OwnerJoined = false});
     idx->TblName = fQ->FieldByName("TABLE_NAME").AsString();
     idx->Unique = fQ->FieldByName("INDISUNIQUE").AsBoolean();
+    idx->AttachedTo = fQ->FieldByName("ATTACHED_TO").AsString();
     const std::string method = fQ->FieldByName("AMNAME").AsString();
     idx->IndexType = method == "btree" ? std::string() : method;
     idx->Flds = ReadKeyColumns(*fQ, "FLD");
@@ -276,6 +280,11 @@ void TPGDBExtract::LinkKeysAndIndexes() {
       objs.LinkDepend(idx, view, "", 0, 0);
     if (idx->Unique && idx->Body().empty())
       referencable.emplace(ColumnsKey(idx->Schema(), idx->TblName, idx->Flds), idx);
+    // A partitioned table's index takes over its partitions' attached indexes when it is
+    // made and takes them along when it is dropped: it comes after them and goes before.
+    if (idx->IsAttached())
+      if (TDbObj *parent = objs.Idx.Find(idx->AttachedTo))
+        objs.LinkDepend(parent, idx, "", 0, 0);
   }
   for (TDbObj *obj : objs.Ctr) {
     auto *ctr = static_cast<TCtrData *>(obj);
