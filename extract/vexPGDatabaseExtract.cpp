@@ -3,7 +3,7 @@
 #include "compare/vexComp_Tbl.h"
 #include "extract/vexPGColumnRules.h"
 #include "schema/vexCompObj.h"
-#include "script/vexPGSQLParser.h"
+#include "parser/vexPGSQLParser.h"
 
 #include <exception>
 
@@ -19,8 +19,6 @@ TPGDBExtract::TPGDBExtract(TComponent *aOwner) : TCustomExtract(aOwner) {
   fDatabaseType = dbPostgreSQL;
   fProgressMaxValue = ProgressMax;
   fProgressValue = 0;
-  // An application that extracts can also load scripts with the same parser.
-  InstallPGSQLParser();
 }
 
 TPGDBExtract::~TPGDBExtract() = default;

@@ -126,7 +126,8 @@ void TPGDBExtract::ExtractIndexes() {
   sql.push_back("cross join lateral (select pg_get_indexdef(i.indexrelid) as def,");
   sql.push_back("   'CREATE ' || case when i.indisunique then 'UNIQUE ' else '' end || 'INDEX '");
   sql.push_back("   || quote_ident(ic.relname) || ' ON ' || quote_ident(n.nspname) || '.'");
-  sql.push_back("   || quote_ident(tc.relname) || ' ' as prefix) x");
+  // OFFSET 0 keeps the server from copying the definition call into each use of def.
+  sql.push_back("   || quote_ident(tc.relname) || ' ' as prefix offset 0) x");
   sql.push_back("where (not i.indisprimary)");
   sql.push_back(" and c.conname is null");
   AddSystemSchemaFilter(*fQ, "n", "and");

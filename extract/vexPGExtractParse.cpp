@@ -14,7 +14,7 @@
 
 #include "extract/vexPGDatabaseExtract.h"
 
-#include "script/vexPGSQLParser.h"
+#include "parser/vexPGSQLParser.h"
 
 #include <set>
 #include <string>

@@ -2,7 +2,6 @@
 
 #include "script/vexParser.h"
 
-#include <mutex>
 
 namespace vex {
 
@@ -20,31 +19,8 @@ void TPGSQLExec::SetCurrentSchema(const std::string &aValue) {
   TSQLExec::SetCurrentSchema(aValue);
 }
 
-namespace {
-
-std::mutex gParserFactoryLock;
-
-TPGSQLExec::TParserFactory &InstalledParserFactory() {
-  static TPGSQLExec::TParserFactory factory;
-  return factory;
-}
-
-} // namespace
-
-void TPGSQLExec::SetParserFactory(TParserFactory aFactory) {
-  std::lock_guard guard(gParserFactoryLock);
-  InstalledParserFactory() = std::move(aFactory);
-}
-
-TPGSQLExec::TParserFactory TPGSQLExec::ParserFactory() {
-  std::lock_guard guard(gParserFactoryLock);
-  return InstalledParserFactory();
-}
-
 std::unique_ptr<TCustomSQLParser> TPGSQLExec::CreateParser() {
-  // The maker runs outside the lock: making a parser may take its time.
-  const TParserFactory factory = ParserFactory();
-  return factory ? factory() : nullptr;
+  return fParserFactory ? fParserFactory() : nullptr;
 }
 
 void TPGSQLExec::LoadScript(const TStringList &aScript) {

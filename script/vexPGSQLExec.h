@@ -23,16 +23,15 @@ public:
   // A new non-empty schema adds "SET SEARCH_PATH=" with the schema as a quoted identifier.
   void SetCurrentSchema(const std::string &aValue) override;
   // Replaces the statements by those parsed from ASCRIPT with the DDL parser. Without a
-  // parser (none installed) it reports that the script cannot be loaded.
+  // parser maker it reports that the script cannot be loaded.
   void LoadScript(const TStringList &aScript) override;
-  // A new PostgreSQL DDL parser without extractor; none when no parser is installed.
+  // A new PostgreSQL DDL parser without extractor; none without a parser maker.
   virtual std::unique_ptr<TCustomSQLParser> CreateParser();
 
-  // The DDL parser lives in a library above this one; it installs its maker here
-  // (InstallPGSQLParser), and the extractor does so when it is created. The maker is
-  // process-wide: installing and creating may happen on any thread.
+  // The DDL parser lives in a layer above this one: whoever makes an executor that loads
+  // scripts gives it the maker (parser/vexPGSQLParser.h: UsePGSQLParser).
   using TParserFactory = std::function<std::unique_ptr<TCustomSQLParser>()>;
-  static void SetParserFactory(TParserFactory aFactory);
+  void SetParserFactory(TParserFactory aFactory) { fParserFactory = std::move(aFactory); }
   // Opens the connection (when there is something to run) and runs the script.
   bool ExecuteScript() override;
 
@@ -40,8 +39,7 @@ public:
   std::string SearchPath = "public";
 
 private:
-  // The installed maker, copied under its lock.
-  static TParserFactory ParserFactory();
+  TParserFactory fParserFactory;
 };
 
 } // namespace vex

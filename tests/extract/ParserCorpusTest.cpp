@@ -9,7 +9,7 @@
 #include "compare/vexComp_Prc.h"
 #include "compare/vexComp_Viw.h"
 #include "schema/vexCompObj.h"
-#include "script/vexPGSQLParser.h"
+#include "parser/vexPGSQLParser.h"
 
 #include <gtest/gtest.h>
 #include <pqxx/pqxx>

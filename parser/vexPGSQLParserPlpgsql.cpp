@@ -1,7 +1,7 @@
 // PL/pgSQL of the PostgreSQL parser: blocks, declarations, statements and the data
 // statements (INSERT, UPDATE, DELETE) that routine bodies hold.
 
-#include "script/vexPGSQLParser.h"
+#include "parser/vexPGSQLParser.h"
 
 #include "compare/vexComp_Ctr.h"
 #include "compare/vexComp_Dmn.h"
@@ -14,7 +14,7 @@
 #include "compare/vexComp_Trg.h"
 #include "compare/vexComp_Viw.h"
 #include "script/vexPGSQLExec.h"
-#include "script/vexPGSQLParserText.h"
+#include "parser/vexPGSQLParserText.h"
 
 namespace vex {
 

@@ -1,7 +1,7 @@
 // Catalog texts of the PostgreSQL parser: routine definitions and bodies, trigger and
 // rule definitions and view queries as the server renders them.
 
-#include "script/vexPGSQLParser.h"
+#include "parser/vexPGSQLParser.h"
 
 #include "compare/vexComp_Ctr.h"
 #include "compare/vexComp_Dmn.h"
@@ -14,7 +14,7 @@
 #include "compare/vexComp_Trg.h"
 #include "compare/vexComp_Viw.h"
 #include "script/vexPGSQLExec.h"
-#include "script/vexPGSQLParserText.h"
+#include "parser/vexPGSQLParserText.h"
 
 namespace vex {
 

@@ -11,7 +11,7 @@
 #include "compare/vexComp_Viw.h"
 #include "schema/vexCompObj.h"
 #include "script/vexPGSQLExec.h"
-#include "script/vexPGSQLParser.h"
+#include "parser/vexPGSQLParser.h"
 
 #include <gtest/gtest.h>
 
@@ -399,12 +399,8 @@ TEST(PGSQLParserScript, LinksTypesToTheirFunctions) {
 }
 
 TEST(PGSQLParserScript, ExecutorLoadsAScriptIntoStatements) {
-  InstallPGSQLParser();
-  // Other tests of this program see an executor without a parser, as before.
-  struct Uninstall {
-    ~Uninstall() { TPGSQLExec::SetParserFactory(nullptr); }
-  } uninstall;
   TPGSQLExec exec;
+  UsePGSQLParser(exec);
   std::vector<std::string> errors;
   exec.SetOnErrorMessage([&](TObject *, const std::string &text) { errors.push_back(text); });
   exec.LoadScript({"CREATE TABLE t (a int);", "CREATE VIEW v AS", "  SELECT a FROM t;",

@@ -1,7 +1,7 @@
 // DDL scripts of the PostgreSQL parser: the statements of a script loaded into a
 // collection (CREATE, ALTER, COMMENT, SET, DROP).
 
-#include "script/vexPGSQLParser.h"
+#include "parser/vexPGSQLParser.h"
 
 #include "compare/vexComp_Ctr.h"
 #include "compare/vexComp_Dmn.h"
@@ -14,7 +14,7 @@
 #include "compare/vexComp_Trg.h"
 #include "compare/vexComp_Viw.h"
 #include "script/vexPGSQLExec.h"
-#include "script/vexPGSQLParserText.h"
+#include "parser/vexPGSQLParserText.h"
 
 #include <algorithm>
 

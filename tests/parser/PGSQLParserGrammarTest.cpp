@@ -7,7 +7,7 @@
 #include "compare/vexComp_Tbl.h"
 #include "compare/vexComp_Viw.h"
 #include "schema/vexCompObj.h"
-#include "script/vexPGSQLParser.h"
+#include "parser/vexPGSQLParser.h"
 
 #include <gtest/gtest.h>
 

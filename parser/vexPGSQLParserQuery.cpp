@@ -1,7 +1,7 @@
 // Expressions and queries of the PostgreSQL parser: conditions, values, function calls,
 // SELECT with its FROM list, set operations and clauses.
 
-#include "script/vexPGSQLParser.h"
+#include "parser/vexPGSQLParser.h"
 
 #include "compare/vexComp_Ctr.h"
 #include "compare/vexComp_Dmn.h"
@@ -14,7 +14,7 @@
 #include "compare/vexComp_Trg.h"
 #include "compare/vexComp_Viw.h"
 #include "script/vexPGSQLExec.h"
-#include "script/vexPGSQLParserText.h"
+#include "parser/vexPGSQLParserText.h"
 
 #include <algorithm>
 

@@ -363,7 +363,8 @@ private:
   int fReadsAtEnd = 0;         // symbols asked for after the end of the text
 };
 
-// Makes TPGSQLExec::LoadScript parse scripts with TPGSQLParser. Safe to call repeatedly.
-void InstallPGSQLParser();
+class TPGSQLExec;
+// Makes AEXEC's LoadScript parse scripts with TPGSQLParser.
+void UsePGSQLParser(TPGSQLExec &aExec);
 
 } // namespace vex

@@ -1,4 +1,4 @@
-#include "script/vexPGSQLParser.h"
+#include "parser/vexPGSQLParser.h"
 
 #include "compare/vexComp_Ctr.h"
 #include "compare/vexComp_Dmn.h"
@@ -11,7 +11,7 @@
 #include "compare/vexComp_Trg.h"
 #include "compare/vexComp_Viw.h"
 #include "script/vexPGSQLExec.h"
-#include "script/vexPGSQLParserText.h"
+#include "parser/vexPGSQLParserText.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -629,8 +629,8 @@ void TPGSQLParser::LinkPGDepend() {
 // =======================================================================================
 // The executor's hook
 
-void InstallPGSQLParser() {
-  TPGSQLExec::SetParserFactory([]() -> std::unique_ptr<TCustomSQLParser> { return TPGSQLParser::New(); });
+void UsePGSQLParser(TPGSQLExec &aExec) {
+  aExec.SetParserFactory([]() -> std::unique_ptr<TCustomSQLParser> { return TPGSQLParser::New(); });
 }
 
 } // namespace vex

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Checks that every folder of the library includes only its own headers and those of the
+# folders below it:
+#   schema < access < script < compare < parser < extract < app < app/cli, app/gui
+# Prints each include that goes up (file, line, header) and exits 1 when there is one.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+layers=(schema access script compare parser extract app app/cli app/gui)
+declare -A rank
+for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
+
+# The layer of a path: the longest listed folder it lies in.
+layer_of() {
+  local path=$1 best=
+  for layer in "${layers[@]}"; do
+    case $path in "$layer"/*) [ ${#layer} -gt ${#best} ] && best=$layer ;; esac
+  done
+  echo "$best"
+}
+
+status=0
+for layer in "${layers[@]}"; do
+  for file in "$layer"/*.h "$layer"/*.cpp; do
+    [ -f "$file" ] || continue
+    while IFS=: read -r line header; do
+      target=$(layer_of "$header")
+      [ -n "$target" ] || continue
+      if [ "${rank[$target]}" -gt "${rank[$layer]}" ]; then
+        echo "$file:$line: includes $header, a layer above $layer"
+        status=1
+      fi
+    done < <(grep -noE '^#include "[^"]+"' "$file" | sed -E 's/^([0-9]+):#include "([^"]+)"/\1:\2/')
+  done
+done
+[ $status = 0 ] && echo "layers: every include goes down or stays in its folder"
+exit $status
