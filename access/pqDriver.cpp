@@ -466,6 +466,11 @@ void TPqQuery::Run(bool keepRows) {
   if (throughCursor) {
     cursor = "kelm_rows_" + std::to_string(++connection.fImpl->cursorCount);
     prefix = "declare " + cursor + " no scroll cursor for ";
+    // Every row is read: the plan is to be the fastest for all of them. By default the
+    // server plans a cursor for its first tenth, and such plans can take time that grows
+    // with the square of the rows (18 s instead of 0.6 s for 10,000 indexes).
+    const std::string wholeResult = "set local cursor_tuple_fraction = 1";
+    connection.fImpl->Execute(connection, wholeResult, nullptr, wholeResult);
   }
   pqxx::result rows;
   if (fParamCheck) {
