@@ -14,28 +14,22 @@ namespace vex {
 
 namespace {
 
-constexpr int kKeyColumns = 16;
 constexpr const char *kCRLF = "\r\n";
 
-// Sixteen correlated sub-selects that turn the first key positions of KEY (an array of
-// column numbers of relation REL, counted from BASE) into the columns PREFIX1..PREFIX16.
-std::string KeyColumnBlock(const std::string &rel, const std::string &key, const std::string &prefix,
-                           int base) {
-  std::string block;
-  for (int i = 1; i <= kKeyColumns; ++i) {
-    const std::string a = "a" + std::to_string(i);
-    block += std::string(kCRLF) + " ,(select " + a + ".attname from pg_attribute " + a + " where " + a +
-             ".attrelid = " + rel + " and " + a + ".attnum = " + key + "[" +
-             std::to_string(i - 1 + base) + "]) as " + prefix + std::to_string(i);
-  }
-  return block;
+// The column names of KEY (an array of column numbers of relation REL) in key order, as one
+// array field PREFIX: one sub-select however long the key. A position without a column (an
+// expression of an index) gives a null element.
+std::string KeyColumnBlock(const std::string &rel, const std::string &key, const std::string &prefix) {
+  return std::string(kCRLF) + " ,(select array_agg(ka.attname order by k.n) from unnest(" + key +
+         "::int2[]) with ordinality k(attnum, n) left join pg_attribute ka on ka.attrelid = " + rel +
+         " and ka.attnum = k.attnum) as " + prefix;
 }
 
-// The names in PREFIX1..PREFIX16 up to the first missing one (an expression key or the end).
+// The names in the array field PREFIX up to the first missing one (an expression key or the
+// end).
 TStringList ReadKeyColumns(TVEXQuery &q, const std::string &prefix) {
   TStringList names;
-  for (int i = 1; i <= kKeyColumns; ++i) {
-    std::string name = q.FieldByName(prefix + std::to_string(i)).AsString();
+  for (std::string &name : q.FieldByName(prefix).AsStringArray()) {
     if (name.empty())
       break;
     names.push_back(std::move(name));
@@ -114,7 +108,7 @@ void TPGDBExtract::ExtractIndexes() {
   sql.push_back("(select 'USING btree (' || string_agg(quote_ident(ka.attname), ', ' order by k.n) || ')'");
   sql.push_back("   from unnest(i.indkey::int2[]) with ordinality k(attnum, n)");
   sql.push_back("   join pg_attribute ka on ka.attrelid = i.indrelid and ka.attnum = k.attnum) as plain_key_def");
-  sql.push_back(KeyColumnBlock("i.indrelid", "i.indkey", "fld", 0));
+  sql.push_back(KeyColumnBlock("i.indrelid", "i.indkey", "fld"));
   sql.push_back("from pg_index i");
   sql.push_back("join pg_class ic on ic.oid = indexrelid");
   sql.push_back("join pg_class tc on tc.oid = indrelid");
@@ -181,7 +175,7 @@ void TPGDBExtract::ExtractPrimaryKeys() {
   sql.clear();
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, c.condeferrable, c.condeferred,");
   sql.push_back("n.nspname");
-  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld", 1));
+  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld"));
   AddConstraintFrom(sql, 'p', false);
   AddSystemSchemaFilter(*fQ, "n", "and");
   ReadConstraints(ctPKey);
@@ -191,7 +185,7 @@ void TPGDBExtract::ExtractUniqueConstraints() {
   auto &sql = fQ->SQL();
   sql.clear();
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, n.nspname, c.condeferrable, c.condeferred");
-  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld", 1));
+  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld"));
   AddConstraintFrom(sql, 'u', false);
   AddSystemSchemaFilter(*fQ, "n", "and");
   ReadConstraints(ctUnique);
@@ -202,7 +196,7 @@ void TPGDBExtract::ExtractExclusionConstraints() {
   sql.clear();
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, n.nspname, c.condeferrable, c.condeferred,");
   sql.push_back("pg_catalog.pg_get_constraintdef(c.oid) as consrc");
-  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld", 1));
+  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld"));
   AddConstraintFrom(sql, 'x', false);
   AddSystemSchemaFilter(*fQ, "n", "and");
   ReadConstraints(ctExclude);
@@ -216,8 +210,8 @@ void TPGDBExtract::ExtractForeignKeys() {
   sql.push_back("t2.relname as relfname, c.confrelid, n.nspname, n2.nspname as relfschema,");
   sql.push_back("c.confupdtype, c.confdeltype, c.confmatchtype,");
   sql.push_back("c.condeferrable, c.condeferred, c.convalidated");
-  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld", 1));
-  sql.push_back(KeyColumnBlock("c.confrelid", "c.confkey", "ffld", 1));
+  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld"));
+  sql.push_back(KeyColumnBlock("c.confrelid", "c.confkey", "ffld"));
   AddConstraintFrom(sql, 'f', true);
   AddSystemSchemaFilter(*fQ, "n", "and");
   ReadConstraints(ctFKey);
@@ -229,7 +223,7 @@ void TPGDBExtract::ExtractCheckConstraints() {
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, c.condeferrable, c.condeferred,");
   sql.push_back("pg_get_expr(c.conbin, c.conrelid) AS consrc,");
   sql.push_back("n.nspname, c.convalidated");
-  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld", 1));
+  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld"));
   AddConstraintFrom(sql, 'c', false);
   AddSystemSchemaFilter(*fQ, "n", "and");
   ReadConstraints(ctCheck);

@@ -53,9 +53,9 @@ protected:
   std::unique_ptr<ExtractRig> rig;
 };
 
-TEST_F(KeysExtractTest, IndexKeysStopAtSixteenColumnsOrAtTheFirstExpression) {
+TEST_F(KeysExtractTest, IndexKeysHoldEveryColumnAndStopAtTheFirstExpression) {
   ASSERT_NE(Index("public.wide.wide_17"), nullptr);
-  EXPECT_EQ(Index("public.wide.wide_17")->Flds.size(), 16u);
+  EXPECT_EQ(Index("public.wide.wide_17")->Flds.size(), 17u);
   EXPECT_EQ(Index("public.wide.wide_17")->Body(), "");
   ASSERT_NE(Index("public.wide.wide_expr_last"), nullptr);
   EXPECT_EQ(Index("public.wide.wide_expr_last")->Flds, TStringList{"c1"});
