@@ -107,7 +107,8 @@ protected:
   // The steps of a comparison in their fixed order, each under its condition.
   virtual void RunSteps();
 
-  // Steps of kinds compared by later parts of the library; each adds nothing yet.
+  // Per-kind steps that a dialect may replace; the empty ones are the older systems' own
+  // (declared external functions), which PostgreSQL has none of.
   virtual void CreateOperators();            // step 7
   virtual void AlterOperators();             // step 7
   virtual void CreateOperatorClasses();      // step 8

@@ -128,7 +128,8 @@ bool TPGDBExtract::ExtractDatabase() {
 }
 
 void TPGDBExtract::RunKinds() {
-  // The DDL parser would be created here; see ParseBodiesAndLinkDependencies.
+  // The kinds in the order their readers link to what was read before; bodies and queries
+  // are parsed at the end (ParseBodiesAndLinkDependencies).
   ProbeServerVersion();
   ExtractSchemas();
   ExtractExtensions();
