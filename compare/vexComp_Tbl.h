@@ -345,11 +345,17 @@ public:
   std::string PartitionBound;  // "FOR VALUES ..." or "DEFAULT"
   TStringList Parents;         // keys of the INHERITS parents, in their order
   TStringList ParentNames;     // the same as SQL
+  // The constraints a partition has from its parent (keys, foreign keys, checks), by name:
+  // they stay on the table, as its own, when it is detached.
+  TStringList InheritedConstraints;
   bool HasChildren = false;    // partitions or inheriting tables exist (ALTER TABLE ONLY)
   // Dropped and created again by this script: its columns need no changes of their own.
   bool Rebuilt = false;
 
   bool IsPartition() const { return !PartitionOf.empty(); }
+  // "DETACH PARTITION" of this partition, then the drop of each constraint it had from its
+  // parent, which the detached table would otherwise keep as its own.
+  std::vector<std::string> DetachStatements() const;
   bool IsPartitioned() const { return !PartitionKey.empty(); }
   // "ALTER TABLE [ONLY ]name": ONLY when the change must not reach the child tables, which
   // compare their own columns.

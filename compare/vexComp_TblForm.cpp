@@ -99,6 +99,15 @@ void TTblData::SetInheritedDefaults() {
   }
 }
 
+std::vector<std::string> TTblData::DetachStatements() const {
+  std::vector<std::string> texts{"ALTER TABLE " + PartitionOfName + " DETACH PARTITION " + ObjFullName()};
+  // What the partition had from its parent was never read as its own: the master's table
+  // gets the constraints it has of its own from the comparison, like any table.
+  for (const std::string &name : InheritedConstraints)
+    texts.push_back("ALTER TABLE " + ObjFullName() + " DROP CONSTRAINT " + QuoteIdent(name));
+  return texts;
+}
+
 void TTblData::ReleaseChild(TTblData &aChild) {
   if (!aChild.GetObjCreated())
     return;
@@ -108,8 +117,8 @@ void TTblData::ReleaseChild(TTblData &aChild) {
   }
   const std::string key = ObjKeyDef();
   if (aChild.PartitionOf == key) {
-    AddStatement("ALTER TABLE " + aChild.PartitionOfName + " DETACH PARTITION " + aChild.ObjFullName(),
-                 stStatement, aChild.ObjName(), dboTable, odbAlter, "");
+    for (const std::string &text : aChild.DetachStatements())
+      AddStatement(text, stStatement, aChild.ObjName(), dboTable, odbAlter, "");
     aChild.PartitionOf.clear();
     aChild.PartitionOfName.clear();
     aChild.PartitionBound.clear();
@@ -205,8 +214,8 @@ void TKorrin::AlterTableForm(TTblData &aMaster, TTblData &aTarget) {
 void TKorrin::DetachFromParent(TTblData &aTarget) {
   if (!aTarget.IsPartition())
     return;
-  ForObj(&aTarget, Exec().Add("ALTER TABLE " + aTarget.PartitionOfName + " DETACH PARTITION " + aTarget.ObjFullName(),
-             stStatement, aTarget.ObjName(), dboTable, odbAlter, ""));
+  for (const std::string &text : aTarget.DetachStatements())
+    ForObj(&aTarget, Exec().Add(text, stStatement, aTarget.ObjName(), dboTable, odbAlter, ""));
   aTarget.PartitionOf.clear();
   aTarget.PartitionOfName.clear();
   aTarget.PartitionBound.clear();

@@ -95,10 +95,13 @@ void TPGDBExtract::ExtractIndexes() {
   sql.push_back("select ic.relname as index_name, tc.relname as table_name, i.indnatts,");
   sql.push_back("i.indisunique, i.indisprimary, i.indisclustered, i.indkey,");
   sql.push_back("i.indexrelid, i.indrelid, ic.relam, am.amname, n.nspname,");
-  // The partitioned table's index that a partition's index is attached to.
-  sql.push_back("(select pn.nspname || '.' || pc.relname from pg_catalog.pg_inherits ih");
+  // The partitioned table's index that a partition's index is attached to, by its key
+  // (schema, table, index).
+  sql.push_back("(select pn.nspname || '.' || ptc.relname || '.' || pc.relname from pg_catalog.pg_inherits ih");
   sql.push_back("   join pg_catalog.pg_class pc on pc.oid = ih.inhparent");
-  sql.push_back("   join pg_catalog.pg_namespace pn on pn.oid = pc.relnamespace");
+  sql.push_back("   join pg_catalog.pg_index pi on pi.indexrelid = ih.inhparent");
+  sql.push_back("   join pg_catalog.pg_class ptc on ptc.oid = pi.indrelid");
+  sql.push_back("   join pg_catalog.pg_namespace pn on pn.oid = ptc.relnamespace");
   sql.push_back("  where ih.inhrelid = i.indexrelid) as attached_to,");
   // What follows the table in the server's own CREATE INDEX text, and that text as a plain
   // btree column list would read: when they differ, the index carries more than its

@@ -191,7 +191,10 @@ void TPGDBExtract::ExtractTables() {
   sql.push_back("        (select string_agg(quote_ident(pn.nspname) || '.' || quote_ident(p.relname), E'\\n' order by i.inhseqno)");
   sql.push_back("           from pg_catalog.pg_inherits i join pg_catalog.pg_class p on p.oid = i.inhparent");
   sql.push_back("           join pg_catalog.pg_namespace pn on pn.oid = p.relnamespace");
-  sql.push_back("          where i.inhrelid = c.oid) as parent_names");
+  sql.push_back("          where i.inhrelid = c.oid) as parent_names,");
+  sql.push_back("        case when c.relispartition then (select string_agg(k.conname, E'\\n' order by k.conname)");
+  sql.push_back("           from pg_catalog.pg_constraint k where k.conrelid = c.oid");
+  sql.push_back("            and (k.conparentid <> 0 or not k.conislocal)) end as inherited_constraints");
   AddOwnerSelect(*fQ);
   AddRelationSource(*fQ);
   sql.push_back("  WHERE c.relkind in ('r', 'p') ");
@@ -238,6 +241,7 @@ void TPGDBExtract::ReadTableForm(TTblData &tbl) {
   tbl.PartitionKey = fQ->FieldByName("PARTITION_KEY").AsString();
   const TStringList parentKeys = Lines(fQ->FieldByName("PARENT_KEYS").AsString());
   const TStringList parentNames = Lines(fQ->FieldByName("PARENT_NAMES").AsString());
+  tbl.InheritedConstraints = Lines(fQ->FieldByName("INHERITED_CONSTRAINTS").AsString());
   tbl.PartitionBound = fQ->FieldByName("PARTITION_BOUND").AsString();
   if (!tbl.PartitionBound.empty() && !parentKeys.empty()) {
     tbl.PartitionOf = parentKeys[0];
