@@ -12,6 +12,7 @@
 #include <fstream>
 #include <istream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -78,6 +79,11 @@ const icu::Collator &RootCollator(bool caseSensitive) {
   thread_local TCollators collators;
   std::unique_ptr<icu::Collator> &slot = caseSensitive ? collators.tertiary : collators.secondary;
   if (!slot) {
+    // ICU fills its shared locale data on first use behind its own atomic flags; the
+    // threads make their collators one after the other, so what one thread filled in is
+    // complete before the next reads it, also as checkers of thread safety see it.
+    static std::mutex creating;
+    std::lock_guard guard(creating);
     UErrorCode status = U_ZERO_ERROR;
     slot.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !slot)

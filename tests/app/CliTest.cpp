@@ -146,6 +146,21 @@ TEST(KelmCli, DiffWarnsOfABodyItCannotReadAndCarriesTheObjectOn) {
   EXPECT_EQ(target.Scalar("SELECT count(*) FROM pg_proc WHERE proname = 'deeper'"), "1");
 }
 
+// SQL routines that call one another cannot be made in any order while the server checks
+// their bodies; the apply checks them when they run, as a restore does.
+TEST(KelmCli, ApplyMakesSqlRoutinesThatCallOneAnother) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchDatabase master("climaster"), target("clitarget");
+  master.Exec("SET check_function_bodies = false;"
+              "CREATE FUNCTION public.even(n integer) RETURNS boolean LANGUAGE sql AS $$ SELECT n = 0 OR public.odd(n - 1) $$;"
+              "CREATE FUNCTION public.odd(n integer) RETURNS boolean LANGUAGE sql AS $$ SELECT n <> 0 AND public.even(n - 1) $$;");
+
+  const TResult r =
+      RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo(), "--all-kinds", "--apply"});
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_EQ(target.Scalar("SELECT public.even(4)::text"), "true");
+}
+
 // An event trigger on the target adds a column to every table the apply creates: the
 // script runs without error, yet the target ends up unlike the master. The self-check sees
 // it before the commit, rolls back and says what is left.
