@@ -1,0 +1,105 @@
+#pragma once
+// TObjList: one sorted per-kind list of a collection.
+
+#include "schema/vexDbObj.h"
+
+namespace vex {
+
+// ---------------------------------------------------------------------------------------
+// TObjList: one per-kind list of a collection. Entries are kept sorted by their key under
+// ICU's root collation (tertiary strength, so case-sensitive; independent of the locales a
+// machine has installed); keys that collate equal but differ in code units stay apart.
+// A case-insensitive list compares at secondary strength. Adding a key that is present
+// keeps the existing entry. The list owns its objects.
+//
+// Lookups by key are logarithmic; walking the list visits the objects in key order.
+
+struct TObjListEntry {
+  std::string Key;
+  std::unique_ptr<TDbObj> Obj;
+};
+
+class TObjList {
+  using TEntries = std::multimap<std::string, TObjListEntry>; // sort key -> entry
+
+public:
+  explicit TObjList(bool aCaseSensitive = true);
+  ~TObjList();
+  TObjList(const TObjList &) = delete;
+  TObjList &operator=(const TObjList &) = delete;
+
+  int Count() const { return static_cast<int>(fEntries.size()); }
+  bool IsEmpty() const { return fEntries.empty(); }
+
+  // Entry I in key order.
+  const std::string &Strings(int i) const;
+  TDbObj *Objects(int i) const;
+
+  // The object listed under KEY (the first one, should re-keying have made twins); none
+  // when absent.
+  TDbObj *Find(const std::string &key) const;
+  bool Contains(const std::string &key) const { return Find(key) != nullptr; }
+  // Position of KEY in key order, -1 when absent.
+  int IndexOf(const std::string &key) const;
+  // Position of AOBJ, -1 when it is not listed.
+  int IndexOfObject(const TDbObj *aObj) const;
+
+  // Lists AOBJ under KEY and takes it. When KEY is present already nothing changes, the
+  // object stays with the caller, and the result is false.
+  bool Add(const std::string &key, std::unique_ptr<TDbObj> &aObj);
+  // Removes the entry of AOBJ and hands the object back; none when it is not listed.
+  std::unique_ptr<TDbObj> Extract(const TDbObj *aObj);
+  // Frees every object and empties the list.
+  void Clear();
+
+  bool CaseSensitive() const { return fCaseSensitive; }
+  // Changes the comparison and re-sorts (entries whose keys now collate equal are kept).
+  void SetCaseSensitive(bool aValue);
+  // Lists every object again under the key KEYOF gives it, and re-sorts.
+  void ReKey(const std::function<std::string(const TDbObj &)> &keyOf);
+
+  // Walking yields the objects in key order.
+  class const_iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TDbObj *;
+    using difference_type = std::ptrdiff_t;
+    using pointer = TDbObj **;
+    using reference = TDbObj *;
+    const_iterator() = default;
+    TDbObj *operator*() const;
+    const_iterator &operator++() {
+      ++fIt;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      auto old = *this;
+      ++fIt;
+      return old;
+    }
+    bool operator==(const const_iterator &other) const { return fIt == other.fIt; }
+    bool operator!=(const const_iterator &other) const { return fIt != other.fIt; }
+
+  private:
+    friend class TObjList;
+    explicit const_iterator(TEntries::const_iterator it) : fIt(it) {}
+    TEntries::const_iterator fIt;
+  };
+  const_iterator begin() const { return const_iterator(fEntries.begin()); }
+  const_iterator end() const { return const_iterator(fEntries.end()); }
+
+  // Sort key of TEXT under this list's comparison.
+  std::string SortKey(const std::string &text) const;
+
+private:
+  void BuildIndex() const;
+
+  bool fCaseSensitive;
+  TEntries fEntries;
+  mutable std::vector<const TObjListEntry *> fIndex; // key order, built on demand
+  mutable bool fIndexValid = false;
+};
+
+inline TDbObj *TObjList::const_iterator::operator*() const { return fIt->second.Obj.get(); }
+
+} // namespace vex
