@@ -225,6 +225,11 @@ void TPqConnection::StartTransaction(TPqTransactionKind kind) {
   if (fImpl->transaction)
     throw DatabaseError("a transaction is already active on this connection");
   fImpl->EnsureOpen(*this);
+  // libpqxx 6.4 touches state shared by all its connections when it begins a transaction,
+  // without a lock of its own (ThreadSanitizer sees two threads meet there): connections on
+  // different threads begin their transactions one at a time.
+  static std::mutex beginning;
+  std::lock_guard begin(beginning);
   try {
     if (kind == TPqTransactionKind::ReadOnlySnapshot)
       fImpl->transaction =
