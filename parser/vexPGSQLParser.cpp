@@ -589,17 +589,25 @@ void TPGSQLParser::Link_Depend() {
   LinkPGDepend();
 }
 
+std::pair<TPGSQLParser::TRoutinesByName::const_iterator, TPGSQLParser::TRoutinesByName::const_iterator>
+TPGSQLParser::RoutinesNamed(const std::string &aName) {
+  if (fRoutinesOf != Objs || fRoutinesIndexed != Objs->Prc.Count()) {
+    fRoutinesOf = Objs;
+    fRoutinesByName.clear();
+    for (TDbObj *prc : Objs->Prc)
+      fRoutinesByName.emplace(prc->ObjName(), prc);
+    fRoutinesIndexed = Objs->Prc.Count();
+  }
+  return fRoutinesByName.equal_range(aName);
+}
+
 void TPGSQLParser::LinkPGDepend() {
   if (Objs == nullptr)
     return;
-  // Routines by plain name, once: a name lookup serves every kind below.
-  std::unordered_multimap<std::string, TDbObj *> routinesByName;
-  for (TDbObj *prc : Objs->Prc)
-    routinesByName.emplace(prc->ObjName(), prc);
   auto linkRoutinesNamed = [&](TDbObj *user, const std::string &name) {
     if (name.empty())
       return;
-    auto [first, last] = routinesByName.equal_range(name);
+    auto [first, last] = RoutinesNamed(name);
     for (auto it = first; it != last; ++it)
       LinkDependObj(user, it->second, "");
   };

@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace vex {
 
@@ -353,8 +354,13 @@ private:
   TDbObj *AddParsedObj(std::unique_ptr<TDbObj> aObj);
   void ParseScriptBodies();
 
-  // Routines by plain name, for linking calls; rebuilt when the routine list has grown.
-  std::unordered_multimap<std::string, TDbObj *> fRoutinesByName;
+  // The routines named ANAME, from an index by plain name that is rebuilt when the
+  // collection or the size of its routine list has changed.
+  using TRoutinesByName = std::unordered_multimap<std::string, TDbObj *>;
+  std::pair<TRoutinesByName::const_iterator, TRoutinesByName::const_iterator>
+  RoutinesNamed(const std::string &aName);
+  TRoutinesByName fRoutinesByName;
+  const TCustomObjs *fRoutinesOf = nullptr;
   int fRoutinesIndexed = 0;
   bool fQuotedIdent = false;   // the current identifier was double-quoted
   bool fInScript = false;      // ParseText is reading a script

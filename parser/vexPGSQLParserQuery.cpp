@@ -449,13 +449,7 @@ void TPGSQLParser::IdentFactor() {
 void TPGSQLParser::LinkCalledRoutine(const std::string &aSchema, const std::string &aName) {
   if (Objs == nullptr || ParsedObj == nullptr || aName.empty())
     return;
-  if (fRoutinesIndexed != Objs->Prc.Count()) {
-    fRoutinesByName.clear();
-    for (TDbObj *prc : Objs->Prc)
-      fRoutinesByName.emplace(prc->ObjName(), prc);
-    fRoutinesIndexed = Objs->Prc.Count();
-  }
-  auto [first, last] = fRoutinesByName.equal_range(aName);
+  auto [first, last] = RoutinesNamed(aName);
   auto linkIn = [&](const std::string *schema) {
     bool linked = false;
     for (auto it = first; it != last; ++it)
