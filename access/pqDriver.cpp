@@ -473,8 +473,10 @@ void TPqQuery::Run(bool keepRows) {
     prefix = "declare " + cursor + " no scroll cursor for ";
     // Every row is read: the plan is to be the fastest for all of them. By default the
     // server plans a cursor for its first tenth, and such plans can take time that grows
-    // with the square of the rows (18 s instead of 0.6 s for 10,000 indexes).
-    const std::string wholeResult = "set local cursor_tuple_fraction = 1";
+    // with the square of the rows (18 s instead of 0.6 s for 10,000 indexes). The catalog
+    // reads that come this way cost the planner's estimate enough to be compiled, and the
+    // compiling took longer than it saved (150 ms a query at 10,000 tables).
+    const std::string wholeResult = "set local cursor_tuple_fraction = 1; set local jit = off";
     connection.fImpl->Execute(connection, wholeResult, nullptr, wholeResult);
   }
   pqxx::result rows;

@@ -27,20 +27,17 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
   auto &sql = q->SQL();
   sql.push_back("select a.attrelid, a.attname AS column_name, a.atttypid, a.atttypmod,");
   sql.push_back("pg_catalog.format_type(a.atttypid, null) as data_type,");
-    sql.push_back("pg_get_expr(ad.adbin, ad.adrelid) AS adsrc,");
+  // A default cannot name a column, so it is rendered without its table: naming the table
+  // would make the server open every table of the database.
+  sql.push_back("pg_get_expr(ad.adbin, 0) AS adsrc,");
   sql.push_back("a.attnotnull as is_notnull, d.description,");
   sql.push_back("tn.nspname as type_schema, tt.typname as type_name,");
   sql.push_back("pg_catalog.format_type(a.atttypid, a.atttypmod) as type_text,");
   sql.push_back("case when a.attcollation <> t.typcollation then con.nspname end as collation_schema,");
   sql.push_back("case when a.attcollation <> t.typcollation then co.collname end as collation_name,");
   // Serial gives its sequence the name <table>_<column>_seq and makes the column own it.
-  sql.push_back("(select pg_catalog.format('nextval(%L::regclass)', s.oid::pg_catalog.regclass::text)");
-  sql.push_back("   from pg_catalog.pg_depend dp join pg_catalog.pg_class s on s.oid = dp.objid");
-  sql.push_back("  where dp.classid = 'pg_catalog.pg_class'::pg_catalog.regclass and dp.objsubid = 0");
-  sql.push_back("    and dp.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass");
-  sql.push_back("    and dp.refobjid = a.attrelid and dp.refobjsubid = a.attnum and dp.deptype = 'a'");
-  sql.push_back("    and s.relkind = 'S' and s.relname = c.relname || '_' || a.attname || '_seq'"
-                " limit 1) as serial_default,");
+  sql.push_back("case when ser.seq is not null then pg_catalog.format('nextval(%L::regclass)',"
+                " ser.seq::pg_catalog.regclass::text) end as serial_default,");
   sql.push_back("ds.default_seq_schema, ds.default_seq_name,");
   sql.push_back("a.attidentity::text as identity, a.attinhcount > 0 as inherited, a.attislocal,");
   sql.push_back("case when a.attgenerated = 's' then pg_get_expr(gd.adbin, gd.adrelid) end as generated_expr,");
@@ -75,14 +72,22 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
   sql.push_back("    and sd.refobjid = a.attrelid and sd.refobjsubid = a.attnum and sd.deptype = 'i') idn on true");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = a.attrelid and d.objsubid = a.attnum");
   sql.push_back("                              and d.classoid = " + std::to_string(PGClassOID));
-  // The sequence the default calls: it must exist before the column.
-  sql.push_back("left join lateral (select sn.nspname as default_seq_schema, s.relname as default_seq_name");
+  // The sequence the default calls: it must exist before the column. This and the serial
+  // sequences below are joined as whole sets, not looked up column by column.
+  sql.push_back("left join (select distinct on (dp.objid) dp.objid as adoid,");
+  sql.push_back("   sn.nspname as default_seq_schema, s.relname as default_seq_name");
   sql.push_back("   from pg_catalog.pg_depend dp");
   sql.push_back("   join pg_catalog.pg_class s on s.oid = dp.refobjid and s.relkind = 'S'");
   sql.push_back("   join pg_catalog.pg_namespace sn on sn.oid = s.relnamespace");
-  sql.push_back("  where dp.classid = 'pg_catalog.pg_attrdef'::pg_catalog.regclass and dp.objid = ad.oid");
+  sql.push_back("  where dp.classid = 'pg_catalog.pg_attrdef'::pg_catalog.regclass");
   sql.push_back("    and dp.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass");
-  sql.push_back("  order by s.oid limit 1) ds on true");
+  sql.push_back("  order by dp.objid, s.oid) ds on ds.adoid = ad.oid");
+  sql.push_back("left join (select dp.refobjid, dp.refobjsubid, s.oid as seq, s.relname");
+  sql.push_back("   from pg_catalog.pg_depend dp join pg_catalog.pg_class s on s.oid = dp.objid");
+  sql.push_back("  where dp.classid = 'pg_catalog.pg_class'::pg_catalog.regclass and dp.objsubid = 0");
+  sql.push_back("    and dp.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass and dp.deptype = 'a'");
+  sql.push_back("    and s.relkind = 'S') ser on ser.refobjid = a.attrelid and ser.refobjsubid = a.attnum");
+  sql.push_back("   and ser.relname = c.relname || '_' || a.attname || '_seq'");
   std::string kinds; // the relation kinds are letters of this code, never outside input
   for (const char kind : relkinds)
     kinds += std::string(kinds.empty() ? "" : ", ") + "'" + kind + "'";
