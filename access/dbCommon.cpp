@@ -38,7 +38,7 @@ DatabaseError::DatabaseError(const std::string &message, std::string sqlState,
 bool SameTextIgnoringCase(const std::string &a, const std::string &b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
+           return AsciiLower(x) == AsciiLower(y);
          });
 }
 

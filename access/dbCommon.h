@@ -120,6 +120,12 @@ private:
 };
 
 // True when A and B are equal without regard to ASCII case.
+// Field and parameter names are SQL identifiers: their case folds as ASCII, without the
+// locale (and without a library call for each letter).
+constexpr unsigned char AsciiLower(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
 bool SameTextIgnoringCase(const std::string &a, const std::string &b);
 
 } // namespace vex

@@ -86,7 +86,7 @@ struct CaseInsensitiveHash {
   std::size_t operator()(const std::string &text) const noexcept {
     std::size_t hash = 1469598103934665603ull;
     for (unsigned char c : text)
-      hash = (hash ^ static_cast<std::size_t>(std::tolower(c))) * 1099511628211ull;
+      hash = (hash ^ static_cast<std::size_t>(AsciiLower(c))) * 1099511628211ull;
     return hash;
   }
 };

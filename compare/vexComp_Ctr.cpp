@@ -71,7 +71,7 @@ TCmpObjType TCtrData::GetConstraintKind() const {
 std::string TCtrData::GetCaption() const {
   if (!ObjName().empty())
     return ObjName();
-  return SysName.empty() ? Def() : SysName;
+  return SysName.empty() ? Def() : SysName.str();
 }
 
 std::string TCtrData::GetObjKeyDef() const {
@@ -154,7 +154,7 @@ std::string TCtrData::Def() const {
 }
 
 std::string TCtrData::DropDef() const {
-  const std::string name = ObjName().empty() ? SysName : ObjName();
+  const std::string name = ObjName().empty() ? SysName.str() : ObjName();
   if (name.empty())
     return "/* drop constraint: " + Def() + " */" + kCRLF;
   return "ALTER TABLE " + QualifiedTable(fTblName) + " DROP CONSTRAINT " + QuoteIdent(name);

@@ -326,11 +326,17 @@ std::string CheckClause(const std::string &aCheckDef) {
 const std::string &TFldList::Strings(int i) const { return Objects(i)->ObjName(); }
 
 TFldData *TFldList::Find(const std::string &aName) const {
-  auto it = fIndex.find(aName);
-  return it == fIndex.end() ? nullptr : fItems[it->second].get();
+  const int index = IndexOf(aName);
+  return index < 0 ? nullptr : fItems[static_cast<size_t>(index)].get();
 }
 
 int TFldList::IndexOf(const std::string &aName) const {
+  if (fIndex.empty()) {
+    for (size_t i = 0; i < fItems.size(); ++i)
+      if (fItems[i]->ObjName() == aName)
+        return static_cast<int>(i);
+    return -1;
+  }
   auto it = fIndex.find(aName);
   return it == fIndex.end() ? -1 : static_cast<int>(it->second);
 }
@@ -338,8 +344,12 @@ int TFldList::IndexOf(const std::string &aName) const {
 TFldData *TFldList::Add(const std::string &aName, std::unique_ptr<TFldData> aFld) {
   if (aFld->ObjName().empty())
     aFld->SetObjName(aName);
-  fIndex.emplace(aName, fItems.size());
   fItems.push_back(std::move(aFld));
+  if (!fIndex.empty())
+    fIndex.emplace(aName, fItems.size() - 1);
+  else if (fItems.size() == kIndexedFrom)
+    for (size_t i = 0; i < fItems.size(); ++i)
+      fIndex.emplace(fItems[i]->ObjName(), i);
   return fItems.back().get();
 }
 

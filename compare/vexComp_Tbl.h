@@ -149,7 +149,10 @@ public:
 
 private:
   std::vector<std::unique_ptr<TFldData>> fItems;
-  std::unordered_map<std::string, size_t> fIndex; // name -> first position
+  // Most lists are short and are searched in order; a long one gets an index by name
+  // (name -> first position) so that finding every column stays linear.
+  static constexpr size_t kIndexedFrom = 32;
+  std::unordered_map<std::string, size_t> fIndex;
 };
 
 // A table column, a view column or a routine parameter.
@@ -212,7 +215,7 @@ public:
   // definitions write and comparisons compare. Empty for types not read from a catalog.
   std::string TypeText;
   // The key (schema.name) of the sequence the default calls; empty when it calls none.
-  std::string DefaultSequence;
+  TOptionalText DefaultSequence;
   TDBFieldType FieldType = iftUnknown;
   TDBFieldType NumericFieldType = iftUnknown;
   std::int32_t FieldLength = 0;
@@ -224,15 +227,15 @@ public:
   std::int32_t PositionTarget = -1;
   bool Exists = false;
   bool Compare = false;
-  std::string DomainName;
-  std::string DomainSchema;
+  TOptionalText DomainName;
+  TOptionalText DomainSchema;
   std::string OwnName;
   TDbObj *OwnObj = nullptr;
-  std::string CharSet;
-  std::string CheckDef;
-  std::string CtrName;
-  std::string Collation;
-  std::string CollationSchema;
+  TOptionalText CharSet;
+  TOptionalText CheckDef;
+  TOptionalText CtrName;
+  TOptionalText Collation;
+  TOptionalText CollationSchema;
   std::int32_t CollationID = 0;
   std::int32_t BlobSubType = 0;
   std::vector<TArrayBound> ArrayBounds;
@@ -243,13 +246,13 @@ public:
   std::int64_t IdentitySeed = 0;
   std::int64_t IdentityIncrement = 0;
   char Generated = 0;
-  std::string GeneratedAs;
+  TOptionalText GeneratedAs;
   bool NotForReplication = false;
   // PostgreSQL identity: ALWAYS (else BY DEFAULT), the qualified name of the sequence the
   // column owns and that sequence's options as CREATE TABLE writes them.
   bool IdentityAlways = false;
-  std::string IdentitySequence;
-  std::string IdentityOptions;
+  TOptionalText IdentitySequence;
+  TOptionalText IdentityOptions;
   // The column comes from a parent table (inheritance or partitioning): the parent creates,
   // retypes and drops it. Local: the table declares it as well.
   bool Inherited = false;

@@ -222,7 +222,7 @@ void TPGSQLParser::FunctionParams(TPrcData &aPrc) {
         ReadDataType(*fld);
       } else {
         ReadDataTypeAfter(*fld, quoted ? word : upper);
-        if (fld->FieldType == iftDomain && fld->DomainSchema.empty() && fld->DomainName.find('%') == std::string::npos)
+        if (fld->FieldType == iftDomain && fld->DomainSchema.empty() && fld->DomainName.str().find('%') == std::string::npos)
           fld->DomainName = word;
       }
     } else {

@@ -196,7 +196,7 @@ std::string TDbObj::GetCaption() const {
       return shortName;
     }
   }
-  return SysName.empty() ? Def() : SysName;
+  return SysName.empty() ? Def() : SysName.str();
 }
 
 int TDbObj::GetImageIndex() const { return fImageIndex; }
@@ -401,7 +401,7 @@ void TDbObj::DropDependDef() {
     if (Is(TDbObjClass::Tbl) || Is(TDbObjClass::Viw))
       MarkFieldsNotCreated();
     const std::string name =
-        Is(TDbObjClass::Ctr) && fObjName.empty() ? SysName : fObjName;
+        Is(TDbObjClass::Ctr) && fObjName.empty() ? SysName.str() : fObjName;
     const std::string owner = Is(TDbObjClass::Fld) ? GetOwnName() : std::string();
     AddStatement(DropDef(), stStatement, name, fObjType, odbDrop, owner);
     SetObjCreated(false);
@@ -516,7 +516,7 @@ std::string TDbObj::DropDef() const {
 std::string TDbObj::AlterDef() const { return "/* Alter <...> */"; }
 
 std::string TDbObj::SourceDef() const {
-  return fSourceDefinition.empty() ? Def() : fSourceDefinition;
+  return fSourceDefinition.empty() ? Def() : fSourceDefinition.str();
 }
 
 std::string TDbObj::GenComment(const std::string &aComment) const {

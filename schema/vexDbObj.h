@@ -6,6 +6,7 @@
 // TDbObj. The base cascades and the collection ask them what they need through the
 // virtual "kind hooks" of TDbObj, whose defaults describe an object without that trait.
 
+#include "schema/vexOptionalText.h"
 #include "schema/vexQuoting.h"
 
 namespace vex {
@@ -214,12 +215,12 @@ public:
   bool DropInProgress() const { return fDropping; }
 
   // --- Public fields ---------------------------------------------------------------------
-  std::string SysName;   // system-generated name (a constraint without a user name)
+  TOptionalText SysName;   // system-generated name (a constraint without a user name)
   std::int32_t ObjID = 0; // catalog identifier
-  std::string Text;      // source text as read by extraction
+  TOptionalText Text;      // source text as read by extraction
   std::int32_t Line = 0; // line in a source script where the object is defined
-  std::string OwnUser;   // owner role
-  std::string SchemaPath; // schema search path in force for the object
+  TOptionalText OwnUser;   // owner role
+  TOptionalText SchemaPath; // schema search path in force for the object
   bool MsQuotedIdent = false;
   bool MsAnsiNulls = false;
   bool CompExclude = false; // no part in the comparison: create and comment texts empty
@@ -229,8 +230,8 @@ protected:
   bool fObjCreated = true;
   TDependList fUseIn; // dependants
   TDependList fUseOf; // dependencies
-  std::string fSourceDefinition;
-  std::string fCurrentDefinition;
+  TOptionalText fSourceDefinition;
+  TOptionalText fCurrentDefinition;
   std::string fBody;
   std::string fObjName;
   std::string fSchema;
@@ -256,7 +257,7 @@ private:
   void HandleDependant(TDependObj &L);
 
   TDbObj *fRefObj = nullptr;
-  std::string fDescription;
+  TOptionalText fDescription;
   bool fCreating = false; // guards the create cascade against dependency cycles
   bool fDropping = false; // guards the drop cascade against dependency cycles
 };
@@ -273,7 +274,7 @@ public:
   TDbObject ObjType() const { return Obj->ObjType(); }
   std::string Caption() const;
 
-  std::string ObjField;      // field of the linked object; empty for links made here
+  TOptionalText ObjField;    // field of the linked object; empty for links made here
   TDbObj *Obj = nullptr;     // the linked object; never null
   bool Active = true;        // still to be handled by the running create or drop cascade
   bool Computed = false;     // link of a computed column
