@@ -130,6 +130,7 @@ bool TPGDBExtract::ExtractDatabase() {
 void TPGDBExtract::RunKinds() {
   // The kinds in the order their readers link to what was read before; bodies and queries
   // are parsed at the end (ParseBodiesAndLinkDependencies).
+  fColumnNames.clear();
   ProbeServerVersion();
   ExtractSchemas();
   ExtractExtensions();

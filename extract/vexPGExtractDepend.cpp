@@ -1,17 +1,21 @@
-// What each object needs, as the server records it in pg_depend: one query for the whole
-// database (the way pg_dump reads its dependencies), whose rows name both ends of every
-// dependency between user objects. The rule that holds a view's query stands for the view,
-// a column default for its column, the index of a key for the key, a domain's constraint
-// for the domain, a relation's row type for the relation, an array type for its element,
-// and anything an extension brings for the extension. Both ends are found in the
-// structure by kind, schema, table and name (routines by their catalog identifier) and
-// linked as the server's dependencies; an end the structure does not hold (a system
-// object, a kind that is not extracted) gives no link.
+// What each object needs, as the server records it in pg_depend, read the way pg_dump
+// reads it: the dependency rows by catalog identity, (catalog, oid, sub-id) at each end,
+// and once the names of the user objects they can name. The rule that holds a view's query
+// stands for the view, a column default for its column, the index of a key for the key, a
+// domain's constraint for the domain, a relation's row type for the relation, an array type
+// for its element, and anything an extension brings for the extension. Both ends are found
+// in the structure by kind, schema, table and name (routines by their catalog identifier,
+// columns by their table and the names the column query read) and linked as the server's
+// dependencies; an end the structure does not hold (a system object, a kind that is not
+// extracted) gives no link.
 
 #include "extract/vexPGDatabaseExtract.h"
 
+#include <algorithm>
+#include <tuple>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vex {
 
@@ -28,101 +32,92 @@ std::string RelationKind(const std::string &relkind) {
 const char *const kSystemSchemas =
     "('information_schema', 'pg_catalog', 'pg_toast')";
 
-// Each end of a dependency as (catalog, oid, sub-id) with its kind, schema, table and name.
+const char *const kFirstUserOid = "16384"; // FirstNormalObjectId: what initdb made is below
+
+// Every user object a dependency can name, by (catalog, oid), with its kind, schema, table
+// and name. Columns and routines are not listed: the column query and the routine query
+// have read them already.
+std::string CatalogObjectQuery() {
+  const std::string firstUserOid = kFirstUserOid;
+  return
+      // Relations; the index of a key, unique or exclusion constraint is that constraint.
+      "select 'pg_catalog.pg_class'::pg_catalog.regclass::oid as classid, c.oid as objid,\n"
+      "       case when k.oid is not null then 'C' else " + RelationKind("c.relkind") + " end as kind,\n"
+      "       n.nspname::text as schema, coalesce(tc.relname::text, '') as tbl,\n"
+      "       coalesce(k.conname, c.relname)::text as name\n"
+      "  from pg_catalog.pg_class c\n"
+      "  join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
+      "  left join pg_catalog.pg_index i on i.indexrelid = c.oid\n"
+      "  left join pg_catalog.pg_class tc on tc.oid = i.indrelid\n"
+      "  left join pg_catalog.pg_constraint k on k.conindid = c.oid and k.conrelid = i.indrelid\n"
+      "                                      and k.contype in ('p', 'u', 'x')\n"
+      " where c.oid >= " + firstUserOid + " and n.nspname not in " + kSystemSchemas + "\n"
+      "union all\n"
+      "select 'pg_catalog.pg_type'::pg_catalog.regclass::oid, t.oid,\n"
+      "       coalesce(" + RelationKind("rc.relkind") + ", 'T'), n.nspname, '', coalesce(rc.relname, bt.typname)\n"
+      "  from pg_catalog.pg_type t\n"
+      "  left join pg_catalog.pg_type et on et.oid = t.typelem\n"
+      "       and t.typsubscript = 'pg_catalog.array_subscript_handler'::pg_catalog.regproc\n"
+      "  join pg_catalog.pg_type bt on bt.oid = coalesce(et.oid, t.oid)\n"
+      "  join pg_catalog.pg_namespace n on n.oid = bt.typnamespace\n"
+      "  left join pg_catalog.pg_class rc on rc.oid = bt.typrelid\n"
+      " where t.oid >= " + firstUserOid + " and n.nspname not in " + kSystemSchemas + "\n"
+      "union all\n"
+      "select 'pg_catalog.pg_constraint'::pg_catalog.regclass::oid, k.oid,\n"
+      "       case when k.contypid <> 0 then 'T' else 'C' end,\n"
+      "       n.nspname, coalesce(c.relname, ''), coalesce(t.typname, k.conname)\n"
+      "  from pg_catalog.pg_constraint k\n"
+      "  join pg_catalog.pg_namespace n on n.oid = k.connamespace\n"
+      "  left join pg_catalog.pg_class c on c.oid = k.conrelid\n"
+      "  left join pg_catalog.pg_type t on t.oid = k.contypid\n"
+      " where k.oid >= " + firstUserOid + " and n.nspname not in " + kSystemSchemas + "\n"
+      "union all\n"
+      "select 'pg_catalog.pg_trigger'::pg_catalog.regclass::oid, g.oid, 'G', n.nspname, c.relname, g.tgname\n"
+      "  from pg_catalog.pg_trigger g\n"
+      "  join pg_catalog.pg_class c on c.oid = g.tgrelid\n"
+      "  join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
+      " where not g.tgisinternal and n.nspname not in " + kSystemSchemas + "\n"
+      "union all\n"
+      "select 'pg_catalog.pg_rewrite'::pg_catalog.regclass::oid, r.oid,\n"
+      "       case when r.rulename = '_RETURN' then " + RelationKind("c.relkind") + " else 'R' end,\n"
+      "       n.nspname, case when r.rulename = '_RETURN' then '' else c.relname end,\n"
+      "       case when r.rulename = '_RETURN' then c.relname else r.rulename end\n"
+      "  from pg_catalog.pg_rewrite r\n"
+      "  join pg_catalog.pg_class c on c.oid = r.ev_class\n"
+      "  join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
+      " where r.oid >= " + firstUserOid + " and n.nspname not in " + kSystemSchemas + "\n"
+      "union all\n"
+      "select 'pg_catalog.pg_namespace'::pg_catalog.regclass::oid, n.oid, 'N', '', '', n.nspname\n"
+      "  from pg_catalog.pg_namespace n where n.oid >= " + firstUserOid + "\n"
+      "union all\n"
+      "select 'pg_catalog.pg_extension'::pg_catalog.regclass::oid, x.oid, 'E', '', '', x.extname\n"
+      "  from pg_catalog.pg_extension x";
+}
+
+// The dependencies between user objects, each end as (catalog, oid, sub-id); a column
+// default's end is its column. A dependency of an object an extension brings is the
+// extension's own; one on such an object is one on the extension (ref_extension).
 std::string DependencyQuery() {
-  const std::string firstUserOid = "16384"; // FirstNormalObjectId: what initdb made is below
-  return "with obj as (\n"
-         // Relations; the index of a key, unique or exclusion constraint is that constraint.
-         "  select 'pg_class'::regclass as classid, c.oid as objid, 0 as objsubid,\n"
-         "         case when k.oid is not null then 'C' else " + RelationKind("c.relkind") + " end as kind,\n"
-         "         n.nspname as schema, coalesce(tc.relname, '') as tbl,\n"
-         "         coalesce(k.conname, c.relname) as name\n"
-         "    from pg_catalog.pg_class c\n"
-         "    join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
-         "    left join pg_catalog.pg_index i on i.indexrelid = c.oid\n"
-         "    left join pg_catalog.pg_class tc on tc.oid = i.indrelid\n"
-         "    left join pg_catalog.pg_constraint k on k.conindid = c.oid and k.conrelid = i.indrelid\n"
-         "                                        and k.contype in ('p', 'u', 'x')\n"
-         "   where c.oid >= " + firstUserOid + "\n"
-         "  union all\n"
-         "  select 'pg_class'::regclass, c.oid, a.attnum, 'a', n.nspname, c.relname, a.attname\n"
-         "    from pg_catalog.pg_attribute a\n"
-         "    join pg_catalog.pg_class c on c.oid = a.attrelid\n"
-         "    join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
-         "   where c.oid >= " + firstUserOid + " and a.attnum > 0 and not a.attisdropped\n"
-         "  union all\n"
-         "  select 'pg_attrdef'::regclass, d.oid, 0, 'a', n.nspname, c.relname, a.attname\n"
-         "    from pg_catalog.pg_attrdef d\n"
-         "    join pg_catalog.pg_class c on c.oid = d.adrelid\n"
-         "    join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
-         "    join pg_catalog.pg_attribute a on a.attrelid = d.adrelid and a.attnum = d.adnum\n"
-         "  union all\n"
-         "  select 'pg_type'::regclass, t.oid, 0, coalesce(" + RelationKind("rc.relkind") + ", 'T'),\n"
-         "         n.nspname, '', coalesce(rc.relname, bt.typname)\n"
-         "    from pg_catalog.pg_type t\n"
-         "    left join pg_catalog.pg_type et on et.oid = t.typelem\n"
-         "         and t.typsubscript = 'pg_catalog.array_subscript_handler'::pg_catalog.regproc\n"
-         "    join pg_catalog.pg_type bt on bt.oid = coalesce(et.oid, t.oid)\n"
-         "    join pg_catalog.pg_namespace n on n.oid = bt.typnamespace\n"
-         "    left join pg_catalog.pg_class rc on rc.oid = bt.typrelid\n"
-         "   where t.oid >= " + firstUserOid + "\n"
-         "  union all\n"
-         "  select 'pg_proc'::regclass, p.oid, 0, 'P', n.nspname, '', p.oid::text\n"
-         "    from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace\n"
-         "   where p.oid >= " + firstUserOid + "\n"
-         "  union all\n"
-         "  select 'pg_constraint'::regclass, k.oid, 0, case when k.contypid <> 0 then 'T' else 'C' end,\n"
-         "         n.nspname, coalesce(c.relname, ''), coalesce(t.typname, k.conname)\n"
-         "    from pg_catalog.pg_constraint k\n"
-         "    join pg_catalog.pg_namespace n on n.oid = k.connamespace\n"
-         "    left join pg_catalog.pg_class c on c.oid = k.conrelid\n"
-         "    left join pg_catalog.pg_type t on t.oid = k.contypid\n"
-         "   where k.oid >= " + firstUserOid + "\n"
-         "  union all\n"
-         "  select 'pg_trigger'::regclass, g.oid, 0, 'G', n.nspname, c.relname, g.tgname\n"
-         "    from pg_catalog.pg_trigger g\n"
-         "    join pg_catalog.pg_class c on c.oid = g.tgrelid\n"
-         "    join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
-         "   where not g.tgisinternal\n"
-         "  union all\n"
-         "  select 'pg_rewrite'::regclass, r.oid, 0,\n"
-         "         case when r.rulename = '_RETURN' then " + RelationKind("c.relkind") + " else 'R' end,\n"
-         "         n.nspname, case when r.rulename = '_RETURN' then '' else c.relname end,\n"
-         "         case when r.rulename = '_RETURN' then c.relname else r.rulename end\n"
-         "    from pg_catalog.pg_rewrite r\n"
-         "    join pg_catalog.pg_class c on c.oid = r.ev_class\n"
-         "    join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
-         "   where r.oid >= " + firstUserOid + "\n"
-         "  union all\n"
-         "  select 'pg_namespace'::regclass, n.oid, 0, 'N', '', '', n.nspname\n"
-         "    from pg_catalog.pg_namespace n where n.oid >= " + firstUserOid + "\n"
-         "  union all\n"
-         "  select 'pg_extension'::regclass, x.oid, 0, 'E', '', '', x.extname\n"
-         "    from pg_catalog.pg_extension x\n"
-         "), member as (\n"
-         "  select e.classid, e.objid, x.extname\n"
-         "    from pg_catalog.pg_depend e\n"
-         "    join pg_catalog.pg_extension x on x.oid = e.refobjid\n"
-         "   where e.refclassid = 'pg_catalog.pg_extension'::pg_catalog.regclass and e.deptype = 'e'\n"
-         ")\n"
-         "select distinct u.kind, u.schema, u.tbl, u.name,\n"
-         "       case when m.extname is not null then 'E' else r.kind end as ref_kind,\n"
-         "       case when m.extname is not null then '' else r.schema end as ref_schema,\n"
-         "       case when m.extname is not null then '' else r.tbl end as ref_tbl,\n"
-         "       coalesce(m.extname, r.name) as ref_name\n"
+  const std::string firstUserOid = kFirstUserOid;
+  const std::string pgClass = "'pg_catalog.pg_class'::pg_catalog.regclass";
+  const std::string pgAttrdef = "'pg_catalog.pg_attrdef'::pg_catalog.regclass";
+  const std::string pgExtension = "'pg_catalog.pg_extension'::pg_catalog.regclass";
+  return "select case when ad.oid is not null then " + pgClass + "::oid else d.classid end as classid,\n"
+         "       coalesce(ad.adrelid, d.objid) as objid, coalesce(ad.adnum::int, d.objsubid) as objsubid,\n"
+         "       case when rd.oid is not null then " + pgClass + "::oid else d.refclassid end as refclassid,\n"
+         "       coalesce(rd.adrelid, d.refobjid) as refobjid,\n"
+         "       coalesce(rd.adnum::int, d.refobjsubid) as refobjsubid,\n"
+         "       d.deptype::text as deptype, m.refobjid as ref_extension\n"
          "  from pg_catalog.pg_depend d\n"
-         "  join obj u on u.classid = d.classid and u.objid = d.objid and u.objsubid = d.objsubid\n"
-         "  left join obj r on r.classid = d.refclassid and r.objid = d.refobjid\n"
-         "                 and r.objsubid = d.refobjsubid\n"
-         "  left join member m on m.classid = d.refclassid and m.objid = d.refobjid\n"
-         "  left join member um on um.classid = d.classid and um.objid = d.objid\n"
+         "  left join pg_catalog.pg_attrdef ad on d.classid = " + pgAttrdef + " and ad.oid = d.objid\n"
+         "  left join pg_catalog.pg_attrdef rd on d.refclassid = " + pgAttrdef + " and rd.oid = d.refobjid\n"
+         "  left join pg_catalog.pg_depend m on m.classid = d.refclassid and m.objid = d.refobjid\n"
+         "       and m.refclassid = " + pgExtension + " and m.deptype = 'e'\n"
          " where d.deptype in ('n', 'a') and d.objid >= " + firstUserOid +
          " and d.refobjid >= " + firstUserOid + "\n"
-         "   and um.objid is null and (r.kind is not null or m.extname is not null)\n"
-         "   and u.schema not in " + kSystemSchemas + "\n"
-         // A sequence owned by a column is created before the table whose default uses it
-         // and dropped with the column: the owner is no dependency of its creation.
-         "   and not (u.kind = 'S' and d.deptype = 'a' and r.kind = 'a')";
+         "   and not exists (select 1 from pg_catalog.pg_depend um where um.classid = d.classid\n"
+         "                      and um.objid = d.objid and um.refclassid = " + pgExtension + "\n"
+         "                      and um.deptype = 'e')";
 }
 
 // Where an object of the structure is found by the names the query gives.
@@ -159,7 +154,33 @@ std::string TableOf(const TDbObj &obj) {
   return obj.Is(TDbObjClass::Trg) ? obj.GetOwnName() : obj.GetTblName();
 }
 
+std::uint64_t CatalogKey(std::int64_t classid, std::int64_t objid) {
+  return (static_cast<std::uint64_t>(classid) << 32) | static_cast<std::uint32_t>(objid);
+}
+
+// An end of a dependency found in the structure, with the names it goes by (its identity
+// key, kept once per object); the links are made in the order of those names, whatever
+// order the catalog keeps its rows in.
+struct TDependencyEnd {
+  TDbObj *Obj = nullptr;
+  const std::string *Key = nullptr;
+};
+
+struct TDependencyPair {
+  TDependencyEnd User;
+  TDependencyEnd Used;
+};
+
+struct TCatalogObject {
+  TDbObj *Obj = nullptr;
+  std::string Key;
+};
+
 } // namespace
+
+std::uint64_t TPGDBExtract::ColumnKey(std::int64_t relationOid, std::int64_t attnum) {
+  return (static_cast<std::uint64_t>(relationOid) << 16) | static_cast<std::uint16_t>(attnum);
+}
 
 void TPGDBExtract::LinkCatalogDependencies() {
   TCustomObjs &objs = *Collection();
@@ -173,37 +194,98 @@ void TPGDBExtract::LinkCatalogDependencies() {
       byIdentity.try_emplace(IdentityKey(kind, schema, TableOf(*obj), obj->ObjName()), obj);
     }
 
-  auto find = [&](const std::string &kind, const std::string &schema, const std::string &table,
-                  const std::string &name) -> TDbObj * {
-    if (kind == "P") {
-      auto it = fRoutineByOid.find(std::stoll(name));
-      return it != fRoutineByOid.end() ? it->second : nullptr;
-    }
-    if (kind == "a") {
-      for (const char *owner : {"r", "v"})
-        if (auto it = byIdentity.find(IdentityKey(owner, schema, "", table)); it != byIdentity.end())
-          return it->second->FindFieldObj(name);
-      return nullptr;
-    }
-    auto it = byIdentity.find(IdentityKey(kind, schema, table, name));
-    return it != byIdentity.end() ? it->second : nullptr;
-  };
-
+  // The structure's objects by catalog identity.
+  std::unordered_map<std::uint64_t, TCatalogObject> byCatalogId;
+  std::int64_t extensionClassId = 0;
   auto q = NewQuery();
-  q->SQL().push_back(DependencyQuery());
+  q->SQL().push_back(CatalogObjectQuery());
   q->Open();
   while (!q->Eof()) {
-    TDbObj *user = find(q->FieldByName("KIND").AsString(), q->FieldByName("SCHEMA").AsString(),
-                        q->FieldByName("TBL").AsString(), q->FieldByName("NAME").AsString());
-    TDbObj *used = find(q->FieldByName("REF_KIND").AsString(), q->FieldByName("REF_SCHEMA").AsString(),
-                        q->FieldByName("REF_TBL").AsString(), q->FieldByName("REF_NAME").AsString());
-    // A column needs its own table without a link; an object never needs itself.
-    if (user != nullptr && used != nullptr && user->GetOwnObj() != used &&
-        used->GetOwnObj() != user)
-      objs.LinkCatalogDepend(user, used);
+    const std::string kind = q->FieldByName("KIND").AsString();
+    const std::int64_t classid = q->FieldByName("CLASSID").AsLargeInt();
+    if (kind == "E")
+      extensionClassId = classid;
+    std::string key = IdentityKey(kind, q->FieldByName("SCHEMA").AsString(), q->FieldByName("TBL").AsString(),
+                                  q->FieldByName("NAME").AsString());
+    if (auto it = byIdentity.find(key); it != byIdentity.end())
+      byCatalogId.emplace(CatalogKey(classid, q->FieldByName("OBJID").AsLargeInt()),
+                          TCatalogObject{it->second, std::move(key)});
     q->Next();
   }
   q->Close();
+  byIdentity = {};
+
+  // The keys of the routines and columns met as ends, one per object.
+  std::unordered_map<const TDbObj *, std::string> otherKeys;
+  auto keyed = [&](TDbObj *obj, auto makeKey) -> TDependencyEnd {
+    auto it = otherKeys.find(obj);
+    if (it == otherKeys.end())
+      it = otherKeys.emplace(obj, makeKey()).first;
+    return {obj, &it->second};
+  };
+  auto find = [&](std::int64_t classid, std::int64_t objid, std::int64_t subid) -> TDependencyEnd {
+    if (classid == PGProcOID) {
+      auto it = fRoutineByOid.find(objid);
+      if (it == fRoutineByOid.end())
+        return {};
+      return keyed(it->second, [&] { return IdentityKey("P", it->second->Schema(), "", std::to_string(objid)); });
+    }
+    auto it = byCatalogId.find(CatalogKey(classid, objid));
+    if (it == byCatalogId.end())
+      return {};
+    if (subid == 0)
+      return {it->second.Obj, &it->second.Key};
+    // A column: of a table or a view, by the name the column query read for its number.
+    TDbObj *relation = it->second.Obj;
+    const std::string kind = KindLetter(*relation);
+    auto name = fColumnNames.find(ColumnKey(objid, subid));
+    if ((kind != "r" && kind != "v") || name == fColumnNames.end())
+      return {};
+    TDbObj *column = relation->FindFieldObj(name->second);
+    if (column == nullptr)
+      return {};
+    return keyed(column, [&] { return IdentityKey("a", relation->Schema(), relation->ObjName(), name->second); });
+  };
+  auto extension = [&](std::int64_t oid) -> TDependencyEnd {
+    auto it = byCatalogId.find(CatalogKey(extensionClassId, oid));
+    return it != byCatalogId.end() ? TDependencyEnd{it->second.Obj, &it->second.Key} : TDependencyEnd{};
+  };
+
+  std::vector<TDependencyPair> pairs;
+  q->SQL().clear();
+  q->SQL().push_back(DependencyQuery());
+  q->Open();
+  while (!q->Eof()) {
+    TDependencyEnd user = find(q->FieldByName("CLASSID").AsLargeInt(), q->FieldByName("OBJID").AsLargeInt(),
+                               q->FieldByName("OBJSUBID").AsLargeInt());
+    const bool onExtensionMember = !q->FieldByName("REF_EXTENSION").IsNull();
+    const std::int64_t refSubid = q->FieldByName("REFOBJSUBID").AsLargeInt();
+    TDependencyEnd used = onExtensionMember
+                              ? extension(q->FieldByName("REF_EXTENSION").AsLargeInt())
+                              : find(q->FieldByName("REFCLASSID").AsLargeInt(),
+                                     q->FieldByName("REFOBJID").AsLargeInt(), refSubid);
+    // A sequence owned by a column is created before the table whose default uses it and
+    // dropped with the column: the owner is no dependency of its creation.
+    const bool ownedSequence = user.Obj != nullptr && user.Obj->Is(TDbObjClass::Gnr) &&
+                               q->FieldByName("DEPTYPE").AsString() == "a" && !onExtensionMember &&
+                               refSubid != 0;
+    if (user.Obj != nullptr && used.Obj != nullptr && !ownedSequence)
+      pairs.push_back({user, used});
+    q->Next();
+  }
+  q->Close();
+  fColumnNames = {};
+
+  std::sort(pairs.begin(), pairs.end(), [](const TDependencyPair &a, const TDependencyPair &b) {
+    return std::tie(*a.User.Key, *a.Used.Key) < std::tie(*b.User.Key, *b.Used.Key);
+  });
+  for (const TDependencyPair &pair : pairs) {
+    TDbObj *user = pair.User.Obj;
+    TDbObj *used = pair.Used.Obj;
+    // A column needs its own table without a link; an object never needs itself.
+    if (user->GetOwnObj() != used && used->GetOwnObj() != user)
+      objs.LinkCatalogDepend(user, used);
+  }
 }
 
 } // namespace vex

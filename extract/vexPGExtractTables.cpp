@@ -25,7 +25,7 @@ std::pair<std::string, std::string> TPGDBExtract::UserTypeOf(TVEXQuery &q, const
 TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
   auto q = NewQuery();
   auto &sql = q->SQL();
-  sql.push_back("select a.attrelid, a.attname AS column_name, a.atttypid, a.atttypmod,");
+  sql.push_back("select a.attrelid, a.attnum, a.attname AS column_name, a.atttypid, a.atttypmod,");
   sql.push_back("pg_catalog.format_type(a.atttypid, null) as data_type,");
   // A default cannot name a column, so it is rendered without its table: naming the table
   // would make the server open every table of the database.
@@ -128,7 +128,9 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
       row.GeneratedExpr = q->FieldByName("GENERATED_EXPR").AsString();
       row.Inherited = q->FieldByName("INHERITED").AsBoolean();
       row.Local = q->FieldByName("ATTISLOCAL").AsBoolean();
-      columns[q->FieldByName("ATTRELID").AsLargeInt()].push_back(std::move(row));
+      const std::int64_t relation = q->FieldByName("ATTRELID").AsLargeInt();
+      fColumnNames.emplace(ColumnKey(relation, q->FieldByName("ATTNUM").AsLargeInt()), row.Name);
+      columns[relation].push_back(std::move(row));
       q->Next();
     }
     q->Close();
