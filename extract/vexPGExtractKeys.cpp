@@ -84,6 +84,40 @@ std::string ColumnsKey(const std::string &schema, const std::string &table, cons
   return key;
 }
 
+// True, in SQL over index i (its class ic, its method am), when the server's CREATE INDEX
+// text of the index would read as a plain btree column list: no expressions, predicate,
+// INCLUDE columns, storage or operator class options, sort options or NULLS NOT DISTINCT,
+// and each column with its own collation and the default operator class of its type, found
+// as the server finds it (the class of the type itself, else among the classes of types it
+// converts to without a function the one of the preferred type or the only one). Anything
+// less certain counts as not plain, and the server's text is read.
+std::string PlainBtreeCondition(bool hasNullsNotDistinct) {
+  const std::string compatible =
+      "(pt.typispreferred and pt.typcategory = kt.typcategory)";
+  return std::string("am.amname = 'btree' and i.indexprs is null and i.indpred is null"
+                     " and i.indnkeyatts = i.indnatts and ic.reloptions is null") +
+         (hasNullsNotDistinct ? " and not i.indnullsnotdistinct" : "") +
+         " and not exists (select 1 from pg_catalog.pg_attribute ia where ia.attrelid = i.indexrelid"
+         "  and ia.attoptions is not null)"
+         " and not exists (select 1 from unnest(i.indkey::int2[], i.indclass::oid[], i.indcollation::oid[],"
+         "  i.indoption::int2[]) k(attnum, opclass, coll, opt)"
+         "  left join pg_catalog.pg_attribute ka on ka.attrelid = i.indrelid and ka.attnum = k.attnum"
+         "  left join pg_catalog.pg_type kt on kt.oid = ka.atttypid"
+         "  where ka.attnum is null or k.opt <> 0 or (k.coll <> 0 and k.coll <> ka.attcollation)"
+         "   or k.opclass is distinct from (case when exists (select 1 from pg_catalog.pg_opclass oc"
+         "     where oc.opcmethod = ic.relam and oc.opcdefault and oc.opcintype = ka.atttypid)"
+         "    then (select min(oc.oid) from pg_catalog.pg_opclass oc"
+         "     where oc.opcmethod = ic.relam and oc.opcdefault and oc.opcintype = ka.atttypid having count(*) = 1)"
+         "    when kt.typtype = 'b' and kt.typelem = 0"
+         "    then (select case when count(*) filter (where " + compatible + ") = 1"
+         "      then min(oc.oid) filter (where " + compatible + ")"
+         "      when count(*) filter (where " + compatible + ") = 0 and count(*) = 1 then min(oc.oid) end"
+         "     from pg_catalog.pg_opclass oc"
+         "     join pg_catalog.pg_cast ca on ca.casttarget = oc.opcintype and ca.castmethod = 'b'"
+         "     join pg_catalog.pg_type pt on pt.oid = oc.opcintype"
+         "     where oc.opcmethod = ic.relam and oc.opcdefault and ca.castsource = ka.atttypid) end))";
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -120,7 +154,11 @@ void TPGDBExtract::ExtractIndexes() {
   sql.push_back("left join pg_constraint c on c.conindid = i.indexrelid and c.contype in ('p', 'u', 'x')");
   sql.push_back("left join pg_catalog.pg_am am on am.oid = ic.relam");
   sql.push_back("join pg_catalog.pg_namespace n on n.oid = tc.relnamespace");
-  sql.push_back("cross join lateral (select pg_get_indexdef(i.indexrelid) as def,");
+  // A plain btree index's text is not asked for: rendering it opens the table, which is
+  // most of the time of reading the indexes of a large schema.
+  sql.push_back("cross join lateral (select case when " +
+                PlainBtreeCondition(CatalogHasColumn("pg_index", "indnullsnotdistinct")) +
+                " then null else pg_get_indexdef(i.indexrelid) end as def,");
   sql.push_back("   'CREATE ' || case when i.indisunique then 'UNIQUE ' else '' end || 'INDEX '");
   sql.push_back("   || quote_ident(ic.relname) || ' ON ' || quote_ident(n.nspname) || '.'");
   // OFFSET 0 keeps the server from copying the definition call into each use of def.
