@@ -84,38 +84,61 @@ std::string ColumnsKey(const std::string &schema, const std::string &table, cons
   return key;
 }
 
-// True, in SQL over index i (its class ic, its method am), when the server's CREATE INDEX
-// text of the index would read as a plain btree column list: no expressions, predicate,
-// INCLUDE columns, storage or operator class options, sort options or NULLS NOT DISTINCT,
-// and each column with its own collation and the default operator class of its type, found
-// as the server finds it (the class of the type itself, else among the classes of types it
-// converts to without a function the one of the preferred type or the only one). Anything
+// The indexes whose server CREATE INDEX text would not read as a plain btree column list
+// for what their columns alone say (kelm_not_plain: a sort option, a collation other than
+// the column's, an operator class other than the default of the column's type, operator
+// class options), as a WITH clause. The default class of a type is found as the server
+// finds it: the btree class of the type itself, else among the classes of the types it
+// converts to without a function the one of a preferred type or the only one; anything
 // less certain counts as not plain, and the server's text is read.
+std::string NotPlainIndexesClause() {
+  const std::string btree = "(select oid from pg_catalog.pg_am where amname = 'btree')";
+  const std::string preferred = "(pt.typispreferred and pt.typcategory = st.typcategory)";
+  return "with kelm_exact_default as materialized (\n"
+         "  select oc.opcintype as typid, min(oc.oid) as opclass, count(*) as classes\n"
+         "    from pg_catalog.pg_opclass oc where oc.opcmethod = " + btree + " and oc.opcdefault\n"
+         "   group by oc.opcintype\n"
+         "), kelm_compatible_default as materialized (\n"
+         "  select ca.castsource as typid,\n"
+         "         case when count(*) filter (where " + preferred + ") = 1\n"
+         "              then min(oc.oid) filter (where " + preferred + ")\n"
+         "              when count(*) filter (where " + preferred + ") = 0 and count(*) = 1\n"
+         "              then min(oc.oid) end as opclass\n"
+         "    from pg_catalog.pg_cast ca\n"
+         "    join pg_catalog.pg_type st on st.oid = ca.castsource and st.typtype = 'b' and st.typelem = 0\n"
+         "    join pg_catalog.pg_opclass oc on oc.opcintype = ca.casttarget\n"
+         "         and oc.opcmethod = " + btree + " and oc.opcdefault\n"
+         "    join pg_catalog.pg_type pt on pt.oid = oc.opcintype\n"
+         "   where ca.castmethod = 'b'\n"
+         "   group by ca.castsource\n"
+         "), kelm_not_plain as materialized (\n"
+         "  select k.indexrelid\n"
+         "    from (select i.indexrelid, i.indrelid, u.*\n"
+         "            from pg_catalog.pg_index i,\n"
+         "                 unnest(i.indkey::int2[], i.indclass::oid[], i.indcollation::oid[], i.indoption::int2[])\n"
+         "                   u(attnum, opclass, coll, opt)\n"
+         "           where i.indexrelid >= 16384) k\n"
+         "    left join pg_catalog.pg_attribute ka on ka.attrelid = k.indrelid and ka.attnum = k.attnum\n"
+         "    left join kelm_exact_default ed on ed.typid = ka.atttypid\n"
+         "    left join kelm_compatible_default cd on cd.typid = ka.atttypid\n"
+         "   where ka.attnum is null or k.opt <> 0 or (k.coll <> 0 and k.coll <> ka.attcollation)\n"
+         "      or k.opclass is distinct from\n"
+         "         case when ed.typid is not null then case when ed.classes = 1 then ed.opclass end\n"
+         "              else cd.opclass end\n"
+         "  union\n"
+         "  select ia.attrelid from pg_catalog.pg_attribute ia\n"
+         "   where ia.attrelid >= 16384 and ia.attoptions is not null\n"
+         ")\n";
+}
+
+// True, in SQL over index i (its class ic, its method am, np its row in kelm_not_plain),
+// when the server's CREATE INDEX text of the index would read as a plain btree column list:
+// no expressions, predicate, INCLUDE columns, storage options or NULLS NOT DISTINCT, and
+// nothing in its columns (NotPlainIndexesClause).
 std::string PlainBtreeCondition(bool hasNullsNotDistinct) {
-  const std::string compatible =
-      "(pt.typispreferred and pt.typcategory = kt.typcategory)";
   return std::string("am.amname = 'btree' and i.indexprs is null and i.indpred is null"
-                     " and i.indnkeyatts = i.indnatts and ic.reloptions is null") +
-         (hasNullsNotDistinct ? " and not i.indnullsnotdistinct" : "") +
-         " and not exists (select 1 from pg_catalog.pg_attribute ia where ia.attrelid = i.indexrelid"
-         "  and ia.attoptions is not null)"
-         " and not exists (select 1 from unnest(i.indkey::int2[], i.indclass::oid[], i.indcollation::oid[],"
-         "  i.indoption::int2[]) k(attnum, opclass, coll, opt)"
-         "  left join pg_catalog.pg_attribute ka on ka.attrelid = i.indrelid and ka.attnum = k.attnum"
-         "  left join pg_catalog.pg_type kt on kt.oid = ka.atttypid"
-         "  where ka.attnum is null or k.opt <> 0 or (k.coll <> 0 and k.coll <> ka.attcollation)"
-         "   or k.opclass is distinct from (case when exists (select 1 from pg_catalog.pg_opclass oc"
-         "     where oc.opcmethod = ic.relam and oc.opcdefault and oc.opcintype = ka.atttypid)"
-         "    then (select min(oc.oid) from pg_catalog.pg_opclass oc"
-         "     where oc.opcmethod = ic.relam and oc.opcdefault and oc.opcintype = ka.atttypid having count(*) = 1)"
-         "    when kt.typtype = 'b' and kt.typelem = 0"
-         "    then (select case when count(*) filter (where " + compatible + ") = 1"
-         "      then min(oc.oid) filter (where " + compatible + ")"
-         "      when count(*) filter (where " + compatible + ") = 0 and count(*) = 1 then min(oc.oid) end"
-         "     from pg_catalog.pg_opclass oc"
-         "     join pg_catalog.pg_cast ca on ca.casttarget = oc.opcintype and ca.castmethod = 'b'"
-         "     join pg_catalog.pg_type pt on pt.oid = oc.opcintype"
-         "     where oc.opcmethod = ic.relam and oc.opcdefault and ca.castsource = ka.atttypid) end))";
+                     " and i.indnkeyatts = i.indnatts and ic.reloptions is null and np.indexrelid is null") +
+         (hasNullsNotDistinct ? " and not i.indnullsnotdistinct" : "");
 }
 
 } // namespace
@@ -126,6 +149,7 @@ std::string PlainBtreeCondition(bool hasNullsNotDistinct) {
 void TPGDBExtract::ExtractIndexes() {
   auto &sql = fQ->SQL();
   sql.clear();
+  sql.push_back(NotPlainIndexesClause());
   sql.push_back("select ic.relname as index_name, tc.relname as table_name, i.indnatts,");
   sql.push_back("i.indisunique, i.indisprimary, i.indisclustered, i.indkey,");
   sql.push_back("i.indexrelid, i.indrelid, ic.relam, am.amname, n.nspname,");
@@ -153,6 +177,7 @@ void TPGDBExtract::ExtractIndexes() {
   // the index itself, not by name: an index elsewhere may share the name of a constraint.
   sql.push_back("left join pg_constraint c on c.conindid = i.indexrelid and c.contype in ('p', 'u', 'x')");
   sql.push_back("left join pg_catalog.pg_am am on am.oid = ic.relam");
+  sql.push_back("left join kelm_not_plain np on np.indexrelid = i.indexrelid");
   sql.push_back("join pg_catalog.pg_namespace n on n.oid = tc.relnamespace");
   // A plain btree index's text is not asked for: rendering it opens the table, which is
   // most of the time of reading the indexes of a large schema.
