@@ -109,6 +109,66 @@ TEST_F(KeysExtractTest, CheckBodyIsTheServerExpression) {
   EXPECT_EQ(check->Def(), "ALTER TABLE public.wide ADD CONSTRAINT wide_flag CHECK(flag)");
 }
 
+// An index whose server text says more than its plain column list keeps that text as its
+// body, whatever made it so; a plain one has none. Each index here is checked against the
+// server's own rendering, whichever way the extractor learned that it is plain.
+TEST(IndexBodies, MatchTheServerRenderingForEveryKindOfColumnAndOption) {
+  KELM_REQUIRE_SERVER();
+  ScratchDatabase db("kxi");
+  db.Exec(R"sql(
+    CREATE DOMAIN d_int AS integer;
+    CREATE TYPE mood AS ENUM ('a', 'b');
+    CREATE TABLE t (i int, v varchar(10), tx text, b char(3), n numeric, c cidr, nm name,
+                    di d_int, m mood, a int[], r int4range, ts timestamptz, p point,
+                    vc varchar COLLATE "C");
+    CREATE INDEX plain_int ON t (i);
+    CREATE INDEX plain_varchar ON t (v);
+    CREATE INDEX plain_pair ON t (tx, ts);
+    CREATE INDEX plain_char ON t (b);
+    CREATE INDEX plain_cidr ON t (c);
+    CREATE INDEX plain_name ON t (nm);
+    CREATE INDEX plain_own_collation ON t (vc);
+    CREATE INDEX on_domain ON t (di);
+    CREATE INDEX on_enum ON t (m);
+    CREATE INDEX on_array ON t (a);
+    CREATE INDEX on_range ON t (r);
+    CREATE INDEX varchar_pattern ON t (v varchar_pattern_ops);
+    CREATE INDEX text_pattern ON t (tx text_pattern_ops);
+    CREATE INDEX other_collation ON t (tx COLLATE "C");
+    CREATE INDEX default_collation ON t (vc COLLATE "default");
+    CREATE INDEX descending ON t (i DESC);
+    CREATE INDEX nulls_first ON t (n NULLS FIRST);
+    CREATE INDEX with_include ON t (i) INCLUDE (v);
+    CREATE INDEX partial ON t (i) WHERE i > 0;
+    CREATE INDEX fill ON t (i) WITH (fillfactor = 70);
+    CREATE UNIQUE INDEX nulls_not_distinct ON t (i) NULLS NOT DISTINCT;
+    CREATE INDEX spatial ON t USING gist (p);
+  )sql");
+  ExtractRig rig(db.ConnInfo());
+  ASSERT_TRUE(rig.Run()) << (rig.errors.empty() ? "" : rig.errors[0]);
+
+  pqxx::connection connection(db.ConnInfo());
+  pqxx::work read(connection);
+  const pqxx::result rows = read.exec(R"sql(
+    SELECT c.relname, substr(pg_get_indexdef(c.oid),
+                             length('CREATE INDEX ' || quote_ident(c.relname) || ' ON public.t ') + 1
+                             + CASE WHEN i.indisunique THEN 7 ELSE 0 END),
+           'USING btree (' || (SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY k.n)
+                                 FROM unnest(i.indkey::int2[]) WITH ORDINALITY k(attnum, n)
+                                 JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum) || ')'
+      FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid
+     WHERE i.indrelid = 'public.t'::regclass)sql");
+  ASSERT_EQ(rows.size(), 22u);
+  for (const auto &row : rows) {
+    const std::string name = row[0].as<std::string>();
+    const std::string rendered = row[1].as<std::string>();
+    const std::string plain = row[2].as<std::string>();
+    auto *idx = static_cast<TIdxData *>(rig.Objs().Idx.Find("public.t." + name));
+    ASSERT_NE(idx, nullptr) << name;
+    EXPECT_EQ(idx->Body(), rendered == plain ? std::string() : rendered) << name;
+  }
+}
+
 // The reference schema without the psql lines that recreate its database.
 std::string ReferenceSchema() {
   const std::string text =
