@@ -86,6 +86,9 @@ fsync = off
 synchronous_commit = off
 full_page_writes = off
 max_connections = 100
+# pg_dump locks every table it dumps in one transaction: the benchmark's 50,000 tables need
+# more lock slots than the default 64 per connection give.
+max_locks_per_transaction = 1024
 CONF
   as_owner "$owner" "$bin/pg_ctl" -D "$dir/data" -l "$dir/data/server.log" -w -t 60 start >/dev/null \
     || { cat "$dir/data/server.log" >&2; exit 1; }
