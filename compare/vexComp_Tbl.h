@@ -209,7 +209,7 @@ public:
   // The type text with array brackets and collation: what ALTER COLUMN ... TYPE takes.
   std::string FullTypeText() const;
 
-  std::string FDefValue;
+  TOptionalText FDefValue;
   // The type as the server's format_type writes it, modifier included and array brackets
   // left out ("timestamp(6) without time zone", "public.pos"); when set, it is what
   // definitions write and comparisons compare. Empty for types not read from a catalog.

@@ -160,8 +160,10 @@ std::unique_ptr<TFldData> TPGDBExtract::MakeColumn(const TPGColumnRow &row, TDbO
   fld->Collation = row.Collation;
   if (!row.DefaultSequenceName.empty())
     fld->DefaultSequence = row.DefaultSequenceSchema + "." + row.DefaultSequenceName;
-  if (PGApplySerialRule(fld->FieldType, fld->FDefValue, row.SerialDefault))
+  std::string defaultValue = fld->FDefValue;
+  if (PGApplySerialRule(fld->FieldType, defaultValue, row.SerialDefault))
     fld->DefaultSequence.clear();
+  fld->FDefValue = std::move(defaultValue);
   fld->Identity = row.Identity != 0;
   fld->IdentityAlways = row.Identity == 'a';
   fld->IdentitySequence = row.IdentitySequence;

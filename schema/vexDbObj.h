@@ -232,9 +232,9 @@ protected:
   TDependList fUseOf; // dependencies
   TOptionalText fSourceDefinition;
   TOptionalText fCurrentDefinition;
-  std::string fBody;
+  TOptionalText fBody;
   std::string fObjName;
-  std::string fSchema;
+  TOptionalText fSchema;
   int fImageIndex = -1;
   TDbObject fObjType = dboUnknown;
 

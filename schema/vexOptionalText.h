@@ -34,9 +34,9 @@ public:
   const std::string &str() const { return fText ? *fText : Empty(); }
   operator const std::string &() const { return str(); }
   const char *c_str() const { return str().c_str(); }
-  bool empty() const { return !fText; }
+  bool empty() const { return !fText || fText->empty(); }
   std::size_t size() const { return str().size(); }
-  void clear() { fText.reset(); }
+  void clear() { Assign({}); }
   TOptionalText &operator+=(const std::string &tail) {
     Assign(str() + tail);
     return *this;
@@ -57,12 +57,11 @@ private:
     static const std::string empty;
     return empty;
   }
+  // An emptied text keeps its string, so a reference taken from str() stays valid.
   void Assign(std::string text) {
-    if (text.empty())
-      fText.reset();
-    else if (fText)
+    if (fText)
       *fText = std::move(text);
-    else
+    else if (!text.empty())
       fText = std::make_unique<std::string>(std::move(text));
   }
 
