@@ -29,7 +29,7 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
   sql.push_back("pg_catalog.format_type(a.atttypid, null) as data_type,");
   // A default cannot name a column, so it is rendered without its table: naming the table
   // would make the server open every table of the database.
-  sql.push_back("pg_get_expr(ad.adbin, 0) AS adsrc,");
+  sql.push_back("case when a.attgenerated = '' then pg_get_expr(ad.adbin, 0) end AS adsrc,");
   sql.push_back("a.attnotnull as is_notnull, d.description,");
   sql.push_back("tn.nspname as type_schema, tt.typname as type_name,");
   sql.push_back("pg_catalog.format_type(a.atttypid, a.atttypmod) as type_text,");
@@ -40,7 +40,7 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
                 " ser.seq::pg_catalog.regclass::text) end as serial_default,");
   sql.push_back("ds.default_seq_schema, ds.default_seq_name,");
   sql.push_back("a.attidentity::text as identity, a.attinhcount > 0 as inherited, a.attislocal,");
-  sql.push_back("case when a.attgenerated = 's' then pg_get_expr(gd.adbin, gd.adrelid) end as generated_expr,");
+  sql.push_back("case when a.attgenerated = 's' then pg_get_expr(ad.adbin, ad.adrelid) end as generated_expr,");
   sql.push_back("idn.seq_name as identity_sequence, idn.seq_options as identity_options");
   sql.push_back("from pg_catalog.pg_attribute a");
   sql.push_back("join pg_catalog.pg_class c on c.oid = a.attrelid");
@@ -53,11 +53,9 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
   sql.push_back("join pg_catalog.pg_namespace tn on tn.oid = tt.typnamespace");
   sql.push_back("left join pg_catalog.pg_collation co on co.oid = a.attcollation");
   sql.push_back("left join pg_catalog.pg_namespace con on con.oid = co.collnamespace");
-  // The expression of a generated column lives in pg_attrdef too; it is no default.
-  sql.push_back("left join pg_catalog.pg_attrdef ad on ad.adrelid = a.attrelid and ad.adnum = a.attnum"
-                " and a.attgenerated = ''");
-  sql.push_back("left join pg_catalog.pg_attrdef gd on gd.adrelid = a.attrelid and gd.adnum = a.attnum"
-                " and a.attgenerated = 's'");
+  // The expression of a generated column lives in pg_attrdef too; it is no default: the
+  // select list tells the two apart by attgenerated.
+  sql.push_back("left join pg_catalog.pg_attrdef ad on ad.adrelid = a.attrelid and ad.adnum = a.attnum");
   // The sequence of an identity column, named and with its options as CREATE TABLE takes
   // them; the column owns it, so it is no sequence of its own in the structure.
   sql.push_back("left join lateral (select quote_ident(sn.nspname) || '.' || quote_ident(s.relname) as seq_name,");
@@ -81,7 +79,7 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
   sql.push_back("   join pg_catalog.pg_namespace sn on sn.oid = s.relnamespace");
   sql.push_back("  where dp.classid = 'pg_catalog.pg_attrdef'::pg_catalog.regclass");
   sql.push_back("    and dp.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass");
-  sql.push_back("  order by dp.objid, s.oid) ds on ds.adoid = ad.oid");
+  sql.push_back("  order by dp.objid, s.oid) ds on ds.adoid = ad.oid and a.attgenerated = ''");
   sql.push_back("left join (select dp.refobjid, dp.refobjsubid, s.oid as seq, s.relname");
   sql.push_back("   from pg_catalog.pg_depend dp join pg_catalog.pg_class s on s.oid = dp.objid");
   sql.push_back("  where dp.classid = 'pg_catalog.pg_class'::pg_catalog.regclass and dp.objsubid = 0");
