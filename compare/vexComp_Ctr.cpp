@@ -94,7 +94,7 @@ std::string TCtrData::QualifiedTable(const std::string &aTable) const {
 
 std::string TCtrData::ForeignKeyClause() const {
   // The referenced table may live in another schema than the constraint's own.
-  const std::string refSchema = fRefSchema.empty() ? Schema() : fRefSchema;
+  const std::string refSchema = fRefSchema.empty() ? Schema() : fRefSchema.str();
   std::string text = "FOREIGN KEY (" + FieldsSeq() + ") REFERENCES ";
   text += refSchema.empty() ? QuoteIdent(fRefTblName)
                             : QuoteIdent(refSchema) + "." + QuoteIdent(fRefTblName);

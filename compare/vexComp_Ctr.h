@@ -86,20 +86,20 @@ public:
 
   TTableSpace fTblSpace;
   TStringList Flds;
-  std::string RefUser;
-  std::string FkRoleName;
+  TOptionalText RefUser;
+  TOptionalText FkRoleName;
   TStringList RefFlds;
   TMatchAction Match = maSimple;
   TUDAction OnUpdate = udaNoAction;
   TUDAction OnDelete = udaNoAction;
   bool UsingDescIndex = false;
-  std::string UsingIndex;
+  TOptionalText UsingIndex;
   bool CheckOnCommit = false;
   bool Clustered = false;
   bool WithCheck = false;
   bool WithNoCheck = false;
   std::int32_t FillFactor = 0;
-  std::string FileGroup;
+  TOptionalText FileGroup;
   bool NotForReplication = false;
   bool DeferrableInitiallyDeferred = false;
   // A foreign key or check added NOT VALID: rows already there are not checked.
@@ -114,8 +114,8 @@ private:
 
   TConstraintType fCtType = ctFKey;
   std::string fTblName;
-  std::string fRefTblName;
-  std::string fRefSchema;
+  TOptionalText fRefTblName;
+  TOptionalText fRefSchema;
 };
 
 // The SQL words of a referential action; empty for NO ACTION.

@@ -41,7 +41,7 @@ public:
   bool CreatedInRun = false;
   // The key of the partitioned table's index that this index of a partition is attached
   // to; empty for an index of its own.
-  std::string AttachedTo;
+  TOptionalText AttachedTo;
   bool IsAttached() const { return !AttachedTo.empty(); }
 
   TTableSpace fTblSpace;
@@ -54,18 +54,18 @@ public:
   bool Active = true;
   std::int32_t SegmentCount = 0;
   bool Clustered = false;
-  std::string FileGroup;
+  TOptionalText FileGroup;
   bool Primary = false;
   bool Xml = false;
   TStringList IncludeCols;
-  std::string UsingIndex;
+  TOptionalText UsingIndex;
   TIndexOptions XmlIndexOptions;
-  std::string WhereCond;
-  std::string IndexType;
-  std::string Parameters;
-  std::string ClusterName;
+  TOptionalText WhereCond;
+  TOptionalText IndexType;
+  TOptionalText Parameters;
+  TOptionalText ClusterName;
   bool NoLogging = false;
-  std::string TableSpace;
+  TOptionalText TableSpace;
   bool Compress = false;
   bool NoCompress = false;
   std::int32_t FillFactor = 0;

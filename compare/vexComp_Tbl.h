@@ -323,7 +323,7 @@ public:
   bool Exists = false;
   bool Compare = false;
   TGrantPrivilegeSet Grant;
-  std::string ExternalFile;
+  TOptionalText ExternalFile;
   bool GlobalTemporary = false;
   bool LocalTemporary = false;
   TTblOnCommit TblOnCommit = tocUnknown;
@@ -332,7 +332,7 @@ public:
       ClusterName, ClusterFlds, Lob;
   bool NoLogging = false;
   bool Compress = false;
-  std::string TableSpace, Partition1, Partition2;
+  TOptionalText TableSpace, Partition1, Partition2;
   bool VolatileCardinality = false;
   bool WithOids = false;
   // Row-level security: enabled, and forced on the table's owner too.
@@ -341,11 +341,11 @@ public:
 
   // PostgreSQL table forms (vexComp_TblForm.cpp).
   bool Unlogged = false;
-  std::string RelOptions;      // storage parameters as "name=value, ..."
-  std::string PartitionKey;    // "RANGE (col)" of a partitioned table
-  std::string PartitionOf;     // the parent's key ("schema.name") of a partition
-  std::string PartitionOfName; // the same as SQL
-  std::string PartitionBound;  // "FOR VALUES ..." or "DEFAULT"
+  TOptionalText RelOptions;      // storage parameters as "name=value, ..."
+  TOptionalText PartitionKey;    // "RANGE (col)" of a partitioned table
+  TOptionalText PartitionOf;     // the parent's key ("schema.name") of a partition
+  TOptionalText PartitionOfName; // the same as SQL
+  TOptionalText PartitionBound;  // "FOR VALUES ..." or "DEFAULT"
   TStringList Parents;         // keys of the INHERITS parents, in their order
   TStringList ParentNames;     // the same as SQL
   // The constraints a partition has from its parent (keys, foreign keys, checks), by name:

@@ -88,7 +88,7 @@ void TTblData::SetInheritedDefaults() {
     if (!fld->Inherited || fld->DefValue().empty() || fld->Identity || fld->IsGeneratedStored())
       continue;
     // The parent's default came along with the column; another one is set here.
-    const std::string &parentKey = IsPartition() ? PartitionOf : Parents.empty() ? "" : Parents[0];
+    const std::string &parentKey = IsPartition() ? PartitionOf.str() : Parents.empty() ? "" : Parents[0];
     TTblData *parent = TableOf(Objs(), parentKey);
     TFldData *parentFld = parent != nullptr ? parent->Flds.Find(fld->ObjName()) : nullptr;
     if (parentFld != nullptr && parentFld->DefValue() == fld->DefValue())
