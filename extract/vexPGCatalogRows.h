@@ -50,4 +50,12 @@ struct TPGColumnRow {
 // Relation oid -> its columns in column-number order.
 using TPGColumnsByRelation = std::unordered_map<std::int64_t, std::vector<TPGColumnRow>>;
 
+// A column by its catalog identity: its relation's oid and its number.
+inline std::uint64_t PGColumnKey(std::int64_t relationOid, std::int64_t attnum) {
+  return (static_cast<std::uint64_t>(relationOid) << 16) | static_cast<std::uint16_t>(attnum);
+}
+
+// PGColumnKey -> the column's name.
+using TPGColumnNames = std::unordered_map<std::uint64_t, std::string>;
+
 } // namespace vex

@@ -206,10 +206,9 @@ protected:
   TDbObj *AddLogged(std::unique_ptr<TDbObj> obj, const std::string &logName);
   TDbObj *AddLogged(std::unique_ptr<TDbObj> obj);
 
-  // The names of the columns the column queries read, by ColumnKey(relation, number),
-  // for the catalog's dependencies on single columns; emptied once they are linked.
-  std::unordered_map<std::uint64_t, std::string> fColumnNames;
-  static std::uint64_t ColumnKey(std::int64_t relationOid, std::int64_t attnum);
+  // The names of the columns the column queries read, for the catalog's dependencies on
+  // single columns; emptied once they are linked.
+  TPGColumnNames fColumnNames;
   // The column query for every relation of kind RELKIND outside the system schemas,
   // grouped by relation.
   TPGColumnsByRelation ReadColumns(const std::string &relkinds);

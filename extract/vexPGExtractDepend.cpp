@@ -171,19 +171,8 @@ struct TDependencyPair {
   TDependencyEnd Used;
 };
 
-struct TCatalogObject {
-  TDbObj *Obj = nullptr;
-  std::string Key;
-};
-
-} // namespace
-
-std::uint64_t TPGDBExtract::ColumnKey(std::int64_t relationOid, std::int64_t attnum) {
-  return (static_cast<std::uint64_t>(relationOid) << 16) | static_cast<std::uint16_t>(attnum);
-}
-
-void TPGDBExtract::LinkCatalogDependencies() {
-  TCustomObjs &objs = *Collection();
+// The structure's objects by identity key.
+std::unordered_map<std::string, TDbObj *> ObjectsByIdentity(TCustomObjs &objs) {
   std::unordered_map<std::string, TDbObj *> byIdentity;
   for (TObjList *list : objs.AllLists())
     for (TDbObj *obj : *list) {
@@ -193,87 +182,125 @@ void TPGDBExtract::LinkCatalogDependencies() {
       const std::string schema = obj->Is(TDbObjClass::Sch) ? std::string() : obj->Schema();
       byIdentity.try_emplace(IdentityKey(kind, schema, TableOf(*obj), obj->ObjName()), obj);
     }
+  return byIdentity;
+}
 
-  // The structure's objects by catalog identity.
-  std::unordered_map<std::uint64_t, TCatalogObject> byCatalogId;
-  std::int64_t extensionClassId = 0;
-  auto q = NewQuery();
-  q->SQL().push_back(CatalogObjectQuery());
-  q->Open();
-  while (!q->Eof()) {
-    const std::string kind = q->FieldByName("KIND").AsString();
-    const std::int64_t classid = q->FieldByName("CLASSID").AsLargeInt();
-    if (kind == "E")
-      extensionClassId = classid;
-    std::string key = IdentityKey(kind, q->FieldByName("SCHEMA").AsString(), q->FieldByName("TBL").AsString(),
-                                  q->FieldByName("NAME").AsString());
-    if (auto it = byIdentity.find(key); it != byIdentity.end())
-      byCatalogId.emplace(CatalogKey(classid, q->FieldByName("OBJID").AsLargeInt()),
-                          TCatalogObject{it->second, std::move(key)});
-    q->Next();
+// The ends of dependencies as the structure holds them, found by catalog identity: the
+// objects the catalog object query named, the routines of the run by oid, the columns of
+// tables and views by the names the column queries read for their numbers.
+class TCatalogEnds {
+public:
+  TCatalogEnds(std::int64_t routineClassId, const std::unordered_map<std::int64_t, TDbObj *> &routines,
+               const TPGColumnNames &columnNames)
+      : fRoutineClassId(routineClassId), fRoutines(routines), fColumnNames(columnNames) {}
+
+  void Add(std::int64_t classid, std::int64_t objid, TDbObj *obj, std::string key, bool extension) {
+    if (extension)
+      fExtensionClassId = classid;
+    fByCatalogId.emplace(CatalogKey(classid, objid), TCatalogObject{obj, std::move(key)});
   }
-  q->Close();
-  byIdentity = {};
 
-  // The keys of the routines and columns met as ends, one per object.
-  std::unordered_map<const TDbObj *, std::string> otherKeys;
-  auto keyed = [&](TDbObj *obj, auto makeKey) -> TDependencyEnd {
-    auto it = otherKeys.find(obj);
-    if (it == otherKeys.end())
-      it = otherKeys.emplace(obj, makeKey()).first;
-    return {obj, &it->second};
-  };
-  auto find = [&](std::int64_t classid, std::int64_t objid, std::int64_t subid) -> TDependencyEnd {
-    if (classid == PGProcOID) {
-      auto it = fRoutineByOid.find(objid);
-      if (it == fRoutineByOid.end())
+  TDependencyEnd Find(std::int64_t classid, std::int64_t objid, std::int64_t subid) {
+    if (classid == fRoutineClassId) {
+      auto it = fRoutines.find(objid);
+      if (it == fRoutines.end())
         return {};
-      return keyed(it->second, [&] { return IdentityKey("P", it->second->Schema(), "", std::to_string(objid)); });
+      return Keyed(it->second, [&] { return IdentityKey("P", it->second->Schema(), "", std::to_string(objid)); });
     }
-    auto it = byCatalogId.find(CatalogKey(classid, objid));
-    if (it == byCatalogId.end())
+    auto it = fByCatalogId.find(CatalogKey(classid, objid));
+    if (it == fByCatalogId.end())
       return {};
     if (subid == 0)
       return {it->second.Obj, &it->second.Key};
-    // A column: of a table or a view, by the name the column query read for its number.
     TDbObj *relation = it->second.Obj;
     const std::string kind = KindLetter(*relation);
-    auto name = fColumnNames.find(ColumnKey(objid, subid));
+    auto name = fColumnNames.find(PGColumnKey(objid, subid));
     if ((kind != "r" && kind != "v") || name == fColumnNames.end())
       return {};
     TDbObj *column = relation->FindFieldObj(name->second);
     if (column == nullptr)
       return {};
-    return keyed(column, [&] { return IdentityKey("a", relation->Schema(), relation->ObjName(), name->second); });
-  };
-  auto extension = [&](std::int64_t oid) -> TDependencyEnd {
-    auto it = byCatalogId.find(CatalogKey(extensionClassId, oid));
-    return it != byCatalogId.end() ? TDependencyEnd{it->second.Obj, &it->second.Key} : TDependencyEnd{};
+    return Keyed(column, [&] { return IdentityKey("a", relation->Schema(), relation->ObjName(), name->second); });
+  }
+
+  TDependencyEnd Extension(std::int64_t oid) const {
+    auto it = fByCatalogId.find(CatalogKey(fExtensionClassId, oid));
+    return it != fByCatalogId.end() ? TDependencyEnd{it->second.Obj, &it->second.Key} : TDependencyEnd{};
+  }
+
+private:
+  struct TCatalogObject {
+    TDbObj *Obj = nullptr;
+    std::string Key;
   };
 
+  // A routine or a column with its key, made once per object.
+  template <typename MakeKey> TDependencyEnd Keyed(TDbObj *obj, MakeKey makeKey) {
+    auto it = fOtherKeys.find(obj);
+    if (it == fOtherKeys.end())
+      it = fOtherKeys.emplace(obj, makeKey()).first;
+    return {obj, &it->second};
+  }
+
+  std::int64_t fRoutineClassId;
+  const std::unordered_map<std::int64_t, TDbObj *> &fRoutines;
+  const TPGColumnNames &fColumnNames;
+  std::int64_t fExtensionClassId = 0;
+  std::unordered_map<std::uint64_t, TCatalogObject> fByCatalogId;
+  std::unordered_map<const TDbObj *, std::string> fOtherKeys;
+};
+
+// The objects the catalog object query names that the structure holds.
+void ReadCatalogObjects(TVEXQuery &query, TCustomObjs &objs, TCatalogEnds &ends) {
+  const std::unordered_map<std::string, TDbObj *> byIdentity = ObjectsByIdentity(objs);
+  query.SQL().push_back(CatalogObjectQuery());
+  query.Open();
+  while (!query.Eof()) {
+    const std::string kind = query.FieldByName("KIND").AsString();
+    std::string key = IdentityKey(kind, query.FieldByName("SCHEMA").AsString(), query.FieldByName("TBL").AsString(),
+                                  query.FieldByName("NAME").AsString());
+    if (auto it = byIdentity.find(key); it != byIdentity.end())
+      ends.Add(query.FieldByName("CLASSID").AsLargeInt(), query.FieldByName("OBJID").AsLargeInt(), it->second,
+               std::move(key), kind == "E");
+    query.Next();
+  }
+  query.Close();
+}
+
+// The dependencies both of whose ends the structure holds.
+std::vector<TDependencyPair> ReadDependencyPairs(TVEXQuery &query, TCatalogEnds &ends) {
   std::vector<TDependencyPair> pairs;
-  q->SQL().clear();
-  q->SQL().push_back(DependencyQuery());
-  q->Open();
-  while (!q->Eof()) {
-    TDependencyEnd user = find(q->FieldByName("CLASSID").AsLargeInt(), q->FieldByName("OBJID").AsLargeInt(),
-                               q->FieldByName("OBJSUBID").AsLargeInt());
-    const bool onExtensionMember = !q->FieldByName("REF_EXTENSION").IsNull();
-    const std::int64_t refSubid = q->FieldByName("REFOBJSUBID").AsLargeInt();
+  query.SQL().push_back(DependencyQuery());
+  query.Open();
+  while (!query.Eof()) {
+    TDependencyEnd user = ends.Find(query.FieldByName("CLASSID").AsLargeInt(), query.FieldByName("OBJID").AsLargeInt(),
+                                    query.FieldByName("OBJSUBID").AsLargeInt());
+    const bool onExtensionMember = !query.FieldByName("REF_EXTENSION").IsNull();
+    const std::int64_t refSubid = query.FieldByName("REFOBJSUBID").AsLargeInt();
     TDependencyEnd used = onExtensionMember
-                              ? extension(q->FieldByName("REF_EXTENSION").AsLargeInt())
-                              : find(q->FieldByName("REFCLASSID").AsLargeInt(),
-                                     q->FieldByName("REFOBJID").AsLargeInt(), refSubid);
+                              ? ends.Extension(query.FieldByName("REF_EXTENSION").AsLargeInt())
+                              : ends.Find(query.FieldByName("REFCLASSID").AsLargeInt(),
+                                          query.FieldByName("REFOBJID").AsLargeInt(), refSubid);
     // A sequence owned by a column is created before the table whose default uses it and
     // dropped with the column: the owner is no dependency of its creation.
     const bool ownedSequence = user.Obj != nullptr && user.Obj->Is(TDbObjClass::Gnr) &&
-                               q->FieldByName("DEPTYPE").AsString() == "a" && !onExtensionMember &&
+                               query.FieldByName("DEPTYPE").AsString() == "a" && !onExtensionMember &&
                                refSubid != 0;
     if (user.Obj != nullptr && used.Obj != nullptr && !ownedSequence)
       pairs.push_back({user, used});
-    q->Next();
+    query.Next();
   }
-  q->Close();
+  query.Close();
+  return pairs;
+}
+
+} // namespace
+
+void TPGDBExtract::LinkCatalogDependencies() {
+  TCustomObjs &objs = *Collection();
+  TCatalogEnds ends(PGProcOID, fRoutineByOid, fColumnNames);
+  ReadCatalogObjects(*NewQuery(), objs, ends);
+  std::vector<TDependencyPair> pairs = ReadDependencyPairs(*NewQuery(), ends);
   fColumnNames = {};
 
   std::sort(pairs.begin(), pairs.end(), [](const TDependencyPair &a, const TDependencyPair &b) {

@@ -127,7 +127,7 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
       row.Inherited = q->FieldByName("INHERITED").AsBoolean();
       row.Local = q->FieldByName("ATTISLOCAL").AsBoolean();
       const std::int64_t relation = q->FieldByName("ATTRELID").AsLargeInt();
-      fColumnNames.emplace(ColumnKey(relation, q->FieldByName("ATTNUM").AsLargeInt()), row.Name);
+      fColumnNames.emplace(PGColumnKey(relation, q->FieldByName("ATTNUM").AsLargeInt()), row.Name);
       columns[relation].push_back(std::move(row));
       q->Next();
     }
