@@ -31,6 +31,10 @@ class TOpcData;
 // The catalog condition that keeps schema alias NS to user schemas: no system schema and
 // no session's temporary or temporary-toast schema ("pg_temp_N", "pg_toast_temp_N").
 std::string UserSchemaCondition(const std::string &ns);
+
+// FirstNormalObjectId as SQL text: what initdb made has a lower oid, what users made not.
+constexpr const char *kPGFirstUserOid = "16384";
+
 // The condition that keeps the members of extensions out of a catalog query: OIDCOLUMN is
 // the oid of a row of the catalog table CATALOG of pg_catalog ("pg_class", "pg_proc",
 // "pg_type", ...). A member belongs to its extension, which creates, changes and drops it;

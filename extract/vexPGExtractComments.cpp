@@ -44,7 +44,7 @@ void TPGDBExtract::ReadComments() {
   sql.push_back(" select 'routine', '', '', ''");
   sql.push_back(" where d.classoid = 'pg_catalog.pg_proc'::pg_catalog.regclass");
   sql.push_back(") x");
-  sql.push_back("where d.objoid >= 16384");
+  sql.push_back(std::string("where d.objoid >= ") + kPGFirstUserOid);
 
   TCustomObjs &objs = *Collection();
   ForEachRow([&] {

@@ -32,13 +32,11 @@ std::string RelationKind(const std::string &relkind) {
 const char *const kSystemSchemas =
     "('information_schema', 'pg_catalog', 'pg_toast')";
 
-const char *const kFirstUserOid = "16384"; // FirstNormalObjectId: what initdb made is below
-
 // Every user object a dependency can name, by (catalog, oid), with its kind, schema, table
 // and name. Columns and routines are not listed: the column query and the routine query
 // have read them already.
 std::string CatalogObjectQuery() {
-  const std::string firstUserOid = kFirstUserOid;
+  const std::string firstUserOid = kPGFirstUserOid;
   return
       // Relations; the index of a key, unique or exclusion constraint is that constraint.
       "select 'pg_catalog.pg_class'::pg_catalog.regclass::oid as classid, c.oid as objid,\n"
@@ -98,7 +96,7 @@ std::string CatalogObjectQuery() {
 // default's end is its column. A dependency of an object an extension brings is the
 // extension's own; one on such an object is one on the extension (ref_extension).
 std::string DependencyQuery() {
-  const std::string firstUserOid = kFirstUserOid;
+  const std::string firstUserOid = kPGFirstUserOid;
   const std::string pgClass = "'pg_catalog.pg_class'::pg_catalog.regclass";
   const std::string pgAttrdef = "'pg_catalog.pg_attrdef'::pg_catalog.regclass";
   const std::string pgExtension = "'pg_catalog.pg_extension'::pg_catalog.regclass";

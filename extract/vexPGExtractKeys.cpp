@@ -117,7 +117,7 @@ std::string NotPlainIndexesClause() {
          "            from pg_catalog.pg_index i,\n"
          "                 unnest(i.indkey::int2[], i.indclass::oid[], i.indcollation::oid[], i.indoption::int2[])\n"
          "                   u(attnum, opclass, coll, opt)\n"
-         "           where i.indexrelid >= 16384) k\n"
+         "           where i.indexrelid >= " + std::string(kPGFirstUserOid) + ") k\n"
          "    left join pg_catalog.pg_attribute ka on ka.attrelid = k.indrelid and ka.attnum = k.attnum\n"
          "    left join kelm_exact_default ed on ed.typid = ka.atttypid\n"
          "    left join kelm_compatible_default cd on cd.typid = ka.atttypid\n"
@@ -127,7 +127,7 @@ std::string NotPlainIndexesClause() {
          "              else cd.opclass end\n"
          "  union\n"
          "  select ia.attrelid from pg_catalog.pg_attribute ia\n"
-         "   where ia.attrelid >= 16384 and ia.attoptions is not null\n"
+         "   where ia.attrelid >= " + kPGFirstUserOid + " and ia.attoptions is not null\n"
          ")\n";
 }
 
@@ -166,9 +166,11 @@ void TPGDBExtract::ExtractIndexes() {
   // columns (another access method, expressions, sort options, INCLUDE or WHERE).
   sql.push_back("case when left(x.def, length(x.prefix)) = x.prefix"
                 " then substr(x.def, length(x.prefix) + 1) end as key_def,");
-  sql.push_back("(select 'USING btree (' || string_agg(quote_ident(ka.attname), ', ' order by k.n) || ')'");
+  // Asked only where the server's text was rendered: a plain index has no text to compare.
+  sql.push_back("case when x.def is not null then");
+  sql.push_back(" (select 'USING btree (' || string_agg(quote_ident(ka.attname), ', ' order by k.n) || ')'");
   sql.push_back("   from unnest(i.indkey::int2[]) with ordinality k(attnum, n)");
-  sql.push_back("   join pg_attribute ka on ka.attrelid = i.indrelid and ka.attnum = k.attnum) as plain_key_def");
+  sql.push_back("   join pg_attribute ka on ka.attrelid = i.indrelid and ka.attnum = k.attnum) end as plain_key_def");
   sql.push_back(KeyColumnBlock("i.indrelid", "i.indkey", "fld"));
   sql.push_back("from pg_index i");
   sql.push_back("join pg_class ic on ic.oid = indexrelid");

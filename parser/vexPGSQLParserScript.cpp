@@ -601,7 +601,6 @@ void TPGSQLParser::CreateIndex(bool aUnique) {
     idx->IndexType = NamePart();
     NextSy();
   }
-  const std::int64_t colsPos = SyBegPos;
   CheckSy(sy::LParen);
   NextSy();
   TDbObj *outer = ParsedObj;
@@ -623,7 +622,6 @@ void TPGSQLParser::CreateIndex(bool aUnique) {
   }
   CheckSy(sy::RParen);
   NextSy();
-  (void)colsPos;
   while (Sy != sy::Terminator && Sy != sy::EOFSy) {
     if (Accept(kWhere)) {
       const std::int64_t pos = SyBegPos;
