@@ -340,32 +340,50 @@ std::string TPqConnection::BuildConnInfo() const {
 
 namespace {
 
-class TPqField final : public TField {
+// The cells of a result's current row, read from the result once per row. Every pqxx row
+// or field made to reach a cell copies the result's shared handles, and extraction reads
+// every field of millions of rows, several of them more than once.
+class TRowCells {
 public:
-  TPqField(std::string name, const pqxx::result &rows, int column, const int &row)
-      : TField(std::move(name)), fRows(rows), fColumn(column), fRow(row) {}
+  TRowCells(const pqxx::result &rows, const int &row) : fRows(rows), fRow(row) {}
 
   // An empty result has no current row: its fields read as NULL, as a data set's do.
-  std::optional<std::string_view> Text() const override {
-    if (!HasRow())
+  std::optional<std::string_view> Cell(int column) const {
+    if (fRow < 0 || static_cast<std::size_t>(fRow) >= fRows.size())
       return std::nullopt;
-    const pqxx::field cell = Cell();
-    if (cell.is_null())
-      return std::nullopt;
-    return std::string_view(cell.c_str(), cell.size());
+    if (fLoadedRow != fRow)
+      Load();
+    return fCells[static_cast<std::size_t>(column)];
   }
+  // The rows were replaced by the next batch: what was read belongs to the last one.
+  void Forget() { fLoadedRow = -1; }
 
 private:
-  bool HasRow() const {
-    return fRow >= 0 && static_cast<std::size_t>(fRow) < fRows.size();
-  }
-  pqxx::field Cell() const {
-    return fRows[static_cast<pqxx::result::size_type>(fRow)][static_cast<pqxx::row::size_type>(fColumn)];
+  void Load() const {
+    fCells.clear();
+    const pqxx::row row = fRows[static_cast<pqxx::result::size_type>(fRow)];
+    for (auto cell = row.begin(); cell != row.end(); ++cell)
+      fCells.push_back(cell->is_null() ? std::nullopt
+                                       : std::optional(std::string_view(cell->c_str(), cell->size())));
+    fLoadedRow = fRow;
   }
 
   const pqxx::result &fRows;
-  int fColumn;
   const int &fRow; // the query's current row
+  mutable int fLoadedRow = -1;
+  mutable std::vector<std::optional<std::string_view>> fCells;
+};
+
+class TPqField final : public TField {
+public:
+  TPqField(std::string name, const TRowCells &cells, int column)
+      : TField(std::move(name)), fCells(cells), fColumn(column) {}
+
+  std::optional<std::string_view> Text() const override { return fCells.Cell(fColumn); }
+
+private:
+  const TRowCells &fCells;
+  int fColumn;
 };
 
 } // namespace
@@ -386,16 +404,20 @@ struct TPqQuery::Result {
   pqxx::result rows; // all rows, or the current batch of a cursor
   std::string cursor; // the open cursor of a forward-only query; empty when none
   bool eof = true;
+  TRowCells cells;
   std::vector<std::unique_ptr<TPqField>> fields;
   std::unordered_map<std::string, int, CaseInsensitiveHash, CaseInsensitiveEqual> byName;
+  // Each name as callers spell it, once found: they ask for the same fields row after row,
+  // and an exact look-up need not fold the case of every letter.
+  std::unordered_map<std::string, int> bySpelling;
 
-  Result(pqxx::result result, const int &row) : rows(std::move(result)) {
+  Result(pqxx::result result, const int &row) : rows(std::move(result)), cells(rows, row) {
     const int columns = static_cast<int>(rows.columns());
     fields.reserve(static_cast<std::size_t>(columns));
     for (int column = 0; column < columns; ++column) {
       std::string name = rows.column_name(static_cast<pqxx::row::size_type>(column));
       byName.emplace(name, column); // a repeated column name keeps its first column
-      fields.push_back(std::make_unique<TPqField>(std::move(name), rows, column, row));
+      fields.push_back(std::make_unique<TPqField>(std::move(name), cells, column));
     }
     eof = rows.empty();
   }
@@ -507,6 +529,7 @@ bool TPqQuery::FetchBatch() {
     return false;
   }
   fResult->rows = std::move(batch);
+  fResult->cells.Forget();
   fRow = 0;
   if (fResult->rows.size() < static_cast<pqxx::result::size_type>(kBatchRows))
     CloseCursor();
@@ -585,8 +608,13 @@ TField &TPqQuery::Fields(int index) const {
 TField *TPqQuery::FindField(const std::string &name) const {
   if (fResult == nullptr)
     return nullptr;
+  if (const auto known = fResult->bySpelling.find(name); known != fResult->bySpelling.end())
+    return fResult->fields[static_cast<std::size_t>(known->second)].get();
   const auto found = fResult->byName.find(name);
-  return found == fResult->byName.end() ? nullptr : fResult->fields[found->second].get();
+  if (found == fResult->byName.end())
+    return nullptr;
+  fResult->bySpelling.emplace(name, found->second);
+  return fResult->fields[static_cast<std::size_t>(found->second)].get();
 }
 
 TField &TPqQuery::FieldByName(const std::string &name) const {

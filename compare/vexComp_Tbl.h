@@ -209,50 +209,53 @@ public:
   // The type text with array brackets and collation: what ALTER COLUMN ... TYPE takes.
   std::string FullTypeText() const;
 
-  TOptionalText FDefValue;
+  // Declared by size, widest first, so that the hundreds of thousands of columns of a large
+  // schema carry no padding.
   // The type as the server's format_type writes it, modifier included and array brackets
   // left out ("timestamp(6) without time zone", "public.pos"); when set, it is what
   // definitions write and comparisons compare. Empty for types not read from a catalog.
   std::string TypeText;
+  std::string OwnName;
+  std::vector<TArrayBound> ArrayBounds;
+  TStringList EnumValues;
+  TOptionalText FDefValue;
   // The key (schema.name) of the sequence the default calls; empty when it calls none.
   TOptionalText DefaultSequence;
-  TDBFieldType FieldType = iftUnknown;
-  TDBFieldType NumericFieldType = iftUnknown;
-  std::int32_t FieldLength = 0;
-  std::int32_t CharLength = 0; // -1: unlimited
-  std::int32_t Precision = 0;
-  std::int32_t Scale = 0;
-  bool Nullable = true;
-  std::int32_t Position = 0;
-  std::int32_t PositionTarget = -1;
-  bool Exists = false;
-  bool Compare = false;
   TOptionalText DomainName;
   TOptionalText DomainSchema;
-  std::string OwnName;
   TDbObj *OwnObj = nullptr;
   TOptionalText CharSet;
   TOptionalText CheckDef;
   TOptionalText CtrName;
   TOptionalText Collation;
   TOptionalText CollationSchema;
-  std::int32_t CollationID = 0;
-  std::int32_t BlobSubType = 0;
-  std::vector<TArrayBound> ArrayBounds;
-  TParamInOutType InOut = ioUnknown;
-  std::int32_t IndexSortType = 0;
-  TStringList EnumValues;
-  bool Identity = false;
   std::int64_t IdentitySeed = 0;
   std::int64_t IdentityIncrement = 0;
-  char Generated = 0;
   TOptionalText GeneratedAs;
-  bool NotForReplication = false;
-  // PostgreSQL identity: ALWAYS (else BY DEFAULT), the qualified name of the sequence the
-  // column owns and that sequence's options as CREATE TABLE writes them.
-  bool IdentityAlways = false;
+  // PostgreSQL identity: the qualified name of the sequence the column owns and that
+  // sequence's options as CREATE TABLE writes them.
   TOptionalText IdentitySequence;
   TOptionalText IdentityOptions;
+  TDBFieldType FieldType = iftUnknown;
+  TDBFieldType NumericFieldType = iftUnknown;
+  std::int32_t FieldLength = 0;
+  std::int32_t CharLength = 0; // -1: unlimited
+  std::int32_t Precision = 0;
+  std::int32_t Scale = 0;
+  std::int32_t Position = 0;
+  std::int32_t PositionTarget = -1;
+  std::int32_t CollationID = 0;
+  std::int32_t BlobSubType = 0;
+  TParamInOutType InOut = ioUnknown;
+  std::int32_t IndexSortType = 0;
+  bool Nullable = true;
+  bool Exists = false;
+  bool Compare = false;
+  bool Identity = false;
+  char Generated = 0;
+  bool NotForReplication = false;
+  // PostgreSQL identity: ALWAYS, else BY DEFAULT.
+  bool IdentityAlways = false;
   // The column comes from a parent table (inheritance or partitioning): the parent creates,
   // retypes and drops it. Local: the table declares it as well.
   bool Inherited = false;

@@ -3,11 +3,14 @@
 // relation, so that extracting many tables costs one round trip instead of one per table.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace vex {
+
+class TFldData;
 
 struct TPGColumnRow {
   std::string Name;
@@ -47,8 +50,9 @@ struct TPGColumnRow {
   bool Local = true;
 };
 
-// Relation oid -> its columns in column-number order.
-using TPGColumnsByRelation = std::unordered_map<std::int64_t, std::vector<TPGColumnRow>>;
+// Relation oid -> its columns in column-number order. Each row becomes its column as it is
+// fetched: the rows of a large schema are never held all at once.
+using TPGColumnsByRelation = std::unordered_map<std::int64_t, std::vector<std::unique_ptr<TFldData>>>;
 
 // A column by its catalog identity: its relation's oid and its number.
 inline std::uint64_t PGColumnKey(std::int64_t relationOid, std::int64_t attnum) {

@@ -219,11 +219,13 @@ protected:
   // Schema and name of a user type from the row's fields; empty for a pg_catalog type.
   static std::pair<std::string, std::string> UserTypeOf(TVEXQuery &q, const char *schemaField,
                                                         const char *nameField);
-  // The columns of the relation RELATIONOID in COLUMNS; none when it has no entry.
-  static const std::vector<TPGColumnRow> &ColumnsOf(const TPGColumnsByRelation &columns,
-                                                    std::int64_t relationOid);
-  // Makes a column of AOWNER from ROW.
-  std::unique_ptr<TFldData> MakeColumn(const TPGColumnRow &row, TDbObj *aOwner) const;
+  // Takes the columns of the relation RELATIONOID out of COLUMNS as columns of OWNER; none
+  // when it has no entry.
+  static std::vector<std::unique_ptr<TFldData>> TakeColumnsOf(TPGColumnsByRelation &columns,
+                                                              std::int64_t relationOid,
+                                                              TDbObj &owner);
+  // Makes a column from ROW; its owner is set when a relation takes it.
+  std::unique_ptr<TFldData> MakeColumn(const TPGColumnRow &row) const;
 
   // Progress step K (against fProgressMaxValue); false when the run is to stop.
   bool ProgressStep(int k);

@@ -124,8 +124,8 @@ void TPGDBExtract::ExtractTypes() {
         if (typtype == "b")
           ReadBaseTypeOptions(options);
         else if (typtype == "c")
-          for (const TPGColumnRow &row : ColumnsOf(attributes, fQ->FieldByName("TYPRELID").AsLargeInt()))
-            options.AddField(MakeColumn(row, typ.get()));
+          for (auto &fld : TakeColumnsOf(attributes, fQ->FieldByName("TYPRELID").AsLargeInt(), *typ))
+            options.AddField(std::move(fld));
 
         const std::string name = typ->ObjName();
         AddLogged(std::move(typ), name);

@@ -128,7 +128,7 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
       row.Local = q->FieldByName("ATTISLOCAL").AsBoolean();
       const std::int64_t relation = q->FieldByName("ATTRELID").AsLargeInt();
       fColumnNames.emplace(PGColumnKey(relation, q->FieldByName("ATTNUM").AsLargeInt()), row.Name);
-      columns[relation].push_back(std::move(row));
+      columns[relation].push_back(MakeColumn(row));
       q->Next();
     }
     q->Close();
@@ -136,17 +136,23 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
   return columns;
 }
 
-const std::vector<TPGColumnRow> &TPGDBExtract::ColumnsOf(const TPGColumnsByRelation &columns,
-                                                        std::int64_t relationOid) {
-  static const std::vector<TPGColumnRow> none;
+std::vector<std::unique_ptr<TFldData>> TPGDBExtract::TakeColumnsOf(TPGColumnsByRelation &columns,
+                                                                  std::int64_t relationOid,
+                                                                  TDbObj &owner) {
   const auto it = columns.find(relationOid);
-  return it != columns.end() ? it->second : none;
+  if (it == columns.end())
+    return {};
+  std::vector<std::unique_ptr<TFldData>> taken = std::move(it->second);
+  columns.erase(it);
+  for (const auto &fld : taken) {
+    fld->OwnName = owner.ObjName();
+    fld->OwnObj = &owner;
+  }
+  return taken;
 }
 
-std::unique_ptr<TFldData> TPGDBExtract::MakeColumn(const TPGColumnRow &row, TDbObj *aOwner) const {
+std::unique_ptr<TFldData> TPGDBExtract::MakeColumn(const TPGColumnRow &row) const {
   auto fld = std::make_unique<TFldData>(Collection());
-  fld->OwnName = aOwner->ObjName();
-  fld->OwnObj = aOwner;
   fld->SetObjName(row.Name);
   fld->SetDescription(row.Description);
   fld->Nullable = !row.NotNull;
@@ -215,8 +221,8 @@ void TPGDBExtract::ExtractTables() {
                             .Schema = "SCHEMANAME",
                             .Description = "DESCRIPTION",
                             .Owner = "TABLEOWNER"});
-        for (const TPGColumnRow &row : ColumnsOf(columns, fQ->FieldByName("OID").AsLargeInt()))
-          tbl->AddField(MakeColumn(row, tbl.get()));
+        for (auto &fld : TakeColumnsOf(columns, fQ->FieldByName("OID").AsLargeInt(), *tbl))
+          tbl->AddField(std::move(fld));
         ReadTableForm(*tbl);
         AddLogged(std::move(tbl));
       },

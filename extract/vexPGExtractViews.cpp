@@ -200,8 +200,8 @@ void TPGDBExtract::ExtractViews() {
           view->CheckOption = fQ->FieldByName("CHECK_OPTION").AsString();
           view->Materialized = fQ->FieldByName("MATERIALIZED").AsBoolean();
           view->Populated = fQ->FieldByName("RELISPOPULATED").AsBoolean();
-          for (const TPGColumnRow &row : ColumnsOf(columns, fQ->FieldByName("OID").AsLargeInt()))
-            view->AddField(MakeColumn(row, view.get()));
+          for (auto &fld : TakeColumnsOf(columns, fQ->FieldByName("OID").AsLargeInt(), *view))
+            view->AddField(std::move(fld));
           AddLogged(std::move(view));
         },
         TRowLoop::StopOnRequest);

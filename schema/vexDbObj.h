@@ -216,18 +216,23 @@ public:
 
   // --- Public fields ---------------------------------------------------------------------
   TOptionalText SysName;   // system-generated name (a constraint without a user name)
-  std::int32_t ObjID = 0; // catalog identifier
   TOptionalText Text;      // source text as read by extraction
-  std::int32_t Line = 0; // line in a source script where the object is defined
   TOptionalText OwnUser;   // owner role
   TOptionalText SchemaPath; // schema search path in force for the object
+  std::int32_t ObjID = 0; // catalog identifier
+  std::int32_t Line = 0; // line in a source script where the object is defined
   bool MsQuotedIdent = false;
   bool MsAnsiNulls = false;
   bool CompExclude = false; // no part in the comparison: create and comment texts empty
 
+  // The flags are declared together, here, so that the object carries no padding.
+private:
+  bool fCreating = false; // guards the create cascade against dependency cycles
+  bool fDropping = false; // guards the drop cascade against dependency cycles
+
 protected:
-  TCustomObjs *fObjs = nullptr;
   bool fObjCreated = true;
+  TCustomObjs *fObjs = nullptr;
   TDependList fUseIn; // dependants
   TDependList fUseOf; // dependencies
   TOptionalText fSourceDefinition;
@@ -258,8 +263,6 @@ private:
 
   TDbObj *fRefObj = nullptr;
   TOptionalText fDescription;
-  bool fCreating = false; // guards the create cascade against dependency cycles
-  bool fDropping = false; // guards the drop cascade against dependency cycles
 };
 
 // One dependency link; the object it names is not owned. A plain record rather than a
