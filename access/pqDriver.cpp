@@ -362,7 +362,8 @@ private:
   void Load() const {
     fCells.clear();
     const pqxx::row row = fRows[static_cast<pqxx::result::size_type>(fRow)];
-    for (auto cell = row.begin(); cell != row.end(); ++cell)
+    const auto end = row.end();
+    for (auto cell = row.begin(); cell != end; ++cell)
       fCells.push_back(cell->is_null() ? std::nullopt
                                        : std::optional(std::string_view(cell->c_str(), cell->size())));
     fLoadedRow = fRow;

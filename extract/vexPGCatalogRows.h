@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vex {
@@ -54,12 +55,28 @@ struct TPGColumnRow {
 // fetched: the rows of a large schema are never held all at once.
 using TPGColumnsByRelation = std::unordered_map<std::int64_t, std::vector<std::unique_ptr<TFldData>>>;
 
-// A column by its catalog identity: its relation's oid and its number.
-inline std::uint64_t PGColumnKey(std::int64_t relationOid, std::int64_t attnum) {
-  return (static_cast<std::uint64_t>(relationOid) << 16) | static_cast<std::uint16_t>(attnum);
-}
+// The names of the columns the column queries read, by catalog identity (relation oid and
+// column number): keys, indexes and dependencies name their columns by number. The rows
+// come in relation and number order, so the names are kept in one sorted array.
+class TPGColumnNames {
+public:
+  void Add(std::int64_t relationOid, std::int64_t attnum, std::string name);
+  // The column's name; null when no column query read it.
+  const std::string *Find(std::int64_t relationOid, std::int64_t attnum) const;
+  // A column query read the columns of the relation (it may have none).
+  bool HasRelation(std::int64_t relationOid) const;
+  void NoteRelation(std::int64_t relationOid);
+  void Clear();
 
-// PGColumnKey -> the column's name.
-using TPGColumnNames = std::unordered_map<std::uint64_t, std::string>;
+private:
+  static std::uint64_t Key(std::int64_t relationOid, std::int64_t attnum) {
+    return (static_cast<std::uint64_t>(relationOid) << 16) | static_cast<std::uint16_t>(attnum);
+  }
+  void SortIfNeeded() const;
+
+  mutable std::vector<std::pair<std::uint64_t, std::string>> fNames;
+  mutable std::vector<std::int64_t> fRelations;
+  mutable bool fSorted = true;
+};
 
 } // namespace vex

@@ -130,7 +130,8 @@ bool TPGDBExtract::ExtractDatabase() {
 void TPGDBExtract::RunKinds() {
   // The kinds in the order their readers link to what was read before; bodies and queries
   // are parsed at the end (ParseBodiesAndLinkDependencies).
-  fColumnNames.clear();
+  fColumnNames.Clear();
+  fAllColumnNamesRead = false;
   ProbeServerVersion();
   ExtractSchemas();
   ExtractExtensions();

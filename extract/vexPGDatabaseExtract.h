@@ -210,9 +210,16 @@ protected:
   TDbObj *AddLogged(std::unique_ptr<TDbObj> obj, const std::string &logName);
   TDbObj *AddLogged(std::unique_ptr<TDbObj> obj);
 
-  // The names of the columns the column queries read, for the catalog's dependencies on
-  // single columns; emptied once they are linked.
+  // The names of the columns the column queries read, for the keys, indexes and catalog
+  // dependencies that name columns by number; emptied once the dependencies are linked.
   TPGColumnNames fColumnNames;
+  bool fAllColumnNamesRead = false;
+  // The names of the key columns whose numbers the array field NUMBERSFIELD of the current
+  // row holds, up to the first that is no column (an expression).
+  TStringList KeyColumnNames(std::int64_t relationOid, const std::string &numbersField);
+  // The column names of every relation no column query of this run read: the keys of a
+  // run that leaves tables or views out still name their columns.
+  void ReadRemainingColumnNames();
   // The column query for every relation of kind RELKIND outside the system schemas,
   // grouped by relation.
   TPGColumnsByRelation ReadColumns(const std::string &relkinds);
@@ -221,7 +228,7 @@ protected:
                                                         const char *nameField);
   // Takes the columns of the relation RELATIONOID out of COLUMNS as columns of OWNER; none
   // when it has no entry.
-  static std::vector<std::unique_ptr<TFldData>> TakeColumnsOf(TPGColumnsByRelation &columns,
+  std::vector<std::unique_ptr<TFldData>> TakeColumnsOf(TPGColumnsByRelation &columns,
                                                               std::int64_t relationOid,
                                                               TDbObj &owner);
   // Makes a column from ROW; its owner is set when a relation takes it.

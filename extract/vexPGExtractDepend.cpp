@@ -212,13 +212,13 @@ public:
       return {it->second.Obj, &it->second.Key};
     TDbObj *relation = it->second.Obj;
     const std::string kind = KindLetter(*relation);
-    auto name = fColumnNames.find(PGColumnKey(objid, subid));
-    if ((kind != "r" && kind != "v") || name == fColumnNames.end())
+    const std::string *name = fColumnNames.Find(objid, subid);
+    if ((kind != "r" && kind != "v") || name == nullptr)
       return {};
-    TDbObj *column = relation->FindFieldObj(name->second);
+    TDbObj *column = relation->FindFieldObj(*name);
     if (column == nullptr)
       return {};
-    return Keyed(column, [&] { return IdentityKey("a", relation->Schema(), relation->ObjName(), name->second); });
+    return Keyed(column, [&] { return IdentityKey("a", relation->Schema(), relation->ObjName(), *name); });
   }
 
   TDependencyEnd Extension(std::int64_t oid) const {
@@ -299,7 +299,7 @@ void TPGDBExtract::LinkCatalogDependencies() {
   TCatalogEnds ends(PGProcOID, fRoutineByOid, fColumnNames);
   ReadCatalogObjects(*NewQuery(), objs, ends);
   std::vector<TDependencyPair> pairs = ReadDependencyPairs(*NewQuery(), ends);
-  fColumnNames = {};
+  fColumnNames.Clear();
 
   std::sort(pairs.begin(), pairs.end(), [](const TDependencyPair &a, const TDependencyPair &b) {
     return std::tie(*a.User.Key, *a.Used.Key) < std::tie(*b.User.Key, *b.Used.Key);

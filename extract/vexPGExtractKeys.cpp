@@ -19,22 +19,11 @@ constexpr const char *kCRLF = "\r\n";
 // The column names of KEY (an array of column numbers of relation REL) in key order, as one
 // array field PREFIX: one sub-select however long the key. A position without a column (an
 // expression of an index) gives a null element.
-std::string KeyColumnBlock(const std::string &rel, const std::string &key, const std::string &prefix) {
-  return std::string(kCRLF) + " ,(select array_agg(ka.attname order by k.n) from unnest(" + key +
-         "::int2[]) with ordinality k(attnum, n) left join pg_attribute ka on ka.attrelid = " + rel +
-         " and ka.attnum = k.attnum) as " + prefix;
-}
-
-// The names in the array field PREFIX up to the first missing one (an expression key or the
-// end).
-TStringList ReadKeyColumns(TVEXQuery &q, const std::string &prefix) {
-  TStringList names;
-  for (std::string &name : q.FieldByName(prefix).AsStringArray()) {
-    if (name.empty())
-      break;
-    names.push_back(std::move(name));
-  }
-  return names;
+// The column numbers of the key array KEY as the field PREFIX. The names are found from the
+// column queries' rows: naming them here took a look-up of pg_attribute per key, most of
+// the time of reading the keys of a large schema.
+std::string KeyColumnBlock(const std::string &key, const std::string &prefix) {
+  return std::string(kCRLF) + " ," + key + "::int2[] as " + prefix;
 }
 
 TUDAction ActionOf(const std::string &code) {
@@ -171,7 +160,7 @@ void TPGDBExtract::ExtractIndexes() {
   sql.push_back(" (select 'USING btree (' || string_agg(quote_ident(ka.attname), ', ' order by k.n) || ')'");
   sql.push_back("   from unnest(i.indkey::int2[]) with ordinality k(attnum, n)");
   sql.push_back("   join pg_attribute ka on ka.attrelid = i.indrelid and ka.attnum = k.attnum) end as plain_key_def");
-  sql.push_back(KeyColumnBlock("i.indrelid", "i.indkey", "fld"));
+  sql.push_back(KeyColumnBlock("i.indkey", "fld"));
   sql.push_back("from pg_index i");
   sql.push_back("join pg_class ic on ic.oid = indexrelid");
   sql.push_back("join pg_class tc on tc.oid = indrelid");
@@ -206,7 +195,7 @@ void TPGDBExtract::ExtractIndexes() {
     idx->AttachedTo = fQ->FieldByName("ATTACHED_TO").AsString();
     const std::string method = fQ->FieldByName("AMNAME").AsString();
     idx->IndexType = method == "btree" ? std::string() : method;
-    idx->Flds = ReadKeyColumns(*fQ, "FLD");
+    idx->Flds = KeyColumnNames(fQ->FieldByName("INDRELID").AsLargeInt(), "FLD");
     const std::string keyDef = fQ->FieldByName("KEY_DEF").AsString();
     if (!keyDef.empty() && keyDef != fQ->FieldByName("PLAIN_KEY_DEF").AsString())
       idx->SetBody(keyDef);
@@ -243,7 +232,7 @@ void TPGDBExtract::ExtractPrimaryKeys() {
   sql.clear();
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, c.condeferrable, c.condeferred,");
   sql.push_back("n.nspname");
-  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld"));
+  sql.push_back(KeyColumnBlock("c.conkey", "fld"));
   AddConstraintFrom(sql, 'p', false);
   AddSystemSchemaFilter(*fQ, "n", "and");
   ReadConstraints(ctPKey);
@@ -253,7 +242,7 @@ void TPGDBExtract::ExtractUniqueConstraints() {
   auto &sql = fQ->SQL();
   sql.clear();
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, n.nspname, c.condeferrable, c.condeferred");
-  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld"));
+  sql.push_back(KeyColumnBlock("c.conkey", "fld"));
   AddConstraintFrom(sql, 'u', false);
   AddSystemSchemaFilter(*fQ, "n", "and");
   ReadConstraints(ctUnique);
@@ -264,7 +253,7 @@ void TPGDBExtract::ExtractExclusionConstraints() {
   sql.clear();
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, n.nspname, c.condeferrable, c.condeferred,");
   sql.push_back("pg_catalog.pg_get_constraintdef(c.oid) as consrc");
-  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld"));
+  sql.push_back(KeyColumnBlock("c.conkey", "fld"));
   AddConstraintFrom(sql, 'x', false);
   AddSystemSchemaFilter(*fQ, "n", "and");
   ReadConstraints(ctExclude);
@@ -278,8 +267,8 @@ void TPGDBExtract::ExtractForeignKeys() {
   sql.push_back("t2.relname as relfname, c.confrelid, n.nspname, n2.nspname as relfschema,");
   sql.push_back("c.confupdtype, c.confdeltype, c.confmatchtype,");
   sql.push_back("c.condeferrable, c.condeferred, c.convalidated");
-  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld"));
-  sql.push_back(KeyColumnBlock("c.confrelid", "c.confkey", "ffld"));
+  sql.push_back(KeyColumnBlock("c.conkey", "fld"));
+  sql.push_back(KeyColumnBlock("c.confkey", "ffld"));
   AddConstraintFrom(sql, 'f', true);
   AddSystemSchemaFilter(*fQ, "n", "and");
   ReadConstraints(ctFKey);
@@ -291,7 +280,7 @@ void TPGDBExtract::ExtractCheckConstraints() {
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, c.condeferrable, c.condeferred,");
   sql.push_back("pg_get_expr(c.conbin, c.conrelid) AS consrc,");
   sql.push_back("n.nspname, c.convalidated");
-  sql.push_back(KeyColumnBlock("c.conrelid", "c.conkey", "fld"));
+  sql.push_back(KeyColumnBlock("c.conkey", "fld"));
   AddConstraintFrom(sql, 'c', false);
   AddSystemSchemaFilter(*fQ, "n", "and");
   ReadConstraints(ctCheck);
@@ -318,13 +307,60 @@ void TPGDBExtract::ReadConstraints(TConstraintType aType) {
       ctr->SetBody(Trimmed(fQ->FieldByName("CONSRC").AsString()));
     if (aType == ctCheck || aType == ctFKey)
       ctr->NotValid = !fQ->FieldByName("CONVALIDATED").AsBoolean();
-    ctr->Flds = ReadKeyColumns(*fQ, "FLD");
+    ctr->Flds = KeyColumnNames(fQ->FieldByName("CONRELID").AsLargeInt(), "FLD");
     if (aType == ctFKey)
-      ctr->RefFlds = ReadKeyColumns(*fQ, "FFLD");
+      ctr->RefFlds = KeyColumnNames(fQ->FieldByName("CONFRELID").AsLargeInt(), "FFLD");
     ctr->CheckSysName();
     const std::string definition = ctr->Def();
     AddLogged(std::move(ctr), definition);
   });
+}
+
+// ---------------------------------------------------------------------------------------
+// Key columns
+
+TStringList TPGDBExtract::KeyColumnNames(std::int64_t relationOid, const std::string &numbersField) {
+  if (!fColumnNames.HasRelation(relationOid))
+    ReadRemainingColumnNames();
+  TStringList names;
+  for (const std::string &number : fQ->FieldByName(numbersField).AsStringArray()) {
+    const std::string *name = fColumnNames.Find(relationOid, std::stoll(number));
+    if (name == nullptr)
+      break;
+    names.push_back(*name);
+  }
+  return names;
+}
+
+void TPGDBExtract::ReadRemainingColumnNames() {
+  if (fAllColumnNamesRead)
+    return;
+  fAllColumnNamesRead = true;
+  auto q = NewQuery();
+  auto &sql = q->SQL();
+  sql.push_back("select c.oid as relid, a.attnum, a.attname");
+  sql.push_back("from pg_catalog.pg_class c");
+  sql.push_back("join pg_catalog.pg_namespace n on n.oid = c.relnamespace");
+  sql.push_back("left join pg_catalog.pg_attribute a on a.attrelid = c.oid and a.attnum >= 1 and not a.attisdropped");
+  sql.push_back("where c.relkind in ('r', 'p', 'v', 'm', 'f')");
+  AddSystemSchemaFilter(*q, "n", "and");
+  sql.push_back("order by c.oid, a.attnum");
+  q->Open();
+  std::int64_t lastRelation = -1;
+  bool known = false;
+  while (!q->Eof()) {
+    const std::int64_t relation = q->FieldByName("RELID").AsLargeInt();
+    if (relation != lastRelation) {
+      lastRelation = relation;
+      known = fColumnNames.HasRelation(relation);
+      if (!known)
+        fColumnNames.NoteRelation(relation);
+    }
+    if (!known && !q->FieldByName("ATTNUM").IsNull())
+      fColumnNames.Add(relation, q->FieldByName("ATTNUM").AsLargeInt(), q->FieldByName("ATTNAME").AsString());
+    q->Next();
+  }
+  q->Close();
 }
 
 // ---------------------------------------------------------------------------------------

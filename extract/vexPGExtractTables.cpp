@@ -127,7 +127,7 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
       row.Inherited = q->FieldByName("INHERITED").AsBoolean();
       row.Local = q->FieldByName("ATTISLOCAL").AsBoolean();
       const std::int64_t relation = q->FieldByName("ATTRELID").AsLargeInt();
-      fColumnNames.emplace(PGColumnKey(relation, q->FieldByName("ATTNUM").AsLargeInt()), row.Name);
+      fColumnNames.Add(relation, q->FieldByName("ATTNUM").AsLargeInt(), row.Name);
       columns[relation].push_back(MakeColumn(row));
       q->Next();
     }
@@ -139,6 +139,7 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
 std::vector<std::unique_ptr<TFldData>> TPGDBExtract::TakeColumnsOf(TPGColumnsByRelation &columns,
                                                                   std::int64_t relationOid,
                                                                   TDbObj &owner) {
+  fColumnNames.NoteRelation(relationOid);
   const auto it = columns.find(relationOid);
   if (it == columns.end())
     return {};

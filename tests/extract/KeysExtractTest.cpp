@@ -178,6 +178,32 @@ std::string ReferenceSchema() {
   return next == std::string::npos ? text : text.substr(next + 1);
 }
 
+// Keys and indexes name their columns by number; a run that reads no tables still has to
+// find the names.
+TEST_F(KeysExtractTest, KeysReadWithoutTheirTablesNameTheSameColumns) {
+  ExtractRig keysOnly(db->ConnInfo());
+  keysOnly.extractor->SetExtractObjects({coIndex, coPrimaryKey, coForeignKey, coUnique, coCheck});
+  ASSERT_TRUE(keysOnly.Run()) << (keysOnly.errors.empty() ? "" : keysOnly.errors[0]);
+  EXPECT_TRUE(keysOnly.Objs().Tbl.IsEmpty());
+
+  ASSERT_EQ(keysOnly.Objs().Idx.Count(), rig->Objs().Idx.Count());
+  for (int i = 0; i < rig->Objs().Idx.Count(); ++i) {
+    const std::string &key = rig->Objs().Idx.Strings(i);
+    auto *other = static_cast<TIdxData *>(keysOnly.Objs().Idx.Find(key));
+    ASSERT_NE(other, nullptr) << key;
+    EXPECT_EQ(other->Flds, Index(key)->Flds) << key;
+  }
+  ASSERT_EQ(keysOnly.Objs().Ctr.Count(), rig->Objs().Ctr.Count());
+  for (int i = 0; i < rig->Objs().Ctr.Count(); ++i) {
+    const std::string &key = rig->Objs().Ctr.Strings(i);
+    auto *other = static_cast<TCtrData *>(keysOnly.Objs().Ctr.Find(key));
+    ASSERT_NE(other, nullptr) << key;
+    // Key, unique and foreign key definitions list their columns.
+    EXPECT_EQ(other->Def(), Constraint(key)->Def()) << key;
+    EXPECT_EQ(other->Flds, Constraint(key)->Flds) << key;
+  }
+}
+
 TEST(SampleTargetKeys, UpdateBringsTheReferenceKeysAndIndexes) {
   KELM_REQUIRE_SERVER();
   ScratchDatabase master("kxm");
