@@ -151,6 +151,15 @@ void ExtractBoth(TSide &master, const std::string &masterName, TSide &target, co
     std::rethrow_exception(targetError);
 }
 
+// Frees the objects of both sides at the same time: a large structure takes a while to
+// free, and the two share nothing. The script is written by then; its statements only
+// name the objects and are not followed again.
+void FreeBoth(TSide &master, TSide &target) {
+  std::thread worker([&] { target.Structure.Clear(); });
+  master.Structure.Clear();
+  worker.join();
+}
+
 } // namespace
 
 std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &target, TCmpObjSetType kinds,
@@ -197,6 +206,7 @@ std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &ta
 
   TStringList script;
   changeScript.GetScript(script, true);
+  FreeBoth(masterSide, targetSide);
   return script;
 }
 

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_set>
 
 namespace vex {
@@ -99,7 +100,7 @@ const icu::Collator &RootCollator(bool caseSensitive) {
 // Quoting
 
 bool IsPGReservedWord(const std::string &word) {
-  static const std::unordered_set<std::string> words = {
+  static const std::unordered_set<std::string_view> words = {
       "ALL", "ANALYSE", "ANALYZE", "AND", "ANY", "ARRAY", "AS", "ASC", "ASYMMETRIC",
       "AUTHORIZATION", "BETWEEN", "BINARY", "BOTH", "CASE", "CAST", "CHECK", "COLLATE",
       "COLUMN", "CONSTRAINT", "CREATE", "CROSS", "CURRENT_DATE", "CURRENT_ROLE",
@@ -112,7 +113,14 @@ bool IsPGReservedWord(const std::string &word) {
       "RIGHT", "SELECT", "SESSION_USER", "SIMILAR", "SOME", "SYMMETRIC", "TABLE", "THEN",
       "TO", "TRAILING", "TRUE", "UNION", "UNIQUE", "USER", "USING", "VERBOSE", "WHEN",
       "WHERE"};
-  return words.count(AsciiUpper(word)) != 0;
+  // Every name of a script passes here: the upper-cased copy stays on the stack.
+  constexpr std::size_t kLongestWord = 17; // CURRENT_TIMESTAMP
+  if (word.size() > kLongestWord)
+    return false;
+  std::array<char, kLongestWord> upper{};
+  std::transform(word.begin(), word.end(), upper.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  return words.count(std::string_view(upper.data(), word.size())) != 0;
 }
 
 std::string QuoteDBIdent(const std::string &Ident, TDatabaseType dbType,
