@@ -466,14 +466,16 @@ void TPGDBExtract::ReadIdentity(TDbObj &obj, const TPGIdentityColumns &columns) 
     obj.SetDescription(fQ->FieldByName(columns.Description).AsString());
 }
 
+bool TPGDBExtract::LogsEveryObject() const { return ShowFullLog() && fOnLogNextLine; }
+
 TDbObj *TPGDBExtract::AddLogged(std::unique_ptr<TDbObj> obj, const std::string &logName) {
-  if (ShowFullLog())
+  if (LogsEveryObject())
     LogLine("---" + logName);
   return AddObj(std::move(obj));
 }
 
 TDbObj *TPGDBExtract::AddLogged(std::unique_ptr<TDbObj> obj) {
-  const std::string fullName = obj->ObjFullName();
+  const std::string fullName = LogsEveryObject() ? obj->ObjFullName() : std::string();
   return AddLogged(std::move(obj), fullName);
 }
 

@@ -209,6 +209,9 @@ protected:
   // name. The object as added, or null when the structure refused it.
   TDbObj *AddLogged(std::unique_ptr<TDbObj> obj, const std::string &logName);
   TDbObj *AddLogged(std::unique_ptr<TDbObj> obj);
+  // Every object read is named in the log: a full log was asked for and someone listens.
+  // Naming costs a definition per key, so it is only made then.
+  bool LogsEveryObject() const;
 
   // The names of the columns the column queries read, for the keys, indexes and catalog
   // dependencies that name columns by number; emptied once the dependencies are linked.

@@ -311,7 +311,7 @@ void TPGDBExtract::ReadConstraints(TConstraintType aType) {
     if (aType == ctFKey)
       ctr->RefFlds = KeyColumnNames(fQ->FieldByName("CONFRELID").AsLargeInt(), "FFLD");
     ctr->CheckSysName();
-    const std::string definition = ctr->Def();
+    const std::string definition = LogsEveryObject() ? ctr->Def() : std::string();
     AddLogged(std::move(ctr), definition);
   });
 }
