@@ -51,13 +51,19 @@ struct TPGColumnRow {
   bool Local = true;
 };
 
-// Relation oid -> its columns in column-number order. Each row becomes its column as it is
-// fetched: the rows of a large schema are never held all at once.
-using TPGColumnsByRelation = std::unordered_map<std::int64_t, std::vector<std::unique_ptr<TFldData>>>;
+// A column made from its row, with its number in its relation.
+struct TPGNumberedColumn {
+  std::int64_t Number = 0;
+  std::unique_ptr<TFldData> Column;
+};
+
+// Relation oid -> its columns, in the order the server sent them. Each row becomes its
+// column as it is fetched: the rows of a large schema are never held all at once.
+using TPGColumnsByRelation = std::unordered_map<std::int64_t, std::vector<TPGNumberedColumn>>;
 
 // The names of the columns the column queries read, by catalog identity (relation oid and
-// column number): keys, indexes and dependencies name their columns by number. The rows
-// come in relation and number order, so the names are kept in one sorted array.
+// column number): keys, indexes and dependencies name their columns by number. One array,
+// sorted when it is first searched after names were added out of order.
 class TPGColumnNames {
 public:
   void Add(std::int64_t relationOid, std::int64_t attnum, std::string name);

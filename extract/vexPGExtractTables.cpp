@@ -5,6 +5,7 @@
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -92,8 +93,10 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
   sql.push_back("where c.relkind in (" + kinds + ") and a.attnum >= 1");
   sql.push_back("and not a.attisdropped");
   AddSystemSchemaFilter(*q, "n", "and");
-  PGAddExtensionMemberFilter(*q, "pg_class", "c.oid");
-  sql.push_back("order by a.attrelid, a.attnum");
+  // Neither the relations an extension brings nor an order are asked for: the relation
+  // queries leave those relations out, so their columns are never taken, and each
+  // relation's columns are put in order when it takes them. Both cost the server more than
+  // the rows they save.
 
   TPGColumnsByRelation columns;
   // Types, defaults and sequence names written with their schemas, unless they live in
@@ -127,8 +130,9 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
       row.Inherited = q->FieldByName("INHERITED").AsBoolean();
       row.Local = q->FieldByName("ATTISLOCAL").AsBoolean();
       const std::int64_t relation = q->FieldByName("ATTRELID").AsLargeInt();
-      fColumnNames.Add(relation, q->FieldByName("ATTNUM").AsLargeInt(), row.Name);
-      columns[relation].push_back(MakeColumn(row));
+      const std::int64_t number = q->FieldByName("ATTNUM").AsLargeInt();
+      fColumnNames.Add(relation, number, row.Name);
+      columns[relation].push_back({number, MakeColumn(row)});
       q->Next();
     }
     q->Close();
@@ -143,11 +147,17 @@ std::vector<std::unique_ptr<TFldData>> TPGDBExtract::TakeColumnsOf(TPGColumnsByR
   const auto it = columns.find(relationOid);
   if (it == columns.end())
     return {};
-  std::vector<std::unique_ptr<TFldData>> taken = std::move(it->second);
+  std::vector<TPGNumberedColumn> numbered = std::move(it->second);
   columns.erase(it);
-  for (const auto &fld : taken) {
-    fld->OwnName = owner.ObjName();
-    fld->OwnObj = &owner;
+  auto byNumber = [](const TPGNumberedColumn &a, const TPGNumberedColumn &b) { return a.Number < b.Number; };
+  if (!std::is_sorted(numbered.begin(), numbered.end(), byNumber))
+    std::sort(numbered.begin(), numbered.end(), byNumber);
+  std::vector<std::unique_ptr<TFldData>> taken;
+  taken.reserve(numbered.size());
+  for (TPGNumberedColumn &entry : numbered) {
+    entry.Column->OwnName = owner.ObjName();
+    entry.Column->OwnObj = &owner;
+    taken.push_back(std::move(entry.Column));
   }
   return taken;
 }
