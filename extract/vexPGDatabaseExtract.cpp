@@ -133,6 +133,7 @@ void TPGDBExtract::RunKinds() {
   fColumnNames.Clear();
   fAllColumnNamesRead = false;
   ProbeServerVersion();
+  fExtensionMembers.Read(*NewQuery());
   ExtractSchemas();
   ExtractExtensions();
 
@@ -397,11 +398,6 @@ std::string UserSchemaCondition(const std::string &ns) {
          ".nspname !~ '^pg_(toast_)?temp_[0-9]+$'";
 }
 
-std::string TPGDBExtract::NotExtensionMember(const std::string &catalog, const std::string &oidColumn) {
-  return "not exists (select 1 from pg_catalog.pg_depend xd where xd.classid = 'pg_catalog." + catalog +
-         "'::pg_catalog.regclass and xd.objid = " + oidColumn + " and xd.deptype = 'e')";
-}
-
 void TPGDBExtract::AddSystemSchemaFilter(TVEXQuery &q, const std::string &ns,
                                          const std::string &firstWord) const {
   auto &sql = q.SQL();
@@ -410,14 +406,12 @@ void TPGDBExtract::AddSystemSchemaFilter(TVEXQuery &q, const std::string &ns,
   sql.push_back("and left(" + ns + ".nspname, 8)<>'plpgsql_'");
 }
 
-std::string PGNotExtensionMember(const std::string &catalog, const std::string &oidColumn) {
-  return "not exists (select 1 from pg_catalog.pg_depend ext_member"
-         " where ext_member.classid = 'pg_catalog." + catalog + "'::pg_catalog.regclass"
-         " and ext_member.objid = " + oidColumn + " and ext_member.deptype = 'e')";
+std::string TPGDBExtract::PGNotExtensionMember(const std::string &catalog, const std::string &oidColumn) const {
+  return fExtensionMembers.NotMemberCondition(catalog, oidColumn);
 }
 
-void PGAddExtensionMemberFilter(TVEXQuery &q, const std::string &catalog,
-                                const std::string &oidColumn, const std::string &firstWord) {
+void TPGDBExtract::PGAddExtensionMemberFilter(TVEXQuery &q, const std::string &catalog,
+                                              const std::string &oidColumn, const std::string &firstWord) const {
   q.SQL().push_back(firstWord + " " + PGNotExtensionMember(catalog, oidColumn));
 }
 

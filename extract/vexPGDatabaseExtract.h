@@ -9,6 +9,7 @@
 
 #include "access/vexDBEngine.h"
 #include "extract/vexPGCatalogRows.h"
+#include "extract/vexPGExtensionMembers.h"
 #include "schema/vexClasses.h"
 
 #include <cstdint>
@@ -34,16 +35,6 @@ std::string UserSchemaCondition(const std::string &ns);
 
 // FirstNormalObjectId as SQL text: what initdb made has a lower oid, what users made not.
 constexpr const char *kPGFirstUserOid = "16384";
-
-// The condition that keeps the members of extensions out of a catalog query: OIDCOLUMN is
-// the oid of a row of the catalog table CATALOG of pg_catalog ("pg_class", "pg_proc",
-// "pg_type", ...). A member belongs to its extension, which creates, changes and drops it;
-// it is never an object of its own. Every catalog reader applies it to the objects it reads
-// (and to the table of an object that hangs on a table).
-std::string PGNotExtensionMember(const std::string &catalog, const std::string &oidColumn);
-// That condition as a line of Q's statement, after FIRSTWORD ("and" or "where").
-void PGAddExtensionMemberFilter(TVEXQuery &q, const std::string &catalog,
-                                const std::string &oidColumn, const std::string &firstWord = "and");
 
 class TPGDBExtract : public TCustomExtract {
 public:
@@ -173,9 +164,6 @@ protected:
   // The owner lines above, added to Q's statement when there is one.
   void AddOwnerSelect(TVEXQuery &q) const;
   void AddOwnerJoin(TVEXQuery &q, const std::string &ownerColumn, const std::string &indent = "") const;
-  // A condition that keeps out the objects of CATALOG (e.g. "pg_type") whose oid is OIDCOLUMN
-  // and that belong to an extension: the extension brings them along.
-  static std::string NotExtensionMember(const std::string &catalog, const std::string &oidColumn);
   // Lines that keep the system schemas out, for the namespace alias NS.
   void AddSystemSchemaFilter(TVEXQuery &q, const std::string &ns, const std::string &firstWord) const;
   // The FROM part shared by the table and view queries: the relation (alias c) with its
@@ -212,6 +200,17 @@ protected:
   // Every object read is named in the log: a full log was asked for and someone listens.
   // Naming costs a definition per key, so it is only made then.
   bool LogsEveryObject() const;
+
+  // The objects extensions bring, read at the start of every run.
+  TPGExtensionMembers fExtensionMembers;
+  // The condition that keeps the members of extensions out of a catalog query: OIDCOLUMN is
+  // the oid of a row of the catalog table CATALOG of pg_catalog ("pg_class", "pg_proc",
+  // "pg_type", ...). Every catalog reader applies it to the objects it reads (and to the
+  // table of an object that hangs on a table).
+  std::string PGNotExtensionMember(const std::string &catalog, const std::string &oidColumn) const;
+  // That condition as a line of Q's statement, after FIRSTWORD ("and" or "where").
+  void PGAddExtensionMemberFilter(TVEXQuery &q, const std::string &catalog, const std::string &oidColumn,
+                                  const std::string &firstWord = "and") const;
 
   // The names of the columns the column queries read, for the keys, indexes and catalog
   // dependencies that name columns by number; emptied once the dependencies are linked.

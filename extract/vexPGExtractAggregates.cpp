@@ -63,7 +63,7 @@ void TPGDBExtract::ExtractAggregates() {
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = p.oid"
                 " and d.classoid = 'pg_catalog.pg_proc'::pg_catalog.regclass");
   AddSystemSchemaFilter(*fQ, "n", "where");
-  sql.push_back("and " + NotExtensionMember("pg_proc", "p.oid"));
+  sql.push_back("and " + PGNotExtensionMember("pg_proc", "p.oid"));
 
   TCustomObjs *objs = Collection();
   WithQualifyingSearchPath([&] {
@@ -99,7 +99,7 @@ void TPGDBExtract::ExtractEventTriggers() {
   sql.push_back("from pg_catalog.pg_event_trigger e");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = e.oid"
                 " and d.classoid = 'pg_catalog.pg_event_trigger'::pg_catalog.regclass");
-  sql.push_back("where " + NotExtensionMember("pg_event_trigger", "e.oid"));
+  sql.push_back("where " + PGNotExtensionMember("pg_event_trigger", "e.oid"));
 
   TCustomObjs *objs = Collection();
   WithQualifyingSearchPath([&] {

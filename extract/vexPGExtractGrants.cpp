@@ -27,7 +27,7 @@ void TPGDBExtract::ExtractGrants() {
   sql.push_back("  pg_catalog.acldefault(case when c.relkind = 'S' then 's' else 'r' end::\"char\", c.relowner) as defacl");
   sql.push_back(" from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace");
   sql.push_back(" where c.relkind in " + relationKinds + " and c.relacl is not null and " + UserSchemaCondition("n"));
-  sql.push_back("  and " + NotExtensionMember("pg_class", "c.oid"));
+  sql.push_back("  and " + PGNotExtensionMember("pg_class", "c.oid"));
   sql.push_back(" union all");
   // Columns: nothing is granted on a column by itself.
   sql.push_back(" select 'c', c.oid, n.nspname, c.relname, a.attname, 'TABLE',");
@@ -37,13 +37,13 @@ void TPGDBExtract::ExtractGrants() {
   sql.push_back(" join pg_catalog.pg_namespace n on n.oid = c.relnamespace");
   sql.push_back(" where a.attnum > 0 and not a.attisdropped and a.attacl is not null");
   sql.push_back("  and c.relkind in " + relationKinds + " and " + UserSchemaCondition("n"));
-  sql.push_back("  and " + NotExtensionMember("pg_class", "c.oid"));
+  sql.push_back("  and " + PGNotExtensionMember("pg_class", "c.oid"));
   sql.push_back(" union all");
   sql.push_back(" select 'n', n.oid, n.nspname, n.nspname, '', 'SCHEMA', pg_catalog.quote_ident(n.nspname),");
   sql.push_back("  n.nspacl, pg_catalog.acldefault('n', n.nspowner)");
   sql.push_back(" from pg_catalog.pg_namespace n");
   sql.push_back(" where n.nspacl is not null and " + UserSchemaCondition("n"));
-  sql.push_back("  and " + NotExtensionMember("pg_namespace", "n.oid"));
+  sql.push_back("  and " + PGNotExtensionMember("pg_namespace", "n.oid"));
   sql.push_back(" union all");
   sql.push_back(" select 'f', p.oid, n.nspname, p.proname, '',");
   sql.push_back("  case when p.prokind = 'p' then 'PROCEDURE' else 'FUNCTION' end,");
@@ -52,7 +52,7 @@ void TPGDBExtract::ExtractGrants() {
   sql.push_back("  p.proacl, pg_catalog.acldefault('f', p.proowner)");
   sql.push_back(" from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace");
   sql.push_back(" where p.proacl is not null and " + UserSchemaCondition("n"));
-  sql.push_back("  and " + NotExtensionMember("pg_proc", "p.oid"));
+  sql.push_back("  and " + PGNotExtensionMember("pg_proc", "p.oid"));
   sql.push_back(" union all");
   sql.push_back(" select 'T', t.oid, n.nspname, t.typname, '',");
   sql.push_back("  case when t.typtype = 'd' then 'DOMAIN' else 'TYPE' end,");
@@ -60,7 +60,7 @@ void TPGDBExtract::ExtractGrants() {
   sql.push_back("  t.typacl, pg_catalog.acldefault('T', t.typowner)");
   sql.push_back(" from pg_catalog.pg_type t join pg_catalog.pg_namespace n on n.oid = t.typnamespace");
   sql.push_back(" where t.typacl is not null and " + UserSchemaCondition("n"));
-  sql.push_back("  and " + NotExtensionMember("pg_type", "t.oid"));
+  sql.push_back("  and " + PGNotExtensionMember("pg_type", "t.oid"));
   sql.push_back(" union all");
   // Default privileges: those of a schema add to the role's own, which replace the
   // server's built-in ones.

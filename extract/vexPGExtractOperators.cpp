@@ -97,8 +97,10 @@ namespace {
 
 // Joins a member catalog's rows (alias o) to the operator class that holds them, through
 // the class's own dependency records: the server files members under the class's family,
-// not under the class. Classes in the system schemas are left out.
-void AddMemberFilter(std::vector<std::string> &sql, const char *memberCatalog) {
+// not under the class. Classes in the system schemas and those of extensions
+// (NOTEXTENSIONCLASS) are left out.
+void AddMemberFilter(std::vector<std::string> &sql, const char *memberCatalog,
+                     const std::string &notExtensionClass) {
   sql.push_back("join pg_catalog.pg_depend dep on dep.objid = o.oid");
   sql.push_back("     and dep.classid = 'pg_catalog." + std::string(memberCatalog) +
                 "'::pg_catalog.regclass");
@@ -108,7 +110,7 @@ void AddMemberFilter(std::vector<std::string> &sql, const char *memberCatalog) {
   sql.push_back("where " + UserSchemaCondition("s"));
   sql.push_back("and left(s.nspname, 6)<>'pldbg_'");
   sql.push_back("and left(s.nspname, 8)<>'plpgsql_'");
-  sql.push_back("and " + PGNotExtensionMember("pg_opclass", "c.oid"));
+  sql.push_back("and " + notExtensionClass);
 }
 
 TStringList SplitList(const std::string &text, char separator) {
@@ -145,7 +147,7 @@ void TPGDBExtract::ExtractOperatorClasses() {
   msql.push_back("left join pg_catalog.pg_operator op on op.oid = o.amopopr");
   msql.push_back("left join pg_catalog.pg_type t1 on t1.oid = op.oprleft");
   msql.push_back("left join pg_catalog.pg_type t2 on t2.oid = op.oprright");
-  AddMemberFilter(msql, "pg_amop");
+  AddMemberFilter(msql, "pg_amop", PGNotExtensionMember("pg_opclass", "c.oid"));
   msql.push_back("order by dep.refobjid, o.amopstrategy");
   members->Open();
   while (!members->Eof()) {
@@ -165,7 +167,7 @@ void TPGDBExtract::ExtractOperatorClasses() {
   msql.push_back("  as argtypes");
   msql.push_back("from pg_catalog.pg_amproc o");
   msql.push_back("left join pg_catalog.pg_proc p on p.oid = o.amproc");
-  AddMemberFilter(msql, "pg_amproc");
+  AddMemberFilter(msql, "pg_amproc", PGNotExtensionMember("pg_opclass", "c.oid"));
   msql.push_back("order by dep.refobjid, o.amprocnum");
   members->Open();
   while (!members->Eof()) {

@@ -22,8 +22,10 @@ struct TSequenceOwner {
 } // namespace
 
 // One query for every owned sequence outside the system schemas, keyed by the sequence's
-// schema "." name. A serial or identity column owns its sequence ('a' and 'i' links).
-static std::unordered_map<std::string, TSequenceOwner> ReadSequenceOwners(TVEXQuery &q) {
+// schema "." name. A serial or identity column owns its sequence ('a' and 'i' links);
+// NOTEXTENSIONSEQUENCE keeps out the sequences of extensions.
+static std::unordered_map<std::string, TSequenceOwner> ReadSequenceOwners(TVEXQuery &q,
+                                                                       const std::string &notExtensionSequence) {
   auto &sql = q.SQL();
   sql.clear();
   sql.push_back("select sn.nspname as seq_schema, s.relname as seq_name,");
@@ -38,7 +40,7 @@ static std::unordered_map<std::string, TSequenceOwner> ReadSequenceOwners(TVEXQu
   sql.push_back("and d.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass");
   sql.push_back("and d.deptype in ('a', 'i') and d.refobjsubid > 0");
   sql.push_back("and " + UserSchemaCondition("sn"));
-  PGAddExtensionMemberFilter(q, "pg_class", "s.oid");
+  sql.push_back("and " + notExtensionSequence);
 
   std::unordered_map<std::string, TSequenceOwner> owners;
   q.Open();
@@ -55,7 +57,7 @@ static std::unordered_map<std::string, TSequenceOwner> ReadSequenceOwners(TVEXQu
 }
 
 void TPGDBExtract::ExtractSequences() {
-  const auto owners = ReadSequenceOwners(*fQ);
+  const auto owners = ReadSequenceOwners(*fQ, PGNotExtensionMember("pg_class", "s.oid"));
 
   auto &sql = fQ->SQL();
   sql.clear();

@@ -20,7 +20,7 @@ void TPGDBExtract::ExtractEnums() {
                 " and d.classoid = " + std::to_string(PGTypeOID));
   AddOwnerJoin(*fQ, "t.typowner");
   AddSystemSchemaFilter(*fQ, "ns", "where");
-  sql.push_back("and t.typtype = 'e' and " + NotExtensionMember("pg_type", "t.oid"));
+  sql.push_back("and t.typtype = 'e' and " + PGNotExtensionMember("pg_type", "t.oid"));
   sql.push_back("order by t.oid, e.enumsortorder");
 
   std::unique_ptr<TDmnData> current;
@@ -78,7 +78,7 @@ void TPGDBExtract::ExtractRanges() {
                 " and d.classoid = " + std::to_string(PGTypeOID));
   AddOwnerJoin(*fQ, "t.typowner");
   AddSystemSchemaFilter(*fQ, "ns", "where");
-  sql.push_back("and t.typtype = 'r' and " + NotExtensionMember("pg_type", "t.oid"));
+  sql.push_back("and t.typtype = 'r' and " + PGNotExtensionMember("pg_type", "t.oid"));
 
   WithQualifyingSearchPath([&] {
     ForEachRow([&] {
