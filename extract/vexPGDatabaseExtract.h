@@ -231,8 +231,7 @@ protected:
   // Takes the columns of the relation RELATIONOID out of COLUMNS as columns of OWNER; none
   // when it has no entry.
   std::vector<std::unique_ptr<TFldData>> TakeColumnsOf(TPGColumnsByRelation &columns,
-                                                              std::int64_t relationOid,
-                                                              TDbObj &owner);
+                                                       std::int64_t relationOid, TDbObj &owner);
   // Makes a column from ROW; its owner is set when a relation takes it.
   std::unique_ptr<TFldData> MakeColumn(const TPGColumnRow &row) const;
 

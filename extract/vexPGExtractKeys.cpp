@@ -16,12 +16,10 @@ namespace {
 
 constexpr const char *kCRLF = "\r\n";
 
-// The column names of KEY (an array of column numbers of relation REL) in key order, as one
-// array field PREFIX: one sub-select however long the key. A position without a column (an
-// expression of an index) gives a null element.
-// The column numbers of the key array KEY as the field PREFIX. The names are found from the
-// column queries' rows: naming them here took a look-up of pg_attribute per key, most of
-// the time of reading the keys of a large schema.
+// The column numbers of the key array KEY, in key order, as the array field PREFIX (0 for
+// an expression of an index). The names are found from the column queries' rows
+// (KeyColumnNames): naming them here took a look-up of pg_attribute per key, most of the
+// time of reading the keys of a large schema.
 std::string KeyColumnBlock(const std::string &key, const std::string &prefix) {
   return std::string(kCRLF) + " ," + key + "::int2[] as " + prefix;
 }

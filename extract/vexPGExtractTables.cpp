@@ -99,6 +99,8 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
   // the rows they save.
 
   TPGColumnsByRelation columns;
+  std::int64_t lastRelation = -1;
+  std::vector<TPGNumberedColumn> *relationColumns = nullptr; // stays put while the map grows
   // Types, defaults and sequence names written with their schemas, unless they live in
   // pg_catalog: the script switches the search path between schemas.
   // The rows are rendered as they are fetched: the whole loop runs under that path.
@@ -132,7 +134,12 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
       const std::int64_t relation = q->FieldByName("ATTRELID").AsLargeInt();
       const std::int64_t number = q->FieldByName("ATTNUM").AsLargeInt();
       fColumnNames.Add(relation, number, row.Name);
-      columns[relation].push_back({number, MakeColumn(row)});
+      // A relation's rows come one after the other: its list is looked up once for them.
+      if (relation != lastRelation) {
+        lastRelation = relation;
+        relationColumns = &columns[relation];
+      }
+      relationColumns->push_back({number, MakeColumn(row)});
       q->Next();
     }
     q->Close();
