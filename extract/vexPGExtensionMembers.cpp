@@ -9,9 +9,12 @@ namespace vex {
 void TPGExtensionMembers::Read(TVEXQuery &q) {
   fOidsByCatalog.clear();
   q.SQL().clear();
-  q.SQL().push_back("select cat.relname as catalog, d.objid from pg_catalog.pg_depend d");
+  // Found from the extensions' side: pg_depend is indexed by what a row refers to, not by
+  // its kind, and a large schema has hundreds of thousands of rows there.
+  q.SQL().push_back("select cat.relname as catalog, d.objid from pg_catalog.pg_extension x");
+  q.SQL().push_back("join pg_catalog.pg_depend d on d.refclassid = 'pg_catalog.pg_extension'::pg_catalog.regclass");
+  q.SQL().push_back(" and d.refobjid = x.oid and d.deptype = 'e'");
   q.SQL().push_back("join pg_catalog.pg_class cat on cat.oid = d.classid");
-  q.SQL().push_back("where d.deptype = 'e'");
   q.Open();
   while (!q.Eof()) {
     fOidsByCatalog[q.FieldByName("CATALOG").AsString()].push_back(q.FieldByName("OBJID").AsLargeInt());
