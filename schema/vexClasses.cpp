@@ -29,12 +29,7 @@ const std::string CRLF = "\r\n";
 bool IsLowerAsciiLetter(char c) { return c >= 'a' && c <= 'z'; }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string AsciiUpper(std::string text) {
-  for (char &c : text)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
+char AsciiUpper(char c) { return IsLowerAsciiLetter(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A PostgreSQL identifier that the server reads back unchanged without quotes.
 bool IsPlainPGIdent(const std::string &ident) {
@@ -118,8 +113,7 @@ bool IsPGReservedWord(const std::string &word) {
   if (word.size() > kLongestWord)
     return false;
   std::array<char, kLongestWord> upper{};
-  std::transform(word.begin(), word.end(), upper.begin(),
-                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  std::transform(word.begin(), word.end(), upper.begin(), AsciiUpper);
   return words.count(std::string_view(upper.data(), word.size())) != 0;
 }
 
