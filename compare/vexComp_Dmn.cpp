@@ -237,19 +237,19 @@ void TKorrin::AlterDomains() {
 void TKorrin::AlterDomainCheck(TDmnData *aMaster, TDmnData *aTarget) {
   const TFldData &master = aMaster->Data();
   const TFldData &target = aTarget->Data();
-  if (master.CheckDef == target.CheckDef)
+  if (master.Extras().CheckDef == target.Extras().CheckDef)
     return;
   const std::string domain = "ALTER DOMAIN " + aMaster->ObjFullName();
   TStatement *statement = nullptr;
   // The old check goes first, or the domain would end up with both.
-  if (!target.CheckDef.empty() && !target.CtrName.empty())
-    statement = ForObj(aMaster, Exec().Add(domain + " DROP CONSTRAINT " + aTarget->QuoteIdent(target.CtrName),
+  if (!target.Extras().CheckDef.empty() && !target.Extras().CtrName.empty())
+    statement = ForObj(aMaster, Exec().Add(domain + " DROP CONSTRAINT " + aTarget->QuoteIdent(target.Extras().CtrName),
                            stStatement, aMaster->ObjName(), dboDomain, odbAlter, ""));
-  if (!master.CheckDef.empty()) {
+  if (!master.Extras().CheckDef.empty()) {
     std::string add = domain + " ADD";
-    if (!master.CtrName.empty())
-      add += " CONSTRAINT " + aMaster->QuoteIdent(master.CtrName);
-    statement = ForObj(aMaster, Exec().Add(add + CheckClause(master.CheckDef), stStatement, aMaster->ObjName(),
+    if (!master.Extras().CtrName.empty())
+      add += " CONSTRAINT " + aMaster->QuoteIdent(master.Extras().CtrName);
+    statement = ForObj(aMaster, Exec().Add(add + CheckClause(master.Extras().CheckDef), stStatement, aMaster->ObjName(),
                            dboDomain, odbAlter, ""));
   }
   if (statement != nullptr)
@@ -283,7 +283,7 @@ std::vector<TFldData *> ColumnsOfDomain(TCustomObjs &aObjs, const TDmnData &aDom
 
 std::string ArrayBrackets(const TFldData &aFld) {
   std::string text;
-  for (const TArrayBound &bound : aFld.ArrayBounds)
+  for (const TArrayBound &bound : aFld.Extras().ArrayBounds)
     text += "[" + (bound.Upper != 0 ? std::to_string(bound.Upper) : std::string()) + "]";
   return text;
 }

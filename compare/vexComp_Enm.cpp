@@ -201,7 +201,7 @@ void TKorrin::RebuildType(TDmnData *aMaster, TDmnData *aTarget) {
     if (!column->DefValue().empty())
       add(c.Alter + " DROP DEFAULT");
     std::string brackets;
-    for (size_t i = 0; i < column->ArrayBounds.size(); ++i)
+    for (size_t i = 0; i < column->Extras().ArrayBounds.size(); ++i)
       brackets += "[]";
     const bool ofMultirange = FindDomain(target, *column) != aTarget;
     c.Type = (ofMultirange ? aMaster->PGOptions->RangeMultirange : aMaster->ObjFullName()) + brackets;

@@ -12,7 +12,6 @@ namespace vex {
 namespace {
 
 constexpr const char *kCRLF = "\r\n";
-constexpr int kDescending = 2;
 
 // ASCII case-insensitive equality; the only system compared that way has ASCII keywords.
 bool SameTextCI(const std::string &a, const std::string &b) {
@@ -28,7 +27,6 @@ TIdxData::TIdxData(TCustomObjs *aObjs) : TDbObj(aObjs) { SetObjType(dboIndex); }
 TIdxData::~TIdxData() = default;
 
 void TIdxData::ClearFlds() {
-  FldObjs.clear();
   Flds.clear();
   IncludeCols.clear();
 }
@@ -39,8 +37,6 @@ std::string TIdxData::FieldsSeq() const {
     if (i > 0)
       text += ", ";
     text += QuoteIdent(Flds[i]);
-    if (i < FldObjs.size() && FldObjs[i] && FldObjs[i]->IndexSortType == kDescending)
-      text += " DESC";
   }
   return text;
 }

@@ -49,8 +49,6 @@ public:
   bool Desc = false;
   std::string TblName;
   TStringList Flds;
-  // Column objects for entries of Flds that carry a sort order; by position, may be empty.
-  std::vector<std::unique_ptr<TFldData>> FldObjs;
   bool Active = true;
   std::int32_t SegmentCount = 0;
   bool Clustered = false;

@@ -50,7 +50,7 @@ TPrcData *AsPrc(TDbObj *obj) {
 
 std::string ParamTypeText(const TFldData &aFld) {
   std::string text = aFld.FieldTypeDef();
-  for (const TArrayBound &bound : aFld.ArrayBounds)
+  for (const TArrayBound &bound : aFld.Extras().ArrayBounds)
     text += "[" + (bound.Upper != 0 ? std::to_string(bound.Upper) : std::string()) + "]";
   return text;
 }

@@ -269,7 +269,7 @@ std::string TypeFamily(const TFldData &fld) {
 }
 
 bool IsStringFamily(const TFldData &fld) {
-  return fld.ArrayBounds.empty() && TypeFamily(fld) == "string";
+  return fld.Extras().ArrayBounds.empty() && TypeFamily(fld) == "string";
 }
 
 // True when the server has no assignment cast from FROM's type to TO's and so needs
@@ -277,7 +277,7 @@ bool IsStringFamily(const TFldData &fld) {
 bool NeedsConversion(const TFldData &from, const TFldData &to) {
   if (IsStringFamily(to))
     return false;
-  if (from.ArrayBounds.size() != to.ArrayBounds.size())
+  if (from.Extras().ArrayBounds.size() != to.Extras().ArrayBounds.size())
     return true;
   return TypeFamily(from) != TypeFamily(to);
 }
@@ -293,9 +293,9 @@ std::string CastTypeText(const TFldData &fld) {
 // gives its first element.
 std::string ConversionExpression(const TFldData &from, const TFldData &to, const std::string &column) {
   const std::string type = CastTypeText(to);
-  if (from.ArrayBounds.empty() && !to.ArrayBounds.empty())
+  if (from.Extras().ArrayBounds.empty() && !to.Extras().ArrayBounds.empty())
     return "CASE WHEN " + column + " IS NULL THEN NULL ELSE ARRAY[" + column + "]::" + type + " END";
-  if (!from.ArrayBounds.empty() && to.ArrayBounds.empty())
+  if (!from.Extras().ArrayBounds.empty() && to.Extras().ArrayBounds.empty())
     return "(" + column + ")[1]::" + type;
   return column + "::" + type;
 }
@@ -365,6 +365,17 @@ TFldData::TFldData(TCustomObjs *aObjs) : TDbObj(aObjs) { SetObjType(dboField); }
 
 TFldData::~TFldData() = default;
 
+const TFldExtras &TFldData::NoExtras() {
+  static const TFldExtras none;
+  return none;
+}
+
+TFldExtras &TFldData::EditExtras() {
+  if (!fExtras)
+    fExtras = std::make_unique<TFldExtras>();
+  return *fExtras;
+}
+
 std::string TFldData::DomainTypeName() const {
   std::string schema, name;
   SplitTypeName(*this, schema, name);
@@ -425,10 +436,11 @@ std::string TFldData::TypeNameDef() const {
 std::string TFldData::TypeDef() const {
   std::string text = TypeNameDef();
   // Array brackets belong to the type name, before any COLLATE clause.
-  for (const TArrayBound &bound : ArrayBounds)
+  const TFldExtras &extras = Extras();
+  for (const TArrayBound &bound : extras.ArrayBounds)
     text += "[" + (bound.Upper != 0 ? std::to_string(bound.Upper) : std::string()) + "]";
-  if (FieldType != iftDomain && !CharSet.empty())
-    text += " character set " + CharSet;
+  if (FieldType != iftDomain && !extras.CharSet.empty())
+    text += " character set " + extras.CharSet;
   // A column of a domain may have a collation of its own too.
   text += CollateClause();
   if (!Nullable)
@@ -438,10 +450,10 @@ std::string TFldData::TypeDef() const {
     text += " default " + defValue;
   if (const std::string generation = GenerationClause(); !generation.empty())
     text += " " + generation;
-  if (!CheckDef.empty()) {
-    if (!CtrName.empty())
-      text += " CONSTRAINT " + QuoteIdent(CtrName);
-    text += CheckClause(CheckDef);
+  if (!extras.CheckDef.empty()) {
+    if (!extras.CtrName.empty())
+      text += " CONSTRAINT " + QuoteIdent(extras.CtrName);
+    text += CheckClause(extras.CheckDef);
   }
   return text;
 }
@@ -467,10 +479,11 @@ std::string TFldData::DefValue() const {
 }
 
 std::string TFldData::CollateClause() const {
-  if (Collation.empty())
+  const TFldExtras &extras = Extras();
+  if (extras.Collation.empty())
     return {};
-  return " collate " + (CollationSchema.empty() ? std::string() : QuoteIdent(CollationSchema) + ".") +
-         QuoteIdent(Collation);
+  return " collate " + (extras.CollationSchema.empty() ? std::string() : QuoteIdent(extras.CollationSchema) + ".") +
+         QuoteIdent(extras.Collation);
 }
 
 std::string TFldData::FullTypeText() const {
@@ -479,7 +492,7 @@ std::string TFldData::FullTypeText() const {
     text = "integer";
   else if (FieldType == iftBigSerial)
     text = "bigint";
-  for (const TArrayBound &bound : ArrayBounds)
+  for (const TArrayBound &bound : Extras().ArrayBounds)
     text += "[" + (bound.Upper != 0 ? std::to_string(bound.Upper) : std::string()) + "]";
   return text + CollateClause();
 }
@@ -525,8 +538,6 @@ bool TFldData::IsCharType() const {
   case iftNChar:
   case iftCstring:
     return true;
-  case iftBlob:
-    return BlobSubType == 1;
   case iftDomain:
     if (auto *dmn = dynamic_cast<TDmnData *>(DmnData()))
       return dmn->Data().IsCharType();
@@ -537,53 +548,14 @@ bool TFldData::IsCharType() const {
 }
 
 bool TFldData::ArrayBoundsDiff(const TFldData &aFld) const {
-  if (ArrayBounds.size() != aFld.ArrayBounds.size())
+  const std::vector<TArrayBound> &mine = Extras().ArrayBounds;
+  const std::vector<TArrayBound> &theirs = aFld.Extras().ArrayBounds;
+  if (mine.size() != theirs.size())
     return true;
-  for (size_t i = 0; i < ArrayBounds.size(); ++i)
-    if (ArrayBounds[i].Lower != aFld.ArrayBounds[i].Lower ||
-        ArrayBounds[i].Upper != aFld.ArrayBounds[i].Upper)
+  for (size_t i = 0; i < mine.size(); ++i)
+    if (mine[i].Lower != theirs[i].Lower || mine[i].Upper != theirs[i].Upper)
       return true;
   return false;
-}
-
-void TFldData::AssignDataType(const TFldData &aFld) {
-  FieldType = aFld.FieldType;
-  NumericFieldType = aFld.NumericFieldType;
-  FieldLength = aFld.FieldLength;
-  CharLength = aFld.CharLength;
-  Precision = aFld.Precision;
-  Scale = aFld.Scale;
-  DomainName = aFld.DomainName;
-  DomainSchema = aFld.DomainSchema;
-  TypeText = aFld.TypeText;
-  CharSet = aFld.CharSet;
-  Collation = aFld.Collation;
-  CollationSchema = aFld.CollationSchema;
-  CollationID = aFld.CollationID;
-  BlobSubType = aFld.BlobSubType;
-  ArrayBounds = aFld.ArrayBounds;
-  EnumValues = aFld.EnumValues;
-}
-
-void TFldData::Assign(const TFldData &aFld) {
-  AssignDataType(aFld);
-  FDefValue = aFld.FDefValue;
-  DefaultSequence = aFld.DefaultSequence;
-  Nullable = aFld.Nullable;
-  Position = aFld.Position;
-  PositionTarget = aFld.PositionTarget;
-  CheckDef = aFld.CheckDef;
-  CtrName = aFld.CtrName;
-  InOut = aFld.InOut;
-  IndexSortType = aFld.IndexSortType;
-  Identity = aFld.Identity;
-  IdentitySeed = aFld.IdentitySeed;
-  IdentityIncrement = aFld.IdentityIncrement;
-  Generated = aFld.Generated;
-  GeneratedAs = aFld.GeneratedAs;
-  NotForReplication = aFld.NotForReplication;
-  SetBody(aFld.Body());
-  SetDescription(aFld.Description());
 }
 
 void TFldData::CreateUsedSequence() {

@@ -155,6 +155,25 @@ private:
   std::unordered_map<std::string, size_t> fIndex;
 };
 
+// The parts of a column that few columns have.
+struct TFldExtras {
+  std::vector<TArrayBound> ArrayBounds;
+  TStringList EnumValues; // the labels of an enum type's data column
+  TOptionalText CharSet;
+  // A domain's check and its constraint name (the data column of a domain).
+  TOptionalText CheckDef;
+  TOptionalText CtrName;
+  TOptionalText Collation;
+  TOptionalText CollationSchema;
+  // PostgreSQL generated stored column: its expression.
+  TOptionalText GeneratedAs;
+  // PostgreSQL identity: the qualified name of the sequence the column owns and that
+  // sequence's options as CREATE TABLE writes them; ALWAYS, else BY DEFAULT.
+  TOptionalText IdentitySequence;
+  TOptionalText IdentityOptions;
+  bool IdentityAlways = false;
+};
+
 // A table column, a view column or a routine parameter.
 class TFldData : public TDbObj {
 public:
@@ -193,10 +212,6 @@ public:
   TDbObj *DmnData() const;
   bool IsCharType() const;
   bool ArrayBoundsDiff(const TFldData &aFld) const;
-  // Copies every field of AFLD (not its name, owner or links).
-  void Assign(const TFldData &aFld);
-  // Copies the type-related fields only.
-  void AssignDataType(const TFldData &aFld);
   // The domain or type name as SQL: each part quoted, with DomainSchema when it is set.
   std::string DomainTypeName() const;
   // Creates the domain or type this column's type names, and the sequence its default
@@ -209,33 +224,24 @@ public:
   // The type text with array brackets and collation: what ALTER COLUMN ... TYPE takes.
   std::string FullTypeText() const;
 
-  // Declared by size, widest first, so that the hundreds of thousands of columns of a large
-  // schema carry no padding.
+  // What few columns have, out of line: the hundreds of thousands of columns of a large
+  // schema pay one pointer for it. Reading gives an empty set when the column has none;
+  // EditExtras makes the column its own.
+  const TFldExtras &Extras() const { return fExtras ? *fExtras : NoExtras(); }
+  TFldExtras &EditExtras();
+
+  // Declared by size, widest first, so that the columns carry no padding.
   // The type as the server's format_type writes it, modifier included and array brackets
   // left out ("timestamp(6) without time zone", "public.pos"); when set, it is what
   // definitions write and comparisons compare. Empty for types not read from a catalog.
   std::string TypeText;
   std::string OwnName;
-  std::vector<TArrayBound> ArrayBounds;
-  TStringList EnumValues;
   TOptionalText FDefValue;
   // The key (schema.name) of the sequence the default calls; empty when it calls none.
   TOptionalText DefaultSequence;
   TOptionalText DomainName;
   TOptionalText DomainSchema;
   TDbObj *OwnObj = nullptr;
-  TOptionalText CharSet;
-  TOptionalText CheckDef;
-  TOptionalText CtrName;
-  TOptionalText Collation;
-  TOptionalText CollationSchema;
-  std::int64_t IdentitySeed = 0;
-  std::int64_t IdentityIncrement = 0;
-  TOptionalText GeneratedAs;
-  // PostgreSQL identity: the qualified name of the sequence the column owns and that
-  // sequence's options as CREATE TABLE writes them.
-  TOptionalText IdentitySequence;
-  TOptionalText IdentityOptions;
   TDBFieldType FieldType = iftUnknown;
   TDBFieldType NumericFieldType = iftUnknown;
   std::int32_t FieldLength = 0;
@@ -244,18 +250,12 @@ public:
   std::int32_t Scale = 0;
   std::int32_t Position = 0;
   std::int32_t PositionTarget = -1;
-  std::int32_t CollationID = 0;
-  std::int32_t BlobSubType = 0;
   TParamInOutType InOut = ioUnknown;
-  std::int32_t IndexSortType = 0;
   bool Nullable = true;
   bool Exists = false;
   bool Compare = false;
   bool Identity = false;
   char Generated = 0;
-  bool NotForReplication = false;
-  // PostgreSQL identity: ALWAYS, else BY DEFAULT.
-  bool IdentityAlways = false;
   // The column comes from a parent table (inheritance or partitioning): the parent creates,
   // retypes and drops it. Local: the table declares it as well.
   bool Inherited = false;
@@ -270,11 +270,14 @@ public:
   std::string IdentityKindText() const;
 
 private:
+  static const TFldExtras &NoExtras();
   // The owning table as a table; none for view columns and parameters.
   TTblData *OwnTable() const;
   // The owning table's name as written in ALTER TABLE.
   std::string OwnTableFullName() const;
   void DropDependants();
+
+  std::unique_ptr<TFldExtras> fExtras;
 };
 
 // A table.

@@ -113,7 +113,8 @@ void PGApplyTypeMapping(TFldData &aFld, const std::string &typeText, std::int32_
                         const std::string &typeName) {
   const TPGTypeText mapped = PGMapTypeText(typeText);
   aFld.FieldType = mapped.FieldType;
-  aFld.ArrayBounds.assign(static_cast<size_t>(mapped.ArrayDimensions), TArrayBound{1, 0});
+  if (mapped.ArrayDimensions > 0 || !aFld.Extras().ArrayBounds.empty())
+    aFld.EditExtras().ArrayBounds.assign(static_cast<size_t>(mapped.ArrayDimensions), TArrayBound{1, 0});
   if (mapped.FieldType == iftDomain) {
     // format_type qualifies a type only when it is not on the session's search path, and a
     // qualified text cannot be quoted as one name. The catalog's own schema and name say

@@ -69,14 +69,14 @@ void TPGDBExtract::ExtractDomains() {
                      fQ->FieldByName("SCALE").AsInteger(), baseSchema, baseName);
     data.TypeText = PGTypeTextWithoutArray(fQ->FieldByName("TYPE_TEXT").AsString());
     data.FDefValue = PGNormaliseDefault(fQ->FieldByName("DEFAULT_TEXT").AsString());
-    data.CollationSchema = fQ->FieldByName("COLLATION_SCHEMA").AsString();
-    data.Collation = fQ->FieldByName("COLLATION_NAME").AsString();
+    data.EditExtras().CollationSchema = fQ->FieldByName("COLLATION_SCHEMA").AsString();
+    data.EditExtras().Collation = fQ->FieldByName("COLLATION_NAME").AsString();
 
     checkQuery->ParamByName("CONTYPID").SetAsString(fQ->FieldByName("OID").AsString());
     checkQuery->Open();
     while (!checkQuery->Eof()) {
-      data.CtrName = checkQuery->FieldByName("CONNAME").AsString();
-      data.CheckDef = checkQuery->FieldByName("CONSRC").AsString();
+      data.EditExtras().CtrName = checkQuery->FieldByName("CONNAME").AsString();
+      data.EditExtras().CheckDef = checkQuery->FieldByName("CONSRC").AsString();
       checkQuery->Next();
     }
     checkQuery->Close();

@@ -178,8 +178,10 @@ std::unique_ptr<TFldData> TPGDBExtract::MakeColumn(const TPGColumnRow &row) cons
   PGApplyTypeMapping(*fld, row.DataType, row.CharLength, row.Precision, row.Scale, row.TypeSchema,
                    row.TypeName);
   fld->TypeText = PGTypeTextWithoutArray(row.TypeText);
-  fld->CollationSchema = row.CollationSchema;
-  fld->Collation = row.Collation;
+  if (!row.Collation.empty()) {
+    fld->EditExtras().CollationSchema = row.CollationSchema;
+    fld->EditExtras().Collation = row.Collation;
+  }
   if (!row.DefaultSequenceName.empty())
     fld->DefaultSequence = row.DefaultSequenceSchema + "." + row.DefaultSequenceName;
   std::string defaultValue = fld->FDefValue;
@@ -187,12 +189,15 @@ std::unique_ptr<TFldData> TPGDBExtract::MakeColumn(const TPGColumnRow &row) cons
     fld->DefaultSequence.clear();
   fld->FDefValue = std::move(defaultValue);
   fld->Identity = row.Identity != 0;
-  fld->IdentityAlways = row.Identity == 'a';
-  fld->IdentitySequence = row.IdentitySequence;
-  fld->IdentityOptions = row.IdentityOptions;
+  if (fld->Identity) {
+    TFldExtras &identity = fld->EditExtras();
+    identity.IdentityAlways = row.Identity == 'a';
+    identity.IdentitySequence = row.IdentitySequence;
+    identity.IdentityOptions = row.IdentityOptions;
+  }
   if (!row.GeneratedExpr.empty()) {
     fld->Generated = 's';
-    fld->GeneratedAs = row.GeneratedExpr;
+    fld->EditExtras().GeneratedAs = row.GeneratedExpr;
   }
   fld->Inherited = row.Inherited;
   fld->Local = row.Local;

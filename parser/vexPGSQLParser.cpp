@@ -537,21 +537,21 @@ void TPGSQLParser::ReadDataTypeAfter(TFldData &aFld, const std::string &word) {
   if (IsWord("character") || IsWord("char")) {
     NextSy();
     ExpectWordNext("set");
-    aFld.CharSet = NamePart();
+    aFld.EditExtras().CharSet = NamePart();
     NextSy();
   }
   if (Accept(kCollate)) {
-    aFld.Collation = NamePart();
+    aFld.EditExtras().Collation = NamePart();
     NextSy();
     if (Accept(sy::Dot)) {
-      aFld.Collation = NamePart();
+      aFld.EditExtras().Collation = NamePart();
       NextSy();
     }
   }
   bool firstBound = true;
   while (Sy == sy::LBracket) {
     if (firstBound)
-      aFld.ArrayBounds.clear();
+      aFld.EditExtras().ArrayBounds.clear();
     firstBound = false;
     NextSy();
     TArrayBound bound{1, 0};
@@ -561,7 +561,7 @@ void TPGSQLParser::ReadDataTypeAfter(TFldData &aFld, const std::string &word) {
     }
     CheckSy(sy::RBracket);
     NextSy();
-    aFld.ArrayBounds.push_back(bound);
+    aFld.EditExtras().ArrayBounds.push_back(bound);
   }
 }
 

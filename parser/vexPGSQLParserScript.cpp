@@ -493,7 +493,7 @@ void TPGSQLParser::ColumnConstraints(TTblData &aTbl, TFldData &aFld) {
       AddObj(obj, true);
     } else if (Sy == kCollate) {
       NextSy();
-      aFld.Collation = NamePart();
+      aFld.EditExtras().Collation = NamePart();
       NextSy();
     } else if (IsWord("generated")) {
       while (Sy != sy::Comma && Sy != sy::RParen && Sy != sy::Terminator && Sy != sy::EOFSy) {
@@ -708,7 +708,7 @@ void TPGSQLParser::CreateDomain() {
   for (;;) {
     if (Sy == kConstraint) {
       NextSy();
-      data.CtrName = NamePart();
+      data.EditExtras().CtrName = NamePart();
       NextSy();
     } else if (Sy == kNot) {
       NextSy();
@@ -727,10 +727,10 @@ void TPGSQLParser::CreateDomain() {
       const std::int64_t pos = SyBegPos;
       ParsedObj = nullptr;
       Condition();
-      data.CheckDef = ExprTextFrom(pos);
+      data.EditExtras().CheckDef = ExprTextFrom(pos);
     } else if (Sy == kCollate) {
       NextSy();
-      data.Collation = NamePart();
+      data.EditExtras().Collation = NamePart();
       NextSy();
     } else {
       break;
@@ -754,7 +754,7 @@ void TPGSQLParser::CreateType() {
       CheckSy(sy::LParen);
       NextSy();
       while (Sy == sy::StringValue) {
-        dmn->Data().EnumValues.push_back(StrVal);
+        dmn->Data().EditExtras().EnumValues.push_back(StrVal);
         NextSy();
         if (!Accept(sy::Comma))
           break;

@@ -10,8 +10,8 @@ protected:
   TDmnData *AddCheckedDomain(TCustomObjs &objs, const std::string &ctrName,
                              const std::string &check) {
     TDmnData *domain = AddDomain(objs, "public", "percent", iftInteger);
-    domain->Data().CtrName = ctrName;
-    domain->Data().CheckDef = check;
+    domain->Data().EditExtras().CtrName = ctrName;
+    domain->Data().EditExtras().CheckDef = check;
     return domain;
   }
 
@@ -34,8 +34,8 @@ protected:
 TEST_F(DomainsTest, DomainWithNotNullAndNamedCheck) {
   TDmnData *domain = AddDomain(M(), "public", "positive_int", iftInteger);
   domain->Data().Nullable = false;
-  domain->Data().CtrName = "positive_int_check";
-  domain->Data().CheckDef = "(VALUE > 0)";
+  domain->Data().EditExtras().CtrName = "positive_int_check";
+  domain->Data().EditExtras().CheckDef = "(VALUE > 0)";
   EXPECT_EQ(Compare(), (Lines{"/* Create Domains... */", "SET SEARCH_PATH=public;", "",
                               "CREATE DOMAIN public.positive_int integer not null CONSTRAINT "
                               "positive_int_check CHECK(VALUE > 0);",
@@ -45,7 +45,7 @@ TEST_F(DomainsTest, DomainWithNotNullAndNamedCheck) {
 TEST_F(DomainsTest, CheckWithoutOuterParenthesesIsWrapped) {
   TDmnData *domain = AddDomain(M(), "ref", "code", iftVarchar);
   domain->Data().CharLength = 12;
-  domain->Data().CheckDef = "is_code(VALUE)";
+  domain->Data().EditExtras().CheckDef = "is_code(VALUE)";
   EXPECT_EQ(domain->Def(), "CREATE DOMAIN ref.code varchar(12) CHECK(is_code(VALUE))");
 }
 

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TablesTest, ArrayColumnsKeepTheirBrackets) {
   TTblData *table = AddTable(M(), "public", "t", {{"tags", iftText}});
-  table->Flds.Objects(0)->ArrayBounds.push_back({1, 0});
+  table->Flds.Objects(0)->EditExtras().ArrayBounds.push_back({1, 0});
   EXPECT_EQ(table->Flds.Objects(0)->Def(), "tags text[]");
 }
 

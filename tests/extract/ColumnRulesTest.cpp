@@ -68,9 +68,9 @@ TEST(ApplyTypeMapping, LengthsAndPrecisionsOnlyWhereTheTypeTakesThem) {
   TFldData integer(nullptr);
   PGApplyTypeMapping(integer, "integer[]", 0, 32, 0, "", "");
   EXPECT_EQ(integer.Precision, 0);
-  ASSERT_EQ(integer.ArrayBounds.size(), 1u);
-  EXPECT_EQ(integer.ArrayBounds[0].Lower, 1);
-  EXPECT_EQ(integer.ArrayBounds[0].Upper, 0);
+  ASSERT_EQ(integer.Extras().ArrayBounds.size(), 1u);
+  EXPECT_EQ(integer.Extras().ArrayBounds[0].Lower, 1);
+  EXPECT_EQ(integer.Extras().ArrayBounds[0].Upper, 0);
 }
 
 TEST(ApplyTypeMapping, UserTypeTakesSchemaAndNameFromTheCatalog) {
@@ -79,7 +79,7 @@ TEST(ApplyTypeMapping, UserTypeTakesSchemaAndNameFromTheCatalog) {
   EXPECT_EQ(fld.FieldType, iftDomain);
   EXPECT_EQ(fld.DomainSchema, "s1");
   EXPECT_EQ(fld.DomainName, "Pos");
-  EXPECT_EQ(fld.ArrayBounds.size(), 1u);
+  EXPECT_EQ(fld.Extras().ArrayBounds.size(), 1u);
 }
 
 TEST(DefaultSpelling, KeptAsTheServerRendersIt) {

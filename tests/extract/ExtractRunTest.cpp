@@ -344,7 +344,7 @@ line two';
 
   TFldData *grid = Column(rig, "public.t", "grid");
   EXPECT_EQ(grid->FieldType, iftInteger);
-  EXPECT_EQ(grid->ArrayBounds.size(), 1u) << "the catalog writes one [] whatever the dimensions";
+  EXPECT_EQ(grid->Extras().ArrayBounds.size(), 1u) << "the catalog writes one [] whatever the dimensions";
 
   EXPECT_EQ(Column(rig, "public.t", "created")->RawDefValue(), "now()");
   EXPECT_EQ(Column(rig, "public.t", "created")->TypeText, "timestamp with time zone");
@@ -417,28 +417,28 @@ TEST(ExtractDomains, DomainsWithTheirChecks) {
   EXPECT_EQ(amount->Data().Precision, 14);
   EXPECT_EQ(amount->Data().Scale, 2);
   EXPECT_FALSE(amount->Data().Nullable);
-  EXPECT_TRUE(amount->Data().CheckDef.empty());
+  EXPECT_TRUE(amount->Data().Extras().CheckDef.empty());
 
   TDmnData *code = Domain(rig, "public.code");
   ASSERT_NE(code, nullptr);
   EXPECT_EQ(code->Data().FieldType, iftVarchar);
   EXPECT_EQ(code->Data().CharLength, 12);
   EXPECT_TRUE(code->Data().Nullable);
-  EXPECT_EQ(code->Data().CtrName, "code_second") << "the last check read wins";
-  EXPECT_EQ(code->Data().CheckDef, "(length((VALUE)::text) > 1)");
+  EXPECT_EQ(code->Data().Extras().CtrName, "code_second") << "the last check read wins";
+  EXPECT_EQ(code->Data().Extras().CheckDef, "(length((VALUE)::text) > 1)");
   EXPECT_EQ(code->Description(), "a code");
 
   TDmnData *tags = Domain(rig, "public.tags");
   ASSERT_NE(tags, nullptr);
   EXPECT_EQ(tags->Data().FieldType, iftText);
-  EXPECT_EQ(tags->Data().ArrayBounds.size(), 1u);
+  EXPECT_EQ(tags->Data().Extras().ArrayBounds.size(), 1u);
 
   TDmnData *positive = Domain(rig, "ref.positive");
   ASSERT_NE(positive, nullptr);
   EXPECT_EQ(positive->Data().FieldType, iftDomain);
   EXPECT_EQ(positive->Data().DomainSchema, "ref");
   EXPECT_EQ(positive->Data().DomainName, "amount");
-  EXPECT_EQ(positive->Data().CheckDef, "((VALUE)::numeric > (0)::numeric)");
+  EXPECT_EQ(positive->Data().Extras().CheckDef, "((VALUE)::numeric > (0)::numeric)");
 }
 
 TEST(ExtractTypes, CompositeTypesWithTheirAttributes) {

@@ -77,8 +77,15 @@ std::set<std::string> Description(TCustomObjs &objs) {
   // (TypeText) is what only the extractor knows.
   auto mappedType = [](const TFldData &fld) {
     TFldData mapped(nullptr);
-    mapped.AssignDataType(fld);
-    mapped.TypeText.clear();
+    mapped.FieldType = fld.FieldType;
+    mapped.NumericFieldType = fld.NumericFieldType;
+    mapped.FieldLength = fld.FieldLength;
+    mapped.CharLength = fld.CharLength;
+    mapped.Precision = fld.Precision;
+    mapped.Scale = fld.Scale;
+    mapped.DomainName = fld.DomainName;
+    mapped.DomainSchema = fld.DomainSchema;
+    mapped.EditExtras() = fld.Extras();
     return mapped.FieldTypeDef();
   };
   auto columns = [&](const TFldList &flds, bool types) {

@@ -189,7 +189,7 @@ TEST(PGSQLParserFunction, DefinitionFillsParametersReturnsAndOptions) {
   EXPECT_EQ(n.FieldType, iftNumeric);
   EXPECT_EQ(n.FDefValue, "3");
   EXPECT_EQ(v.InOut, ioVariadic);
-  EXPECT_EQ(v.ArrayBounds.size(), 1u);
+  EXPECT_EQ(v.Extras().ArrayBounds.size(), 1u);
   EXPECT_TRUE(prc->RetSetOf);
   ASSERT_EQ(prc->Returns.Count(), 1);
   EXPECT_EQ(prc->Returns.Objects(0)->FieldType, iftInteger);
@@ -342,7 +342,7 @@ TEST(PGSQLParserScript, ObjectsOfAScriptWithSearchPathAndLinks) {
   EXPECT_EQ(fields.Objects(1)->FDefValue, "'x'");
   EXPECT_EQ(fields.Objects(2)->Precision, 10);
   EXPECT_EQ(fields.Objects(2)->Scale, 2);
-  EXPECT_EQ(fields.Objects(3)->ArrayBounds.size(), 1u);
+  EXPECT_EQ(fields.Objects(3)->Extras().ArrayBounds.size(), 1u);
   EXPECT_EQ(fields.Objects(4)->FieldType, iftTimeStampTZ);
   ASSERT_NE(objs.Tbl.Find("public.lines"), nullptr);
   ASSERT_NE(objs.Dmn.Find("public.pos"), nullptr);
