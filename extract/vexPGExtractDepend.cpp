@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <tuple>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -156,30 +157,77 @@ std::uint64_t CatalogKey(std::int64_t classid, std::int64_t objid) {
   return (static_cast<std::uint64_t>(classid) << 32) | static_cast<std::uint32_t>(objid);
 }
 
-// An end of a dependency found in the structure, with the names it goes by (its identity
-// key, kept once per object); the links are made in the order of those names, whatever
-// order the catalog keeps its rows in.
-struct TDependencyEnd {
-  TDbObj *Obj = nullptr;
-  const std::string *Key = nullptr;
+// The objects that are ends of dependencies, each once, with the names it goes by (its
+// identity key): the links are made in the order of those names, whatever order the
+// catalog keeps its rows in. The keys share one buffer: a large schema has an end for
+// most of its objects and columns.
+class TDependencyEnds {
+public:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  // The end's number; its key is made the first time the end is met.
+  template <typename MakeKey> std::uint32_t Of(TDbObj *obj, MakeKey makeKey) {
+    auto [it, added] = fIndex.try_emplace(obj, static_cast<std::uint32_t>(fObjs.size()));
+    if (added) {
+      const std::string key = makeKey();
+      fObjs.push_back(obj);
+      fKeys.push_back({static_cast<std::uint32_t>(fKeyText.size()), static_cast<std::uint32_t>(key.size())});
+      fKeyText += key;
+    }
+    return it->second;
+  }
+
+  TDbObj *Obj(std::uint32_t end) const { return fObjs[end]; }
+
+  // Each end's place in the order of the keys; the keys are freed.
+  std::vector<std::uint32_t> TakeRanks() {
+    std::vector<std::uint32_t> byKey(fObjs.size());
+    for (std::uint32_t i = 0; i < byKey.size(); ++i)
+      byKey[i] = i;
+    std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t b) { return Key(a) < Key(b); });
+    std::vector<std::uint32_t> rank(byKey.size());
+    for (std::uint32_t place = 0; place < byKey.size(); ++place)
+      rank[byKey[place]] = place;
+    fIndex = {};
+    fKeys = {};
+    fKeyText = {};
+    return rank;
+  }
+
+private:
+  struct TKeySpan {
+    std::uint32_t Offset;
+    std::uint32_t Length;
+  };
+  std::string_view Key(std::uint32_t end) const {
+    return std::string_view(fKeyText).substr(fKeys[end].Offset, fKeys[end].Length);
+  }
+
+  std::unordered_map<const TDbObj *, std::uint32_t> fIndex;
+  std::vector<TDbObj *> fObjs;
+  std::vector<TKeySpan> fKeys;
+  std::string fKeyText;
 };
 
+// A dependency by the numbers of its ends.
 struct TDependencyPair {
-  TDependencyEnd User;
-  TDependencyEnd Used;
+  std::uint32_t User;
+  std::uint32_t Used;
 };
+
+// The key the catalog object query finds OBJ by.
+std::string ObjectIdentityKey(const TDbObj &obj) {
+  const std::string schema = obj.Is(TDbObjClass::Sch) ? std::string() : obj.Schema();
+  return IdentityKey(KindLetter(obj), schema, TableOf(obj), obj.ObjName());
+}
 
 // The structure's objects by identity key.
 std::unordered_map<std::string, TDbObj *> ObjectsByIdentity(TCustomObjs &objs) {
   std::unordered_map<std::string, TDbObj *> byIdentity;
   for (TObjList *list : objs.AllLists())
-    for (TDbObj *obj : *list) {
-      const std::string kind = KindLetter(*obj);
-      if (kind.empty())
-        continue;
-      const std::string schema = obj->Is(TDbObjClass::Sch) ? std::string() : obj->Schema();
-      byIdentity.try_emplace(IdentityKey(kind, schema, TableOf(*obj), obj->ObjName()), obj);
-    }
+    for (TDbObj *obj : *list)
+      if (!KindLetter(*obj).empty())
+        byIdentity.try_emplace(ObjectIdentityKey(*obj), obj);
   return byIdentity;
 }
 
@@ -189,63 +237,53 @@ std::unordered_map<std::string, TDbObj *> ObjectsByIdentity(TCustomObjs &objs) {
 class TCatalogEnds {
 public:
   TCatalogEnds(std::int64_t routineClassId, const std::unordered_map<std::int64_t, TDbObj *> &routines,
-               const TPGColumnNames &columnNames)
-      : fRoutineClassId(routineClassId), fRoutines(routines), fColumnNames(columnNames) {}
+               const TPGColumnNames &columnNames, TDependencyEnds &ends)
+      : fRoutineClassId(routineClassId), fRoutines(routines), fColumnNames(columnNames), fEnds(ends) {}
 
-  void Add(std::int64_t classid, std::int64_t objid, TDbObj *obj, std::string key, bool extension) {
+  void Add(std::int64_t classid, std::int64_t objid, TDbObj *obj, bool extension) {
     if (extension)
       fExtensionClassId = classid;
-    fByCatalogId.emplace(CatalogKey(classid, objid), TCatalogObject{obj, std::move(key)});
+    fByCatalogId.emplace(CatalogKey(classid, objid), obj);
   }
 
-  TDependencyEnd Find(std::int64_t classid, std::int64_t objid, std::int64_t subid) {
+  std::uint32_t Find(std::int64_t classid, std::int64_t objid, std::int64_t subid) {
     if (classid == fRoutineClassId) {
       auto it = fRoutines.find(objid);
       if (it == fRoutines.end())
-        return {};
-      return Keyed(it->second, [&] { return IdentityKey("P", it->second->Schema(), "", std::to_string(objid)); });
+        return TDependencyEnds::kNone;
+      return fEnds.Of(it->second, [&] { return IdentityKey("P", it->second->Schema(), "", std::to_string(objid)); });
     }
     auto it = fByCatalogId.find(CatalogKey(classid, objid));
     if (it == fByCatalogId.end())
-      return {};
+      return TDependencyEnds::kNone;
     if (subid == 0)
-      return {it->second.Obj, &it->second.Key};
-    TDbObj *relation = it->second.Obj;
+      return Named(it->second);
+    TDbObj *relation = it->second;
     const std::string kind = KindLetter(*relation);
     const std::string *name = fColumnNames.Find(objid, subid);
     if ((kind != "r" && kind != "v") || name == nullptr)
-      return {};
+      return TDependencyEnds::kNone;
     TDbObj *column = relation->FindFieldObj(*name);
     if (column == nullptr)
-      return {};
-    return Keyed(column, [&] { return IdentityKey("a", relation->Schema(), relation->ObjName(), *name); });
+      return TDependencyEnds::kNone;
+    return fEnds.Of(column, [&] { return IdentityKey("a", relation->Schema(), relation->ObjName(), *name); });
   }
 
-  TDependencyEnd Extension(std::int64_t oid) const {
+  std::uint32_t Extension(std::int64_t oid) {
     auto it = fByCatalogId.find(CatalogKey(fExtensionClassId, oid));
-    return it != fByCatalogId.end() ? TDependencyEnd{it->second.Obj, &it->second.Key} : TDependencyEnd{};
+    return it != fByCatalogId.end() ? Named(it->second) : TDependencyEnds::kNone;
   }
 
 private:
-  struct TCatalogObject {
-    TDbObj *Obj = nullptr;
-    std::string Key;
-  };
-
-  // A routine or a column with its key, made once per object.
-  template <typename MakeKey> TDependencyEnd Keyed(TDbObj *obj, MakeKey makeKey) {
-    auto it = fOtherKeys.find(obj);
-    if (it == fOtherKeys.end())
-      it = fOtherKeys.emplace(obj, makeKey()).first;
-    return {obj, &it->second};
-  }
+  // An object the catalog object query found, by the key it was found by.
+  std::uint32_t Named(TDbObj *obj) { return fEnds.Of(obj, [&] { return ObjectIdentityKey(*obj); }); }
 
   std::int64_t fRoutineClassId;
   const std::unordered_map<std::int64_t, TDbObj *> &fRoutines;
   const TPGColumnNames &fColumnNames;
+  TDependencyEnds &fEnds;
   std::int64_t fExtensionClassId = 0;
-  std::unordered_map<std::uint64_t, TCatalogObject> fByCatalogId;
-  std::unordered_map<const TDbObj *, std::string> fOtherKeys;
+  std::unordered_map<std::uint64_t, TDbObj *> fByCatalogId;
 };
 
 // The objects the catalog object query names that the structure holds.
@@ -255,36 +293,37 @@ void ReadCatalogObjects(TVEXQuery &query, TCustomObjs &objs, TCatalogEnds &ends)
   query.Open();
   while (!query.Eof()) {
     const std::string kind = query.FieldByName("KIND").AsString();
-    std::string key = IdentityKey(kind, query.FieldByName("SCHEMA").AsString(), query.FieldByName("TBL").AsString(),
-                                  query.FieldByName("NAME").AsString());
+    const std::string key = IdentityKey(kind, query.FieldByName("SCHEMA").AsString(),
+                                        query.FieldByName("TBL").AsString(), query.FieldByName("NAME").AsString());
     if (auto it = byIdentity.find(key); it != byIdentity.end())
       ends.Add(query.FieldByName("CLASSID").AsLargeInt(), query.FieldByName("OBJID").AsLargeInt(), it->second,
-               std::move(key), kind == "E");
+               kind == "E");
     query.Next();
   }
   query.Close();
 }
 
 // The dependencies both of whose ends the structure holds.
-std::vector<TDependencyPair> ReadDependencyPairs(TVEXQuery &query, TCatalogEnds &ends) {
+std::vector<TDependencyPair> ReadDependencyPairs(TVEXQuery &query, TCatalogEnds &ends, const TDependencyEnds &found) {
   std::vector<TDependencyPair> pairs;
   query.SQL().push_back(DependencyQuery());
   query.Open();
   while (!query.Eof()) {
-    TDependencyEnd user = ends.Find(query.FieldByName("CLASSID").AsLargeInt(), query.FieldByName("OBJID").AsLargeInt(),
-                                    query.FieldByName("OBJSUBID").AsLargeInt());
+    const std::uint32_t user = ends.Find(query.FieldByName("CLASSID").AsLargeInt(),
+                                         query.FieldByName("OBJID").AsLargeInt(),
+                                         query.FieldByName("OBJSUBID").AsLargeInt());
     const bool onExtensionMember = !query.FieldByName("REF_EXTENSION").IsNull();
     const std::int64_t refSubid = query.FieldByName("REFOBJSUBID").AsLargeInt();
-    TDependencyEnd used = onExtensionMember
-                              ? ends.Extension(query.FieldByName("REF_EXTENSION").AsLargeInt())
-                              : ends.Find(query.FieldByName("REFCLASSID").AsLargeInt(),
-                                          query.FieldByName("REFOBJID").AsLargeInt(), refSubid);
+    const std::uint32_t used = onExtensionMember
+                                   ? ends.Extension(query.FieldByName("REF_EXTENSION").AsLargeInt())
+                                   : ends.Find(query.FieldByName("REFCLASSID").AsLargeInt(),
+                                               query.FieldByName("REFOBJID").AsLargeInt(), refSubid);
     // A sequence owned by a column is created before the table whose default uses it and
     // dropped with the column: the owner is no dependency of its creation.
-    const bool ownedSequence = user.Obj != nullptr && user.Obj->Is(TDbObjClass::Gnr) &&
+    const bool ownedSequence = user != TDependencyEnds::kNone && found.Obj(user)->Is(TDbObjClass::Gnr) &&
                                query.FieldByName("DEPTYPE").AsString() == "a" && !onExtensionMember &&
                                refSubid != 0;
-    if (user.Obj != nullptr && used.Obj != nullptr && !ownedSequence)
+    if (user != TDependencyEnds::kNone && used != TDependencyEnds::kNone && !ownedSequence)
       pairs.push_back({user, used});
     query.Next();
   }
@@ -296,17 +335,27 @@ std::vector<TDependencyPair> ReadDependencyPairs(TVEXQuery &query, TCatalogEnds 
 
 void TPGDBExtract::LinkCatalogDependencies() {
   TCustomObjs &objs = *Collection();
-  TCatalogEnds ends(PGProcOID, fRoutineByOid, fColumnNames);
-  ReadCatalogObjects(*NewQuery(), objs, ends);
-  std::vector<TDependencyPair> pairs = ReadDependencyPairs(*NewQuery(), ends);
+  TDependencyEnds found;
+  std::vector<TDependencyPair> pairs;
+  {
+    TCatalogEnds ends(PGProcOID, fRoutineByOid, fColumnNames, found);
+    ReadCatalogObjects(*NewQuery(), objs, ends);
+    pairs = ReadDependencyPairs(*NewQuery(), ends, found);
+  }
   fColumnNames.Clear();
 
+  const std::vector<std::uint32_t> rank = found.TakeRanks();
+  for (TDependencyPair &pair : pairs)
+    pair = {rank[pair.User], rank[pair.Used]};
   std::sort(pairs.begin(), pairs.end(), [](const TDependencyPair &a, const TDependencyPair &b) {
-    return std::tie(*a.User.Key, *a.Used.Key) < std::tie(*b.User.Key, *b.Used.Key);
+    return std::tie(a.User, a.Used) < std::tie(b.User, b.Used);
   });
+  std::vector<TDbObj *> byRank(rank.size());
+  for (std::uint32_t end = 0; end < rank.size(); ++end)
+    byRank[rank[end]] = found.Obj(end);
   for (const TDependencyPair &pair : pairs) {
-    TDbObj *user = pair.User.Obj;
-    TDbObj *used = pair.Used.Obj;
+    TDbObj *user = byRank[pair.User];
+    TDbObj *used = byRank[pair.Used];
     // A column needs its own table without a link; an object never needs itself.
     if (user->GetOwnObj() != used && used->GetOwnObj() != user)
       objs.LinkCatalogDepend(user, used);
