@@ -1,0 +1,162 @@
+#include "schema/vexObjList.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <iterator>
+#include <mutex>
+#include <stdexcept>
+
+namespace vex {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Collation. Collators are kept per thread: an ICU collator must not be shared by threads
+// that use it at the same time.
+
+const icu::Collator &RootCollator(bool caseSensitive) {
+  struct TCollators {
+    std::unique_ptr<icu::Collator> tertiary;
+    std::unique_ptr<icu::Collator> secondary;
+  };
+  thread_local TCollators collators;
+  std::unique_ptr<icu::Collator> &slot = caseSensitive ? collators.tertiary : collators.secondary;
+  if (!slot) {
+    // ICU fills its shared locale data on first use behind its own atomic flags; the
+    // threads make their collators one after the other, so what one thread filled in is
+    // complete before the next reads it, also as checkers of thread safety see it.
+    static std::mutex creating;
+    std::lock_guard guard(creating);
+    UErrorCode status = U_ZERO_ERROR;
+    slot.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !slot)
+      throw std::runtime_error("ICU root collator unavailable");
+    slot->setStrength(caseSensitive ? icu::Collator::TERTIARY : icu::Collator::SECONDARY);
+  }
+  return *slot;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// TObjList
+
+TObjList::TObjList(bool aCaseSensitive) : fCaseSensitive(aCaseSensitive) {}
+
+TObjList::~TObjList() = default;
+
+std::string TObjList::SortKey(const std::string &text) const {
+  const icu::UnicodeString ustr = icu::UnicodeString::fromUTF8(text);
+  const icu::Collator &coll = RootCollator(fCaseSensitive);
+  std::string key(64, '\0');
+  int32_t len = coll.getSortKey(ustr, reinterpret_cast<uint8_t *>(key.data()),
+                                static_cast<int32_t>(key.size()));
+  if (len > static_cast<int32_t>(key.size())) {
+    key.resize(static_cast<size_t>(len));
+    len = coll.getSortKey(ustr, reinterpret_cast<uint8_t *>(key.data()), len);
+  }
+  key.resize(static_cast<size_t>(len)); // ends in the key's terminating zero byte
+  // Texts the collation holds equal (ignorable characters, other normal forms) are still
+  // different names: the code units break the tie.
+  if (fCaseSensitive)
+    key += text;
+  return key;
+}
+
+void TObjList::BuildIndex() const {
+  if (fIndexValid)
+    return;
+  fIndex.clear();
+  fIndex.reserve(fEntries.size());
+  for (const auto &entry : fEntries)
+    fIndex.push_back(&entry.second);
+  fIndexValid = true;
+}
+
+const std::string &TObjList::Strings(int i) const {
+  BuildIndex();
+  return fIndex.at(static_cast<size_t>(i))->Key;
+}
+
+TDbObj *TObjList::Objects(int i) const {
+  BuildIndex();
+  return fIndex.at(static_cast<size_t>(i))->Obj.get();
+}
+
+TDbObj *TObjList::Find(const std::string &key) const {
+  auto it = fEntries.find(SortKey(key));
+  return it == fEntries.end() ? nullptr : it->second.Obj.get();
+}
+
+int TObjList::IndexOf(const std::string &key) const {
+  auto it = fEntries.find(SortKey(key));
+  if (it == fEntries.end())
+    return -1;
+  return static_cast<int>(std::distance(fEntries.begin(), it));
+}
+
+int TObjList::IndexOfObject(const TDbObj *aObj) const {
+  int i = 0;
+  for (const auto &entry : fEntries) {
+    if (entry.second.Obj.get() == aObj)
+      return i;
+    ++i;
+  }
+  return -1;
+}
+
+bool TObjList::Add(const std::string &key, std::unique_ptr<TDbObj> &aObj) {
+  std::string sortKey = SortKey(key);
+  if (fEntries.find(sortKey) != fEntries.end())
+    return false;
+  fEntries.emplace(std::move(sortKey), TObjListEntry{key, std::move(aObj)});
+  fIndexValid = false;
+  return true;
+}
+
+std::unique_ptr<TDbObj> TObjList::Extract(const TDbObj *aObj) {
+  for (auto it = fEntries.begin(); it != fEntries.end(); ++it) {
+    if (it->second.Obj.get() == aObj) {
+      std::unique_ptr<TDbObj> obj = std::move(it->second.Obj);
+      fEntries.erase(it);
+      fIndexValid = false;
+      return obj;
+    }
+  }
+  return nullptr;
+}
+
+void TObjList::Clear() {
+  // The list is empty before the first object goes: a destructor that looks something up
+  // must not meet a half-cleared list.
+  TEntries old;
+  old.swap(fEntries);
+  fIndex.clear();
+  fIndexValid = false;
+  old.clear();
+}
+
+void TObjList::SetCaseSensitive(bool aValue) {
+  if (aValue == fCaseSensitive)
+    return;
+  fCaseSensitive = aValue;
+  ReKey([](const TDbObj &) { return std::string(); });
+}
+
+void TObjList::ReKey(const std::function<std::string(const TDbObj &)> &keyOf) {
+  // Equal keys are kept side by side in their previous order.
+  TEntries old;
+  old.swap(fEntries);
+  for (auto &[sortKey, entry] : old) {
+    std::string key = entry.Obj ? keyOf(*entry.Obj) : std::string();
+    if (key.empty())
+      key = entry.Key;
+    entry.Key = key;
+    fEntries.emplace(SortKey(key), std::move(entry));
+  }
+  fIndexValid = false;
+}
+
+} // namespace vex
