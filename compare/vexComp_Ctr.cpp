@@ -182,7 +182,7 @@ void TCtrData::DoBeforeDrop() {
     return;
   // The server refuses to drop a key while a foreign key still references it.
   for (size_t i = 0; i < UseIn().size(); ++i) {
-    TDependObj &link = *UseIn()[i];
+    TDependObj &link = UseIn()[i];
     TDbObj *user = link.Obj;
     if (!link.Active || user == nullptr || user == this || !user->Is(TDbObjClass::Ctr))
       continue;
@@ -193,7 +193,7 @@ void TCtrData::DoBeforeDrop() {
 
 void TCtrData::DoBeforeCreate() {
   for (size_t i = 0; i < UseOf().size(); ++i) {
-    TDependObj &link = *UseOf()[i];
+    TDependObj &link = UseOf()[i];
     TDbObj *used = link.Obj;
     if (!link.Active || used == nullptr || used == this || used->GetObjCreated())
       continue;

@@ -127,7 +127,7 @@ std::string TDmnData::DropDef() const {
 void TDmnData::DoBeforeCreate() {
   TDbObj::DoBeforeCreate();
   for (size_t i = 0; i < UseOf().size(); ++i) {
-    TDependObj &link = *UseOf()[i];
+    TDependObj &link = UseOf()[i];
     if (link.Active && link.Obj != nullptr && link.Obj->Is(TDbObjClass::Dmn)) {
       link.Obj->CreateDependDef();
       link.Active = false;
@@ -158,7 +158,7 @@ void TDmnData::DropTypesUsingIt() {
 void TDmnData::DoBeforeDrop() {
   TDbObj::DoBeforeDrop();
   for (size_t i = 0; i < UseIn().size(); ++i) {
-    TDependObj &link = *UseIn()[i];
+    TDependObj &link = UseIn()[i];
     TDbObj *user = link.Obj;
     if (!link.Active || user == nullptr || user == this)
       continue;
@@ -350,9 +350,9 @@ void TKorrin::DropDomains() {
     if (!surplus(domain))
       continue;
     for (const auto &link : domain->UseIn())
-      if (link->Obj != nullptr && link->Obj->Is(TDbObjClass::Viw) &&
-          Master().Viw.Contains(link->Obj->ObjKeyDef()))
-        static_cast<TViwData *>(link->Obj)->SetReCreate(true);
+      if (link.Obj != nullptr && link.Obj->Is(TDbObjClass::Viw) &&
+          Master().Viw.Contains(link.Obj->ObjKeyDef()))
+        static_cast<TViwData *>(link.Obj)->SetReCreate(true);
   }
   bool started = false;
   for (TDbObj *domain : Target().Dmn) {

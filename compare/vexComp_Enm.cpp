@@ -224,8 +224,8 @@ void TKorrin::RebuildType(TDmnData *aMaster, TDmnData *aTarget) {
       master->CreateDependDef();
   // Privileges on the old type went with it.
   for (const auto &link : aTarget->UseIn())
-    if (link->Obj != nullptr && link->Obj->Is(TDbObjClass::Gnt))
-      link->Obj->SetObjCreated(false);
+    if (link.Obj != nullptr && link.Obj->Is(TDbObjClass::Gnt))
+      link.Obj->SetObjCreated(false);
 }
 
 void TKorrin::AlterRange(TDmnData *aMaster, TDmnData *aTarget) {

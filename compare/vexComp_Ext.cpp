@@ -56,7 +56,7 @@ std::string TExtData::UpdateDef(const std::string &aVersion) const {
 
 void TExtData::DoBeforeCreate() {
   for (size_t i = 0; i < UseOf().size(); ++i) {
-    TDependObj &link = *UseOf()[i];
+    TDependObj &link = UseOf()[i];
     if (link.Active && AsExt(link.Obj) != nullptr && !link.Obj->GetObjCreated())
       link.Obj->CreateDependDef();
   }
@@ -65,7 +65,7 @@ void TExtData::DoBeforeCreate() {
 
 void TExtData::DoBeforeDrop() {
   for (size_t i = 0; i < UseIn().size(); ++i) {
-    TDependObj &link = *UseIn()[i];
+    TDependObj &link = UseIn()[i];
     if (link.Active && AsExt(link.Obj) != nullptr && link.Obj->GetObjCreated())
       link.Obj->DropDependDef();
   }

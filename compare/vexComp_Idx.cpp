@@ -78,7 +78,7 @@ void TIdxData::DoBeforeDrop() {
   // A foreign key may reference the columns of a unique index that backs no constraint;
   // the server will not drop the index while that key stands.
   for (size_t i = 0; i < UseIn().size(); ++i) {
-    TDependObj &link = *UseIn()[i];
+    TDependObj &link = UseIn()[i];
     TDbObj *user = link.Obj;
     if (link.Active && user != nullptr && user != this && user->Is(TDbObjClass::Ctr)) {
       user->DropDependDef();

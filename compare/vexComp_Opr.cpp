@@ -76,7 +76,7 @@ void TOprData::DoBeforeDrop() {
   TDbObj::DoBeforeDrop();
   // The server refuses to drop an operator that an operator class still holds.
   for (size_t i = 0; i < UseIn().size(); ++i) {
-    TDependObj &link = *UseIn()[i];
+    TDependObj &link = UseIn()[i];
     if (link.Active && link.Obj != nullptr && link.Obj->Is(TDbObjClass::Opc)) {
       link.Obj->DropDependDef();
       link.Active = false;
@@ -145,7 +145,7 @@ std::string TOpcData::DropDef() const {
 void TOpcData::DoBeforeCreate() {
   TDbObj::DoBeforeCreate();
   for (size_t i = 0; i < UseOf().size(); ++i) {
-    TDependObj &link = *UseOf()[i];
+    TDependObj &link = UseOf()[i];
     if (link.Active && link.Obj != nullptr && link.Obj->Is(TDbObjClass::Opr)) {
       link.Obj->CreateDependDef();
       link.Active = false;

@@ -256,7 +256,7 @@ void TPrcData::AssignEmptyBody(bool GenSQL) {
     return;
   SetBody(EmptyBody());
   for (auto &link : UseOf())
-    link->Active = false;
+    link.Active = false;
   // The master copy is looked up by key: on PostgreSQL a bare name never matches, and a
   // routine that is not marked would keep the empty body for good.
   if (TPrcData *master = MasterCopy())
@@ -270,7 +270,7 @@ void TPrcData::AssignEmptyBody(bool GenSQL) {
 void TPrcData::DoBeforeDrop() {
   TDbObj::DoBeforeDrop();
   for (size_t i = 0; i < UseIn().size(); ++i) {
-    TDependObj &link = *UseIn()[i];
+    TDependObj &link = UseIn()[i];
     TDbObj *user = link.Obj;
     if (!link.Active || user == nullptr)
       continue;
@@ -314,7 +314,7 @@ void TPrcData::PrepareUsedView(TDbObj &aView) {
 void TPrcData::DoBeforeCreate() {
   TDbObj::DoBeforeCreate();
   for (size_t i = 0; i < UseOf().size(); ++i) {
-    TDbObj *used = UseOf()[i]->Obj;
+    TDbObj *used = UseOf()[i].Obj;
     if (used != nullptr && used != this && used->Is(TDbObjClass::Viw))
       PrepareUsedView(*used);
   }
@@ -327,12 +327,12 @@ namespace {
 
 bool HasActiveUseOf(const TDbObj &obj) {
   return std::any_of(obj.UseOf().begin(), obj.UseOf().end(),
-                     [](const auto &link) { return link->Active; });
+                     [](const auto &link) { return link.Active; });
 }
 
 bool UsedByRoutine(const TDbObj &obj) {
   return std::any_of(obj.UseIn().begin(), obj.UseIn().end(), [](const auto &link) {
-    return link->Obj != nullptr && link->Obj->Is(TDbObjClass::Prc);
+    return link.Obj != nullptr && link.Obj->Is(TDbObjClass::Prc);
   });
 }
 
@@ -371,7 +371,7 @@ void TKorrin::DropProcedures() {
       obj->AssignEmptyBody(true);
     }
     for (auto &link : obj->UseOf())
-      link->Active = false;
+      link.Active = false;
   }
   if (emptied)
     AddSeparator();
@@ -415,7 +415,7 @@ void TKorrin::RebuildChangedSignatures() {
     if (!signatureChanged)
       continue;
     for (size_t i = 0; i < target->UseIn().size(); ++i) {
-      TDependObj &link = *target->UseIn()[i];
+      TDependObj &link = target->UseIn()[i];
       TDbObj *user = link.Obj;
       if (!link.Active || user == nullptr)
         continue;
@@ -466,7 +466,7 @@ void TKorrin::AlterChangedBodies() {
     if (target != nullptr) {
       // Routines this one calls whose parameter lists change: empty this one first.
       for (size_t i = 0; i < target->UseOf().size(); ++i) {
-        TDbObj *used = target->UseOf()[i]->Obj;
+        TDbObj *used = target->UseOf()[i].Obj;
         if (used == nullptr || !used->Is(TDbObjClass::Prc))
           continue;
         TDbObj *usedMaster = Master().Prc.Find(used->ObjKeyDef());
@@ -483,7 +483,7 @@ void TKorrin::AlterChangedBodies() {
       }
       // Routines that call this one: empty them while it changes.
       for (size_t i = 0; i < target->UseIn().size(); ++i) {
-        TDbObj *user = target->UseIn()[i]->Obj;
+        TDbObj *user = target->UseIn()[i].Obj;
         if (user == nullptr || !user->Is(TDbObjClass::Prc))
           continue;
         auto *userTarget = AsPrc(Target().Prc.Find(user->ObjKeyDef()));
@@ -501,7 +501,7 @@ void TKorrin::AlterChangedBodies() {
     }
 
     for (size_t i = 0; i < master->UseOf().size(); ++i) {
-      TDependObj &link = *master->UseOf()[i];
+      TDependObj &link = master->UseOf()[i];
       TDbObj *used = link.Obj;
       if (!link.Active || used == nullptr || used == master)
         continue;

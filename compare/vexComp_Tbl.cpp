@@ -588,7 +588,7 @@ void TFldData::DropDependants() {
   const std::string self = OwnName + "(" + ObjName() + ")";
   TCustomSQLExec *exec = SQLExec();
   for (size_t i = 0; i < UseIn().size(); ++i) {
-    TDependObj &link = *UseIn()[i];
+    TDependObj &link = UseIn()[i];
     TDbObj *user = link.Obj;
     if (!link.Active || user == nullptr || user == this || !user->GetObjCreated())
       continue;
@@ -614,7 +614,7 @@ void TFldData::DropDependants() {
   // Views over the column's table read the column: they go too and come back later.
   if (TDbObj *table = OwnObj) {
     for (size_t i = 0; i < table->UseIn().size(); ++i) {
-      TDependObj &link = *table->UseIn()[i];
+      TDependObj &link = table->UseIn()[i];
       if (link.Active && link.Obj != nullptr && link.Obj->Is(TDbObjClass::Viw) &&
           link.Obj->GetObjCreated())
         link.Obj->DropDependDef();
@@ -778,7 +778,7 @@ void TTblData::DropOwnTriggersAndIndexes() {
 
 void TTblData::DropRecordedDependants() {
   for (size_t i = 0; i < UseIn().size(); ++i) {
-    TDependObj &link = *UseIn()[i];
+    TDependObj &link = UseIn()[i];
     TDbObj *user = link.Obj;
     if (!link.Active || user == nullptr)
       continue;

@@ -149,7 +149,7 @@ void TTrgData::AssignEmptyBody(bool /*GenSQL*/) {
     return;
   SetBody(EmptyBody());
   for (auto &link : UseOf())
-    link->Active = false;
+    link.Active = false;
   // Looked up by key: a bare name never matches a PostgreSQL list key.
   if (TCustomObjs *master = Objs() != nullptr ? Objs()->ObjsMaster() : nullptr)
     if (TTrgData *masterTrg = AsTrg(master == Objs() ? this : master->Trg.Find(GetObjKeyDef())))
@@ -166,7 +166,7 @@ void TTrgData::DoBeforeDrop() {
       view = owner;
   if (view != nullptr) {
     for (size_t i = 0; i < view->UseIn().size(); ++i) {
-      TDependObj &link = *view->UseIn()[i];
+      TDependObj &link = view->UseIn()[i];
       TDbObj *user = link.Obj;
       if (!link.Active || user == nullptr || !user->Is(TDbObjClass::Trg) ||
           user->ObjName() != ObjName() || !user->GetObjCreated() ||

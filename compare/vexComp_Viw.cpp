@@ -137,7 +137,7 @@ void TViwData::CreateTriggersEmpty() {
 void TViwData::DoBeforeCreate() {
   TDbObj::DoBeforeCreate();
   for (size_t i = 0; i < UseOf().size(); ++i) {
-    TDependObj &link = *UseOf()[i];
+    TDependObj &link = UseOf()[i];
     TDbObj *used = link.Obj;
     if (used == nullptr || used == this)
       continue;
@@ -200,19 +200,19 @@ void TViwData::DoAfterCreate() {
   // A drop disarmed the links of the views and domains over this one; re-arm them so that
   // a later drop of this view reaches them again.
   for (auto &link : UseIn()) {
-    TDbObj *user = link->Obj;
+    TDbObj *user = link.Obj;
     if (user == nullptr || !(user->Is(TDbObjClass::Viw) || user->Is(TDbObjClass::Dmn)))
       continue;
-    link->Active = true;
+    link.Active = true;
     for (auto &back : user->UseOf())
-      if (back->Obj == this)
-        back->Active = true;
+      if (back.Obj == this)
+        back.Active = true;
   }
 }
 
 void TViwData::DoBeforeDrop() {
   for (size_t i = 0; i < UseIn().size(); ++i) {
-    TDependObj &link = *UseIn()[i];
+    TDependObj &link = UseIn()[i];
     TDbObj *user = link.Obj;
     if (user == this)
       link.Active = false;
@@ -270,7 +270,7 @@ void GatherViewTriggers(TCustomObjs &aObjs) {
 void TTblData::SetViewsReCreateFlag() {
   auto mark = [](const TDependList &links) {
     for (const auto &link : links)
-      if (TViwData *view = AsView(link->Obj))
+      if (TViwData *view = AsView(link.Obj))
         view->SetReCreate(true);
   };
   mark(UseIn());

@@ -252,7 +252,7 @@ private:
     if (phase != TPhase::Remove)
       return covered;
     for (const auto &link : obj.UseIn()) {
-      TDbObj *part = link->Obj;
+      TDbObj *part = link.Obj;
       if (part != nullptr && !part->Is(TDbObjClass::Fld) && OwnerOf(*part) == &obj &&
           fByNode.find(NodeOf(part)) == fByNode.end() &&
           std::find(covered.begin(), covered.end(), part) == covered.end())
@@ -266,8 +266,8 @@ private:
   void ForEachUsed(const TDbObj &x, const TDbObj &own, const std::function<void(int, bool)> &visit) {
     const bool fromBody = x.Is(TDbObjClass::Prc);
     for (const auto &link : x.UseOf()) {
-      const bool soft = fromBody && !link->Catalog;
-      for (const TDbObj *y = link->Obj; y != nullptr; y = OwnerOf(*y)) {
+      const bool soft = fromBody && !link.Catalog;
+      for (const TDbObj *y = link.Obj; y != nullptr; y = OwnerOf(*y)) {
         if (y == &own || y == &x || y == OwnerOf(x))
           break;
         auto it = fByNode.find(NodeOf(y));

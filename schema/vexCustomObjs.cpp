@@ -170,9 +170,9 @@ void TCustomObjs::SortGrants() {
 
 void TCustomObjs::AddDependPair(TDbObj *d1Obj, TDbObj *d2Obj, int aPosX, int aPosY) {
   auto makeLink = [&](TDbObj *to) {
-    auto link = std::make_unique<TDependObj>(to);
-    link->PosX = aPosX;
-    link->PosY = aPosY;
+    TDependObj link(to);
+    link.PosX = aPosX;
+    link.PosY = aPosY;
     return link;
   };
   d1Obj->UseOf().push_back(makeLink(d2Obj));
@@ -202,7 +202,7 @@ void TCustomObjs::LinkDepend(TDbObj *d1Obj, TDbObj *d2Obj, const std::string &Fl
     }
   }
   for (const auto &link : d1Obj->UseOf())
-    if (link->Obj == d2Obj && link->ObjField == field)
+    if (link.Obj == d2Obj && link.ObjField == field)
       return;
   if (field.empty()) {
     AddDependPair(d1Obj, d2Obj, aPosX, aPosY);
@@ -219,18 +219,18 @@ void TCustomObjs::LinkCatalogDepend(TDbObj *d1Obj, TDbObj *d2Obj) {
     return;
   LinkDepend(d1Obj, d2Obj, "", 0, 0);
   for (auto &link : d1Obj->UseOf())
-    if (link->Obj == d2Obj && link->ObjField.empty())
-      link->Catalog = true;
+    if (link.Obj == d2Obj && link.ObjField.empty())
+      link.Catalog = true;
   for (auto &link : d2Obj->UseIn())
-    if (link->Obj == d1Obj && link->ObjField.empty())
-      link->Catalog = true;
+    if (link.Obj == d1Obj && link.ObjField.empty())
+      link.Catalog = true;
 }
 
 namespace {
 
 void UnlinkFrom(TDependList &links, const TDbObj *aObj) {
   for (size_t i = links.size(); i-- > 0;)
-    if (links[i]->Obj == aObj)
+    if (links[i].Obj == aObj)
       links.erase(links.begin() + static_cast<std::ptrdiff_t>(i));
 }
 

@@ -123,7 +123,7 @@ void TDbObj::CreateDependDef() {
       AddStatement(CreateDef(), stTrigger, fObjName, dboTrigger, odbCreate, "");
       SetCreateBody(fBody);
       for (auto &link : fUseIn)
-        link->Active = false;
+        link.Active = false;
     } else {
       const std::string owner = fObjType == dboField ? GetOwnName() : std::string();
       AddStatement(CreateDef(), stStatement, ObjFullName(), fObjType, odbCreate, owner);
@@ -153,12 +153,11 @@ void TDbObj::DoBeforeCreate() {
     // The column's own table is what creates the column; it is no dependency to create.
     const std::string owner = GetOwnName();
     for (auto &link : fUseOf)
-      if (link->Obj != nullptr && link->Obj->ObjName() == owner)
-        link->Active = false;
+      if (link.Obj != nullptr && link.Obj->ObjName() == owner)
+        link.Active = false;
   }
-  // Index walk: a cascade below may add links to this list.
   for (size_t i = 0; i < fUseOf.size(); ++i)
-    CreateUsedObject(*fUseOf[i]);
+    CreateUsedObject(fUseOf[i]);
 }
 
 void TDbObj::CreateUsedObject(TDependObj &L) {
@@ -175,7 +174,7 @@ void TDbObj::CreateUsedObject(TDependObj &L) {
       const bool saved = U->GetSkipComputedDef();
       U->SetSkipComputedDef(true);
       for (auto &own : fUseOf) {
-        TDbObj *col = own->Obj;
+        TDbObj *col = own.Obj;
         if (col != nullptr && col->Is(TDbObjClass::Fld) && col->GetOwnObj() == U &&
             !col->Body().empty())
           U->SetSkipComputedDef(false);
@@ -264,17 +263,17 @@ void TDbObj::DropDependDef() {
 
 void TDbObj::DoBeforeDrop() {
   for (size_t i = 0; i < fUseIn.size(); ++i)
-    HandleDependant(*fUseIn[i]);
+    HandleDependant(fUseIn[i]);
 
   if (Is(TDbObjClass::Prc)) {
     const std::string empty = EmptyBody();
     if (fBody != empty) {
       fBody = empty;
       for (auto &link : fUseOf)
-        link->Active = false;
+        link.Active = false;
     }
     for (size_t i = 0; i < fUseIn.size(); ++i) {
-      TDependObj &L = *fUseIn[i];
+      TDependObj &L = fUseIn[i];
       TDbObj *U = L.Obj;
       if (L.Active && U != nullptr && U->GetObjCreated() && !U->Is(TDbObjClass::Fld)) {
         U->DropDependDef();
@@ -465,13 +464,13 @@ std::string TDbObj::DescriptionDef() const {
 
 bool TDbObj::UseInActive() const {
   return std::any_of(fUseIn.begin(), fUseIn.end(), [this](const auto &L) {
-    return L->Active && L->Obj != nullptr && L->Obj != this && L->Obj->GetObjCreated();
+    return L.Active && L.Obj != nullptr && L.Obj != this && L.Obj->GetObjCreated();
   });
 }
 
 bool TDbObj::UseOfActive() const {
   return std::any_of(fUseOf.begin(), fUseOf.end(), [this](const auto &L) {
-    return L->Active && L->Obj != nullptr && L->Obj != this && !L->Obj->GetObjCreated();
+    return L.Active && L.Obj != nullptr && L.Obj != this && !L.Obj->GetObjCreated();
   });
 }
 

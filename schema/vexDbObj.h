@@ -61,7 +61,10 @@ struct TGrantFields {
   TStringList Flds;        // column names of a column grant
 };
 
-using TDependList = std::vector<std::unique_ptr<TDependObj>>;
+// An object's links, held by value: a large schema has hundreds of thousands. Links are
+// made only while a structure is read (extracted or parsed); the create and drop cascades
+// change their flags and never add or remove one, so a link they hold stays in place.
+using TDependList = std::vector<TDependObj>;
 
 // One extension that a server can install: the version CREATE EXTENSION installs when it
 // names none, and the comment it gives the extension.
@@ -279,12 +282,10 @@ public:
 
   TOptionalText ObjField;    // field of the linked object; empty for links made here
   TDbObj *Obj = nullptr;     // the linked object; never null
-  bool Active = true;        // still to be handled by the running create or drop cascade
-  bool Computed = false;     // link of a computed column
-  TDbObj *tblObj = nullptr;  // a related table
-  TDbObj *viwObj = nullptr;  // a related view
   std::int32_t PosX = 0;     // column of the reference in the source text
   std::int32_t PosY = 0;     // line of the reference in the source text
+  bool Active = true;        // still to be handled by the running create or drop cascade
+  bool Computed = false;     // link of a computed column
   // The server recorded this dependency (pg_depend); a link read only from a body that
   // PostgreSQL does not check when it creates the object (PL/pgSQL and other string
   // bodies) has it false and may give way when statements are ordered.

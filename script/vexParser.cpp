@@ -1177,7 +1177,7 @@ void TCustomSQLParser::LinkDependObj(TDbObj *aObj, TDbObj *aTarget, const std::s
   if (aObj == nullptr || aTarget == nullptr || Objs == nullptr)
     return;
   const bool known = std::any_of(aObj->UseOf().begin(), aObj->UseOf().end(), [&](const auto &l) {
-    return l->Obj == aTarget && l->ObjField == aField;
+    return l.Obj == aTarget && l.ObjField == aField;
   });
   if (!known)
     Objs->LinkDepend(aObj, aTarget, aField, PosX(), PosY());

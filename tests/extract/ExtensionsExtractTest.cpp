@@ -22,7 +22,7 @@ TExtData *FindExt(const ExtractRig &rig, const std::string &name) {
 
 bool Requires(const TExtData &ext, const std::string &name) {
   return std::any_of(ext.UseOf().begin(), ext.UseOf().end(),
-                     [&](const auto &link) { return link->Obj && link->Obj->ObjName() == name; });
+                     [&](const auto &link) { return link.Obj && link.Obj->ObjName() == name; });
 }
 
 TEST(ExtractExtensions, NameSchemaVersionRequirementsAndWhatTheServerOffers) {

@@ -98,7 +98,7 @@ TEST_F(KeysExtractTest, ForeignKeyKeepsActionsMatchAndTheReferencedSchema) {
   ASSERT_NE(pk, nullptr);
   bool linked = false;
   for (const auto &link : fk->UseOf())
-    linked = linked || link->Obj == pk;
+    linked = linked || link.Obj == pk;
   EXPECT_TRUE(linked);
 }
 

@@ -129,7 +129,7 @@ std::string Nested(const std::string &opening, int times) {
 
 bool Uses(const TDbObj &user, const std::string &key) {
   for (const auto &link : user.UseOf())
-    if (link->Obj->ObjKeyDef() == key)
+    if (link.Obj->ObjKeyDef() == key)
       return true;
   return false;
 }
@@ -185,7 +185,7 @@ TEST(PGParserExtract, RoutineBodiesAreLinkedToWhatTheyUse) {
   // One link per table, whether the catalog or the parser found it.
   int linesLinks = 0;
   for (const auto &link : busy->UseOf())
-    linesLinks += link->Obj == objs.Tbl.Find("public.lines");
+    linesLinks += link.Obj == objs.Tbl.Find("public.lines");
   EXPECT_EQ(linesLinks, 1);
   // The parser keeps what the catalog gave: the view's text and the routine's parameters.
   EXPECT_EQ(static_cast<TPrcData *>(restock)->Params.Count(), 2);

@@ -96,7 +96,7 @@ TEST(RoutinesExtract, TriggersWithTheirHeaderPartsAndTheirRoutine) {
   EXPECT_EQ(row->Def(), "CREATE TRIGGER tr\r\n  BEFORE UPDATE OF note\r\n  ON app.t\r\n  FOR EACH ROW\r\n"
                         "WHEN ((old.note IS DISTINCT FROM new.note)) EXECUTE FUNCTION public.touch()");
   ASSERT_FALSE(row->UseOf().empty());
-  EXPECT_EQ(row->UseOf()[0]->Obj, x.Routine("public.touch()"));
+  EXPECT_EQ(row->UseOf()[0].Obj, x.Routine("public.touch()"));
 
   TTrgData *statement = x.Trigger("public.t.tr");
   ASSERT_NE(statement, nullptr);

@@ -19,12 +19,12 @@ namespace {
 
 bool Uses(const TDbObj &user, const TDbObj *used) {
   return std::any_of(user.UseOf().begin(), user.UseOf().end(),
-                     [&](const auto &link) { return link->Obj == used; });
+                     [&](const auto &link) { return link.Obj == used; });
 }
 
 bool UsedBy(const TDbObj &used, const TDbObj *user) {
   return std::any_of(used.UseIn().begin(), used.UseIn().end(),
-                     [&](const auto &link) { return link->Obj == user; });
+                     [&](const auto &link) { return link.Obj == user; });
 }
 
 class ViewsExtract : public ::testing::Test {

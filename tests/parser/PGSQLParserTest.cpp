@@ -79,11 +79,11 @@ struct Fixture {
 std::vector<std::string> Uses(const TDbObj &obj) {
   std::vector<std::string> out;
   for (const auto &link : obj.UseOf()) {
-    const TDbObj *target = link->Obj;
+    const TDbObj *target = link.Obj;
     if (target->Is(TDbObjClass::Fld))
       out.push_back(target->GetOwnObj()->ObjKeyDef() + "." + target->ObjName());
     else
-      out.push_back(target->ObjKeyDef() + (link->ObjField.empty() ? "" : "." + link->ObjField));
+      out.push_back(target->ObjKeyDef() + (link.ObjField.empty() ? "" : "." + link.ObjField));
   }
   std::sort(out.begin(), out.end());
   return out;

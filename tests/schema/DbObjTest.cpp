@@ -177,7 +177,7 @@ TEST(Cascade, DependencyCycleEnds) {
   // re-arm the links and drop around the same cycle
   for (TDbObj *o : {static_cast<TDbObj *>(a), static_cast<TDbObj *>(b)})
     for (auto &L : o->UseIn())
-      L->Active = true;
+      L.Active = true;
   db.Exec.Clear();
   a->DropDependDef();
   EXPECT_EQ(db.Exec.Names(), (std::vector<std::string>{"b-", "a-"}));
@@ -211,11 +211,11 @@ TEST(Links, LinkDependMakesOnePairPerReference) {
   db.Objs.LinkDepend(v, t, "", 5, 6);
   ASSERT_EQ(v->UseOf().size(), 1u);
   ASSERT_EQ(t->UseIn().size(), 1u);
-  EXPECT_EQ(v->UseOf()[0]->Obj, t);
-  EXPECT_EQ(v->UseOf()[0]->ObjName(), "t");
-  EXPECT_EQ(v->UseOf()[0]->ObjType(), dboTable);
-  EXPECT_EQ(v->UseOf()[0]->PosX, 3);
-  EXPECT_EQ(t->UseIn()[0]->Obj, v);
+  EXPECT_EQ(v->UseOf()[0].Obj, t);
+  EXPECT_EQ(v->UseOf()[0].ObjName(), "t");
+  EXPECT_EQ(v->UseOf()[0].ObjType(), dboTable);
+  EXPECT_EQ(v->UseOf()[0].PosX, 3);
+  EXPECT_EQ(t->UseIn()[0].Obj, v);
   EXPECT_TRUE(v->UseOfActive() == !t->ObjCreated());
 }
 
@@ -226,7 +226,7 @@ TEST(Links, FieldReferencesResolveToColumnsOrNothing) {
   auto *v = db.Add<TViw>("v");
   db.Objs.LinkDepend(v, t, "c", 0, 0);
   ASSERT_EQ(v->UseOf().size(), 1u);
-  EXPECT_EQ(v->UseOf()[0]->Obj, c);
+  EXPECT_EQ(v->UseOf()[0].Obj, c);
   EXPECT_EQ(c->UseIn().size(), 1u);
   db.Objs.LinkDepend(v, t, "missing", 0, 0);
   EXPECT_EQ(v->UseOf().size(), 1u);

@@ -478,7 +478,7 @@ TDbObj *Add(TObjs &objs, TDbObjClass cls, TDbObject kind, const std::string &nam
 
 bool Uses(TDbObj *user, TDbObj *used) {
   for (const auto &link : user->UseOf())
-    if (link->Obj == used)
+    if (link.Obj == used)
       return true;
   return false;
 }
