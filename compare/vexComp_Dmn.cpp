@@ -39,7 +39,6 @@ std::string PlainLiteral(const std::string &text) {
 
 TFldData *TPGTypeOptions::AddField(std::unique_ptr<TFldData> aFld) {
   aFld->OwnObj = dmnData;
-  aFld->OwnName = dmnData->ObjName();
   const std::string name = aFld->ObjName();
   return Flds.Add(name, std::move(aFld));
 }
@@ -302,7 +301,7 @@ bool TKorrin::RebuildDomain(TDmnData *aMaster, TDmnData *aTarget) {
     const std::string name = column.QuoteIdent(column.ObjName());
     Exec().Add("ALTER TABLE " + column.GetOwnObj()->ObjFullName() + " ALTER COLUMN " + name + " TYPE " +
                    type + (convert ? " USING " + name + "::" + type : std::string()),
-               stStatement, column.ObjName(), dboField, odbAlter, column.OwnName);
+               stStatement, column.ObjName(), dboField, odbAlter, column.GetOwnName());
   };
   for (TFldData *column : columns) {
     column->DoBeforeDrop(); // views, keys and indexes over it come back later in the run

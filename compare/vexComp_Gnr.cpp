@@ -250,7 +250,7 @@ void TKorrin::FeedSerialColumn(const TGnrData &aSequence) {
   ForObj(column, Exec().Add("ALTER TABLE " + column->OwnObj->ObjFullName() + " ALTER COLUMN " +
                  column->QuoteIdent(column->ObjName()) + " SET DEFAULT nextval(" +
                  QuoteLiteral(aSequence.ObjFullName(), dbPostgreSQL) + "::regclass)",
-             stStatement, column->ObjName(), dboField, odbAlter, column->OwnName));
+             stStatement, column->ObjName(), dboField, odbAlter, column->GetOwnName()));
 }
 
 void TKorrin::AlterGenerators() {

@@ -88,14 +88,12 @@ std::vector<TDbObj *> TPrcData::GetReturnObjs() const {
 
 TFldData *TPrcData::AddParam(std::unique_ptr<TFldData> aFld) {
   aFld->OwnObj = this;
-  aFld->OwnName = ObjName();
   const std::string name = aFld->ObjName();
   return Params.Add(name, std::move(aFld));
 }
 
 TFldData *TPrcData::AddReturn(std::unique_ptr<TFldData> aFld) {
   aFld->OwnObj = this;
-  aFld->OwnName = ObjName();
   const std::string name = aFld->ObjName();
   return Returns.Add(name, std::move(aFld));
 }

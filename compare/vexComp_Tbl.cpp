@@ -503,7 +503,7 @@ TTblData *TFldData::OwnTable() const {
 }
 
 std::string TFldData::OwnTableFullName() const {
-  return OwnObj != nullptr ? OwnObj->ObjFullName() : QuoteIdent(OwnName);
+  return OwnObj != nullptr ? OwnObj->ObjFullName() : QuoteIdent(GetOwnName());
 }
 
 std::string TFldData::CreateDef() const {
@@ -515,7 +515,7 @@ std::string TFldData::CreateDef() const {
       table = QuoteIdent(OwnObj->Schema()) + ".";
     table += QuoteIdent(OwnObj->RefObjName());
   } else {
-    table = QuoteIdent(OwnName);
+    table = QuoteIdent(GetOwnName());
   }
   return "ALTER TABLE " + table + " ADD " + Def();
 }
@@ -585,7 +585,7 @@ void TFldData::DoBeforeCreate() {
 }
 
 void TFldData::DropDependants() {
-  const std::string self = OwnName + "(" + ObjName() + ")";
+  const std::string self = GetOwnName() + "(" + ObjName() + ")";
   TCustomSQLExec *exec = SQLExec();
   for (size_t i = 0; i < UseIn().size(); ++i) {
     TDependObj &link = UseIn()[i];
@@ -650,7 +650,6 @@ std::vector<TDbObj *> TTblData::GetFieldObjs() const {
 
 TFldData *TTblData::AddField(std::unique_ptr<TFldData> aFld) {
   aFld->OwnObj = this;
-  aFld->OwnName = ObjName();
   const std::string name = aFld->ObjName();
   return Flds.Add(name, std::move(aFld));
 }

@@ -182,7 +182,8 @@ public:
 
   TDbObjClass ObjClass() const override { return TDbObjClass::Fld; }
   std::string ClassName() const override { return "TFldData"; }
-  std::string GetOwnName() const override { return OwnName; }
+  // The owner's name as it is now: a column is named with its table, view, type or routine.
+  std::string GetOwnName() const override { return OwnObj != nullptr ? OwnObj->ObjName() : std::string(); }
   TDbObj *GetOwnObj() const override { return OwnObj; }
 
   std::string GetCaption() const override { return ObjName(); }
@@ -235,7 +236,6 @@ public:
   // left out ("timestamp(6) without time zone", "public.pos"); when set, it is what
   // definitions write and comparisons compare. Empty for types not read from a catalog.
   std::string TypeText;
-  std::string OwnName;
   TOptionalText FDefValue;
   // The key (schema.name) of the sequence the default calls; empty when it calls none.
   TOptionalText DefaultSequence;

@@ -292,7 +292,7 @@ void TKorrin::DropSerialSequence(TFldData &aTarget) {
   // Its default reads the sequence; both go before the column gets its own.
   ForObj(&aTarget, Exec().Add("ALTER TABLE " + aTarget.OwnObj->ObjFullName() + " ALTER COLUMN " +
                  aTarget.QuoteIdent(aTarget.ObjName()) + " DROP DEFAULT",
-             stStatement, aTarget.ObjName(), dboField, odbAlter, aTarget.OwnName));
+             stStatement, aTarget.ObjName(), dboField, odbAlter, aTarget.GetOwnName()));
   const size_t before = Exec().StatSeq.size();
   for (TDbObj *obj : Target().Gnr) {
     auto *sequence = static_cast<TGnrData *>(obj);

@@ -49,7 +49,6 @@ std::vector<TDbObj *> TViwData::GetFieldObjs() const {
 
 TFldData *TViwData::AddField(std::unique_ptr<TFldData> aFld) {
   aFld->OwnObj = this;
-  aFld->OwnName = ObjName();
   const std::string name = aFld->ObjName();
   return Flds.Add(name, std::move(aFld));
 }

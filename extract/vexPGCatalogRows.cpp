@@ -4,11 +4,12 @@
 
 namespace vex {
 
-void TPGColumnNames::Add(std::int64_t relationOid, std::int64_t attnum, std::string name) {
+void TPGColumnNames::Add(std::int64_t relationOid, std::int64_t attnum, const std::string &name) {
   const std::uint64_t key = Key(relationOid, attnum);
-  if (!fNames.empty() && key < fNames.back().first)
+  if (!fNames.empty() && key < fNames.back().Key)
     fSorted = false;
-  fNames.emplace_back(key, std::move(name));
+  fNames.push_back({key, static_cast<std::uint32_t>(fText.size()), static_cast<std::uint32_t>(name.size())});
+  fText += name;
 }
 
 void TPGColumnNames::NoteRelation(std::int64_t relationOid) {
@@ -21,17 +22,19 @@ void TPGColumnNames::SortIfNeeded() const {
   if (fSorted)
     return;
   std::stable_sort(fNames.begin(), fNames.end(),
-                   [](const auto &a, const auto &b) { return a.first < b.first; });
+                   [](const TEntry &a, const TEntry &b) { return a.Key < b.Key; });
   std::sort(fRelations.begin(), fRelations.end());
   fSorted = true;
 }
 
-const std::string *TPGColumnNames::Find(std::int64_t relationOid, std::int64_t attnum) const {
+std::optional<std::string_view> TPGColumnNames::Find(std::int64_t relationOid, std::int64_t attnum) const {
   SortIfNeeded();
   const std::uint64_t key = Key(relationOid, attnum);
   const auto it = std::lower_bound(fNames.begin(), fNames.end(), key,
-                                   [](const auto &entry, std::uint64_t k) { return entry.first < k; });
-  return it != fNames.end() && it->first == key ? &it->second : nullptr;
+                                   [](const TEntry &entry, std::uint64_t k) { return entry.Key < k; });
+  if (it == fNames.end() || it->Key != key)
+    return std::nullopt;
+  return std::string_view(fText).substr(it->Offset, it->Length);
 }
 
 bool TPGColumnNames::HasRelation(std::int64_t relationOid) const {
@@ -41,6 +44,7 @@ bool TPGColumnNames::HasRelation(std::int64_t relationOid) const {
 
 void TPGColumnNames::Clear() {
   fNames = {};
+  fText = {};
   fRelations = {};
   fSorted = true;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -62,25 +64,32 @@ struct TPGNumberedColumn {
 using TPGColumnsByRelation = std::unordered_map<std::int64_t, std::vector<TPGNumberedColumn>>;
 
 // The names of the columns the column queries read, by catalog identity (relation oid and
-// column number): keys, indexes and dependencies name their columns by number. One array,
-// sorted when it is first searched after names were added out of order.
+// column number): keys, indexes and dependencies name their columns by number. One array of
+// keys, sorted when it is first searched after names were added out of order, and the
+// names one after the other in one text: a large schema has hundreds of thousands.
 class TPGColumnNames {
 public:
-  void Add(std::int64_t relationOid, std::int64_t attnum, std::string name);
-  // The column's name; null when no column query read it.
-  const std::string *Find(std::int64_t relationOid, std::int64_t attnum) const;
+  void Add(std::int64_t relationOid, std::int64_t attnum, const std::string &name);
+  // The column's name; none when no column query read it.
+  std::optional<std::string_view> Find(std::int64_t relationOid, std::int64_t attnum) const;
   // A column query read the columns of the relation (it may have none).
   bool HasRelation(std::int64_t relationOid) const;
   void NoteRelation(std::int64_t relationOid);
   void Clear();
 
 private:
+  struct TEntry {
+    std::uint64_t Key;
+    std::uint32_t Offset; // of the name in fText
+    std::uint32_t Length;
+  };
   static std::uint64_t Key(std::int64_t relationOid, std::int64_t attnum) {
     return (static_cast<std::uint64_t>(relationOid) << 16) | static_cast<std::uint16_t>(attnum);
   }
   void SortIfNeeded() const;
 
-  mutable std::vector<std::pair<std::uint64_t, std::string>> fNames;
+  mutable std::vector<TEntry> fNames;
+  std::string fText;
   mutable std::vector<std::int64_t> fRelations;
   mutable bool fSorted = true;
 };

@@ -260,13 +260,14 @@ public:
       return Named(it->second);
     TDbObj *relation = it->second;
     const std::string kind = KindLetter(*relation);
-    const std::string *name = fColumnNames.Find(objid, subid);
-    if ((kind != "r" && kind != "v") || name == nullptr)
+    const std::optional<std::string_view> found = fColumnNames.Find(objid, subid);
+    if ((kind != "r" && kind != "v") || !found)
       return TDependencyEnds::kNone;
-    TDbObj *column = relation->FindFieldObj(*name);
+    const std::string name(*found);
+    TDbObj *column = relation->FindFieldObj(name);
     if (column == nullptr)
       return TDependencyEnds::kNone;
-    return fEnds.Of(column, [&] { return IdentityKey("a", relation->Schema(), relation->ObjName(), *name); });
+    return fEnds.Of(column, [&] { return IdentityKey("a", relation->Schema(), relation->ObjName(), name); });
   }
 
   std::uint32_t Extension(std::int64_t oid) {

@@ -324,10 +324,10 @@ TStringList TPGDBExtract::KeyColumnNames(std::int64_t relationOid, const std::st
     ReadRemainingColumnNames();
   TStringList names;
   for (const std::string &number : fQ->FieldByName(numbersField).AsStringArray()) {
-    const std::string *name = fColumnNames.Find(relationOid, std::stoll(number));
-    if (name == nullptr)
+    const std::optional<std::string_view> name = fColumnNames.Find(relationOid, std::stoll(number));
+    if (!name)
       break;
-    names.push_back(*name);
+    names.emplace_back(*name);
   }
   return names;
 }

@@ -162,7 +162,6 @@ std::vector<std::unique_ptr<TFldData>> TPGDBExtract::TakeColumnsOf(TPGColumnsByR
   std::vector<std::unique_ptr<TFldData>> taken;
   taken.reserve(numbered.size());
   for (TPGNumberedColumn &entry : numbered) {
-    entry.Column->OwnName = owner.ObjName();
     entry.Column->OwnObj = &owner;
     taken.push_back(std::move(entry.Column));
   }

@@ -316,7 +316,6 @@ void TPGSQLParser::TableElement(TTblData &aTbl) {
   fld->SetObjName(Ident);
   NextSy();
   ReadDataType(*fld);
-  fld->OwnName = aTbl.ObjName();
   TFldData *column = aTbl.AddField(std::move(fld));
   column->Position = aTbl.Flds.Count();
   ColumnConstraints(aTbl, *column);

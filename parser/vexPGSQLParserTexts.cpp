@@ -633,10 +633,8 @@ void TPGSQLParser::RuleAction(TRulData &aRul) {
 }
 
 void TPGSQLParser::OwnViewColumns(TViwData &aViw) {
-  for (auto &fld : aViw.Flds) {
-    fld->OwnName = aViw.ObjName();
+  for (auto &fld : aViw.Flds)
     fld->OwnObj = &aViw;
-  }
 }
 
 void TPGSQLParser::ViewQuery(TViwData &aViw, bool aReplaceBody) {

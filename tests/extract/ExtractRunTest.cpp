@@ -319,7 +319,7 @@ line two';
   EXPECT_EQ(id->FieldType, iftSerial);
   EXPECT_TRUE(id->RawDefValue().empty());
   EXPECT_FALSE(id->Nullable);
-  EXPECT_EQ(id->OwnName, "t");
+  EXPECT_EQ(id->GetOwnName(), "t");
   EXPECT_EQ(id->OwnObj, t);
   EXPECT_EQ(Column(rig, "public.t", "big")->FieldType, iftBigSerial);
   TFldData *small = Column(rig, "public.t", "small");
