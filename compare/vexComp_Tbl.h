@@ -242,14 +242,14 @@ public:
   TOptionalText DomainName;
   TOptionalText DomainSchema;
   TDbObj *OwnObj = nullptr;
-  TDBFieldType FieldType = iftUnknown;
-  TDBFieldType NumericFieldType = iftUnknown;
   std::int32_t FieldLength = 0;
   std::int32_t CharLength = 0; // -1: unlimited
   std::int32_t Precision = 0;
   std::int32_t Scale = 0;
   std::int32_t Position = 0;
   std::int32_t PositionTarget = -1;
+  TDBFieldType FieldType = iftUnknown;
+  TDBFieldType NumericFieldType = iftUnknown;
   TParamInOutType InOut = ioUnknown;
   bool Nullable = true;
   bool Exists = false;

@@ -52,8 +52,6 @@ std::string TDbObj::GetCaption() const {
   return SysName.empty() ? Def() : SysName.str();
 }
 
-int TDbObj::GetImageIndex() const { return fImageIndex; }
-
 std::string TDbObj::GetObjKeyDef() const {
   std::string key = fObjName;
   if (Is(TDbObjClass::Idx)) {

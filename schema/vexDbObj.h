@@ -148,7 +148,6 @@ public:
   // Also sets the twin's flag (without calling the twin's accessor).
   virtual void SetObjCreated(bool aValue);
   virtual std::string GetCaption() const;
-  virtual int GetImageIndex() const;
   virtual std::string GetObjKeyDef() const;
   virtual std::string Def() const;
   virtual std::string CompareDef() const;
@@ -195,8 +194,6 @@ public:
   void SetObjName(const std::string &aValue) { fObjName = aValue; }
   const std::string &Schema() const { return fSchema; }
   void SetSchema(const std::string &aValue) { fSchema = aValue; }
-  int ImageIndex() const { return GetImageIndex(); }
-  void SetImageIndex(int aValue) { fImageIndex = aValue; }
   TDbObject ObjType() const { return fObjType; }
   void SetObjType(TDbObject aValue) { fObjType = aValue; }
 
@@ -221,11 +218,8 @@ public:
   TOptionalText SysName;   // system-generated name (a constraint without a user name)
   TOptionalText Text;      // source text as read by extraction
   TOptionalText OwnUser;   // owner role
-  TOptionalText SchemaPath; // schema search path in force for the object
   std::int32_t ObjID = 0; // catalog identifier
   std::int32_t Line = 0; // line in a source script where the object is defined
-  bool MsQuotedIdent = false;
-  bool MsAnsiNulls = false;
   bool CompExclude = false; // no part in the comparison: create and comment texts empty
 
   // The flags are declared together, here, so that the object carries no padding.
@@ -235,6 +229,7 @@ private:
 
 protected:
   bool fObjCreated = true;
+  TDbObject fObjType = dboUnknown;
   TCustomObjs *fObjs = nullptr;
   TDependList fUseIn; // dependants
   TDependList fUseOf; // dependencies
@@ -243,8 +238,6 @@ protected:
   TOptionalText fBody;
   std::string fObjName;
   TOptionalText fSchema;
-  int fImageIndex = -1;
-  TDbObject fObjType = dboUnknown;
 
   // Adds a statement through the collection's executor; none without one.
   TStatement *AddStatement(const std::string &aText, TStatType aTyp, const std::string &aObjName,
