@@ -84,28 +84,20 @@ public:
   const std::string &RefSchema() const { return fRefSchema; }
   void SetRefSchema(const std::string &aValue) { fRefSchema = aValue; }
 
-  TTableSpace fTblSpace;
   TStringList Flds;
-  TOptionalText RefUser;
-  TOptionalText FkRoleName;
   TStringList RefFlds;
   TMatchAction Match = maSimple;
   TUDAction OnUpdate = udaNoAction;
   TUDAction OnDelete = udaNoAction;
-  bool UsingDescIndex = false;
   TOptionalText UsingIndex;
   bool CheckOnCommit = false;
-  bool Clustered = false;
   bool WithCheck = false;
-  bool WithNoCheck = false;
   std::int32_t FillFactor = 0;
-  TOptionalText FileGroup;
   bool NotForReplication = false;
   bool DeferrableInitiallyDeferred = false;
   // A foreign key or check added NOT VALID: rows already there are not checked.
   bool NotValid = false;
   bool Deferrable = false;
-  TIndexOptions IndexOptions;
 
 private:
   std::string ForeignKeyClause() const;

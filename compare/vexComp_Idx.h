@@ -44,33 +44,21 @@ public:
   TOptionalText AttachedTo;
   bool IsAttached() const { return !AttachedTo.empty(); }
 
-  TTableSpace fTblSpace;
   bool Unique = false;
   bool Desc = false;
   std::string TblName;
   TStringList Flds;
   bool Active = true;
-  std::int32_t SegmentCount = 0;
-  bool Clustered = false;
-  TOptionalText FileGroup;
   bool Primary = false;
-  bool Xml = false;
   TStringList IncludeCols;
   TOptionalText UsingIndex;
-  TIndexOptions XmlIndexOptions;
   TOptionalText WhereCond;
   TOptionalText IndexType;
   TOptionalText Parameters;
-  TOptionalText ClusterName;
-  bool NoLogging = false;
   TOptionalText TableSpace;
-  bool Compress = false;
-  bool NoCompress = false;
   std::int32_t FillFactor = 0;
-  TIndexOptions IndexOptions;
   bool FullText = false;
   bool Spatial = false;
-  bool AllowReverseScans = false;
 };
 
 } // namespace vex

@@ -324,21 +324,16 @@ public:
   std::vector<TDbObj *> Indexes;
   bool PartsGathered = false;
 
-  TTableSpace fTblSpace;
   TFldList Flds;
   bool Exists = false;
   bool Compare = false;
   TGrantPrivilegeSet Grant;
-  TOptionalText ExternalFile;
   bool GlobalTemporary = false;
   bool LocalTemporary = false;
   TTblOnCommit TblOnCommit = tocUnknown;
   bool Temporary = false;
-  std::string FileGroup, OfType, AsSelect, NestedTable, NestedTableExpr, StoreAs, Storage,
-      ClusterName, ClusterFlds, Lob;
-  bool NoLogging = false;
-  bool Compress = false;
-  TOptionalText TableSpace, Partition1, Partition2;
+  std::string AsSelect;
+  TOptionalText TableSpace;
   bool VolatileCardinality = false;
   bool WithOids = false;
   // Row-level security: enabled, and forced on the table's owner too.
