@@ -50,14 +50,19 @@ TObjList::~TObjList() = default;
 std::string TObjList::SortKey(const std::string &text) const {
   const icu::UnicodeString ustr = icu::UnicodeString::fromUTF8(text);
   const icu::Collator &coll = RootCollator(fCaseSensitive);
-  std::string key(64, '\0');
-  int32_t len = coll.getSortKey(ustr, reinterpret_cast<uint8_t *>(key.data()),
-                                static_cast<int32_t>(key.size()));
-  if (len > static_cast<int32_t>(key.size())) {
+  // Most keys fit the buffer; the key is then made at its size (lists hold one per object).
+  uint8_t buffer[128];
+  int32_t len = coll.getSortKey(ustr, buffer, static_cast<int32_t>(sizeof buffer));
+  std::string key;
+  if (len <= static_cast<int32_t>(sizeof buffer)) {
+    key.reserve(static_cast<size_t>(len) + (fCaseSensitive ? text.size() : 0));
+    key.assign(reinterpret_cast<const char *>(buffer), static_cast<size_t>(len));
+  } else {
     key.resize(static_cast<size_t>(len));
     len = coll.getSortKey(ustr, reinterpret_cast<uint8_t *>(key.data()), len);
+    key.resize(static_cast<size_t>(len));
   }
-  key.resize(static_cast<size_t>(len)); // ends in the key's terminating zero byte
+  // The key ends in its terminating zero byte, the only zero byte a sort key has.
   // Texts the collation holds equal (ignorable characters, other normal forms) are still
   // different names: the code units break the tie.
   if (fCaseSensitive)
@@ -71,18 +76,24 @@ void TObjList::BuildIndex() const {
   fIndex.clear();
   fIndex.reserve(fEntries.size());
   for (const auto &entry : fEntries)
-    fIndex.push_back(&entry.second);
+    fIndex.push_back(&entry);
   fIndexValid = true;
 }
 
-const std::string &TObjList::Strings(int i) const {
+std::string TObjList::KeyOf(const TEntries::value_type &node, bool builtCaseSensitive) {
+  if (!builtCaseSensitive)
+    return node.second.Key;
+  return node.first.substr(node.first.find('\0') + 1);
+}
+
+std::string TObjList::Strings(int i) const {
   BuildIndex();
-  return fIndex.at(static_cast<size_t>(i))->Key;
+  return KeyOf(*fIndex.at(static_cast<size_t>(i)), fCaseSensitive);
 }
 
 TDbObj *TObjList::Objects(int i) const {
   BuildIndex();
-  return fIndex.at(static_cast<size_t>(i))->Obj.get();
+  return fIndex.at(static_cast<size_t>(i))->second.Obj.get();
 }
 
 TDbObj *TObjList::Find(const std::string &key) const {
@@ -111,7 +122,8 @@ bool TObjList::Add(const std::string &key, std::unique_ptr<TDbObj> &aObj) {
   std::string sortKey = SortKey(key);
   if (fEntries.find(sortKey) != fEntries.end())
     return false;
-  fEntries.emplace(std::move(sortKey), TObjListEntry{key, std::move(aObj)});
+  fEntries.emplace(std::move(sortKey), TObjListEntry{fCaseSensitive ? TOptionalText() : TOptionalText(key),
+                                                      std::move(aObj)});
   fIndexValid = false;
   return true;
 }
@@ -142,18 +154,21 @@ void TObjList::SetCaseSensitive(bool aValue) {
   if (aValue == fCaseSensitive)
     return;
   fCaseSensitive = aValue;
-  ReKey([](const TDbObj &) { return std::string(); });
+  Relist([](const TDbObj &) { return std::string(); }, !aValue);
 }
 
-void TObjList::ReKey(const std::function<std::string(const TDbObj &)> &keyOf) {
+void TObjList::ReKey(const std::function<std::string(const TDbObj &)> &keyOf) { Relist(keyOf, fCaseSensitive); }
+
+void TObjList::Relist(const std::function<std::string(const TDbObj &)> &keyOf, bool builtCaseSensitive) {
   // Equal keys are kept side by side in their previous order.
   TEntries old;
   old.swap(fEntries);
-  for (auto &[sortKey, entry] : old) {
+  for (auto &node : old) {
+    TObjListEntry &entry = node.second;
     std::string key = entry.Obj ? keyOf(*entry.Obj) : std::string();
     if (key.empty())
-      key = entry.Key;
-    entry.Key = key;
+      key = KeyOf(node, builtCaseSensitive);
+    entry.Key = fCaseSensitive ? std::string() : key;
     fEntries.emplace(SortKey(key), std::move(entry));
   }
   fIndexValid = false;

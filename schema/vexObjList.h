@@ -14,8 +14,10 @@ namespace vex {
 //
 // Lookups by key are logarithmic; walking the list visits the objects in key order.
 
+// An entry's key is kept with it only in a case-insensitive list: a case-sensitive sort key
+// ends with the key itself.
 struct TObjListEntry {
-  std::string Key;
+  TOptionalText Key;
   std::unique_ptr<TDbObj> Obj;
 };
 
@@ -31,8 +33,8 @@ public:
   int Count() const { return static_cast<int>(fEntries.size()); }
   bool IsEmpty() const { return fEntries.empty(); }
 
-  // Entry I in key order.
-  const std::string &Strings(int i) const;
+  // The key of entry I in key order.
+  std::string Strings(int i) const;
   TDbObj *Objects(int i) const;
 
   // The object listed under KEY (the first one, should re-keying have made twins); none
@@ -93,10 +95,15 @@ public:
 
 private:
   void BuildIndex() const;
+  // The key NODE is listed under, NODE made under the given comparison.
+  static std::string KeyOf(const TEntries::value_type &node, bool builtCaseSensitive);
+  // Lists every entry again under KEYOF's key (its own when KEYOF gives none), the
+  // entries having been made under the given comparison.
+  void Relist(const std::function<std::string(const TDbObj &)> &keyOf, bool builtCaseSensitive);
 
   bool fCaseSensitive;
   TEntries fEntries;
-  mutable std::vector<const TObjListEntry *> fIndex; // key order, built on demand
+  mutable std::vector<const TEntries::value_type *> fIndex; // key order, built on demand
   mutable bool fIndexValid = false;
 };
 
