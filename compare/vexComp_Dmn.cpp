@@ -234,21 +234,21 @@ void TKorrin::AlterDomains() {
 }
 
 void TKorrin::AlterDomainCheck(TDmnData *aMaster, TDmnData *aTarget) {
-  const TFldData &master = aMaster->Data();
-  const TFldData &target = aTarget->Data();
-  if (master.Extras().CheckDef == target.Extras().CheckDef)
+  const TFldExtras &master = aMaster->Data().Extras();
+  const TFldExtras &target = aTarget->Data().Extras();
+  if (master.CheckDef == target.CheckDef)
     return;
   const std::string domain = "ALTER DOMAIN " + aMaster->ObjFullName();
   TStatement *statement = nullptr;
   // The old check goes first, or the domain would end up with both.
-  if (!target.Extras().CheckDef.empty() && !target.Extras().CtrName.empty())
-    statement = ForObj(aMaster, Exec().Add(domain + " DROP CONSTRAINT " + aTarget->QuoteIdent(target.Extras().CtrName),
+  if (!target.CheckDef.empty() && !target.CtrName.empty())
+    statement = ForObj(aMaster, Exec().Add(domain + " DROP CONSTRAINT " + aTarget->QuoteIdent(target.CtrName),
                            stStatement, aMaster->ObjName(), dboDomain, odbAlter, ""));
-  if (!master.Extras().CheckDef.empty()) {
+  if (!master.CheckDef.empty()) {
     std::string add = domain + " ADD";
-    if (!master.Extras().CtrName.empty())
-      add += " CONSTRAINT " + aMaster->QuoteIdent(master.Extras().CtrName);
-    statement = ForObj(aMaster, Exec().Add(add + CheckClause(master.Extras().CheckDef), stStatement, aMaster->ObjName(),
+    if (!master.CtrName.empty())
+      add += " CONSTRAINT " + aMaster->QuoteIdent(master.CtrName);
+    statement = ForObj(aMaster, Exec().Add(add + CheckClause(master.CheckDef), stStatement, aMaster->ObjName(),
                            dboDomain, odbAlter, ""));
   }
   if (statement != nullptr)

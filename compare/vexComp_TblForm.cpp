@@ -54,14 +54,15 @@ std::string TFldData::IdentityKindText() const {
 }
 
 std::string TFldData::GenerationClause() const {
+  const TFldExtras &extras = Extras();
   if (Identity) {
-    std::string options = Extras().IdentitySequence.empty() ? "" : "SEQUENCE NAME " + Extras().IdentitySequence;
-    if (!Extras().IdentityOptions.empty())
-      options += (options.empty() ? "" : " ") + Extras().IdentityOptions;
+    std::string options = extras.IdentitySequence.empty() ? "" : "SEQUENCE NAME " + extras.IdentitySequence;
+    if (!extras.IdentityOptions.empty())
+      options += (options.empty() ? "" : " ") + extras.IdentityOptions;
     return IdentityKindText() + " AS IDENTITY" + (options.empty() ? "" : " (" + options + ")");
   }
   if (IsGeneratedStored())
-    return "GENERATED ALWAYS AS (" + Extras().GeneratedAs + ") STORED";
+    return "GENERATED ALWAYS AS (" + extras.GeneratedAs + ") STORED";
   return {};
 }
 
@@ -143,10 +144,11 @@ bool SameTableForm(const TTblData &aMaster, const TTblData &aTarget) {
 }
 
 bool SameColumnForm(const TFldData &aMaster, const TFldData &aTarget) {
-  return aMaster.Identity == aTarget.Identity && aMaster.Extras().IdentityAlways == aTarget.Extras().IdentityAlways &&
-         aMaster.Extras().IdentitySequence == aTarget.Extras().IdentitySequence &&
-         aMaster.Extras().IdentityOptions == aTarget.Extras().IdentityOptions &&
-         aMaster.Generated == aTarget.Generated && aMaster.Extras().GeneratedAs == aTarget.Extras().GeneratedAs;
+  const TFldExtras &master = aMaster.Extras();
+  const TFldExtras &target = aTarget.Extras();
+  return aMaster.Identity == aTarget.Identity && master.IdentityAlways == target.IdentityAlways &&
+         master.IdentitySequence == target.IdentitySequence && master.IdentityOptions == target.IdentityOptions &&
+         aMaster.Generated == aTarget.Generated && master.GeneratedAs == target.GeneratedAs;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -279,10 +281,12 @@ void TKorrin::AlterColumnForm(TTblData &aTable, TFldData &aMaster, TFldData &aTa
     add(" ADD " + aMaster.GenerationClause());
     return;
   }
-  if (aMaster.Extras().IdentityAlways != aTarget.Extras().IdentityAlways)
+  const TFldExtras &master = aMaster.Extras();
+  const TFldExtras &target = aTarget.Extras();
+  if (master.IdentityAlways != target.IdentityAlways)
     add(" SET " + aMaster.IdentityKindText());
-  if (aMaster.Extras().IdentityOptions != aTarget.Extras().IdentityOptions)
-    ForObj(&aMaster, Exec().Add("ALTER SEQUENCE " + aMaster.Extras().IdentitySequence + " " + aMaster.Extras().IdentityOptions,
+  if (master.IdentityOptions != target.IdentityOptions)
+    ForObj(&aMaster, Exec().Add("ALTER SEQUENCE " + master.IdentitySequence + " " + master.IdentityOptions,
                stStatement, aMaster.ObjName(), dboField, odbAlter, aTable.ObjName()));
 }
 

@@ -139,6 +139,10 @@ protected:
   void ExtractExclusionConstraints();
   void ExtractForeignKeys();
   void ExtractCheckConstraints();
+  // The lines of fQ's constraint query after its select list and key-column blocks: the
+  // constraints of type CONTYPE (with the referenced table when FOREIGN) outside the system
+  // schemas and the tables of extensions.
+  void AddConstraintFrom(char contype, bool foreign);
   // Reads the rows of the constraint query in fQ as constraints of type ATYPE.
   void ReadConstraints(TConstraintType aType);
   // Links each index and constraint to its table and columns, a foreign key also to the

@@ -17,7 +17,6 @@ class TPGExtensionMembers {
 public:
   // Reads every member with Q, inside the extraction's snapshot.
   void Read(TVEXQuery &q);
-  void Clear() { fOidsByCatalog.clear(); }
 
   // The condition that keeps the members out of a catalog query: OIDCOLUMN is the oid of a
   // row of the catalog table CATALOG of pg_catalog ("pg_class", "pg_proc", "pg_type", ...).

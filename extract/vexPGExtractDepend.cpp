@@ -270,6 +270,8 @@ public:
     return fEnds.Of(column, [&] { return IdentityKey("a", relation->Schema(), relation->ObjName(), name); });
   }
 
+  TDbObj *Obj(std::uint32_t end) const { return fEnds.Obj(end); }
+
   std::uint32_t Extension(std::int64_t oid) {
     auto it = fByCatalogId.find(CatalogKey(fExtensionClassId, oid));
     return it != fByCatalogId.end() ? Named(it->second) : TDependencyEnds::kNone;
@@ -305,7 +307,7 @@ void ReadCatalogObjects(TVEXQuery &query, TCustomObjs &objs, TCatalogEnds &ends)
 }
 
 // The dependencies both of whose ends the structure holds.
-std::vector<TDependencyPair> ReadDependencyPairs(TVEXQuery &query, TCatalogEnds &ends, const TDependencyEnds &found) {
+std::vector<TDependencyPair> ReadDependencyPairs(TVEXQuery &query, TCatalogEnds &ends) {
   std::vector<TDependencyPair> pairs;
   query.SQL().push_back(DependencyQuery());
   query.Open();
@@ -321,7 +323,7 @@ std::vector<TDependencyPair> ReadDependencyPairs(TVEXQuery &query, TCatalogEnds 
                                                query.FieldByName("REFOBJID").AsLargeInt(), refSubid);
     // A sequence owned by a column is created before the table whose default uses it and
     // dropped with the column: the owner is no dependency of its creation.
-    const bool ownedSequence = user != TDependencyEnds::kNone && found.Obj(user)->Is(TDbObjClass::Gnr) &&
+    const bool ownedSequence = user != TDependencyEnds::kNone && ends.Obj(user)->Is(TDbObjClass::Gnr) &&
                                query.FieldByName("DEPTYPE").AsString() == "a" && !onExtensionMember &&
                                refSubid != 0;
     if (user != TDependencyEnds::kNone && used != TDependencyEnds::kNone && !ownedSequence)
@@ -341,7 +343,7 @@ void TPGDBExtract::LinkCatalogDependencies() {
   {
     TCatalogEnds ends(PGProcOID, fRoutineByOid, fColumnNames, found);
     ReadCatalogObjects(*NewQuery(), objs, ends);
-    pairs = ReadDependencyPairs(*NewQuery(), ends, found);
+    pairs = ReadDependencyPairs(*NewQuery(), ends);
   }
   fColumnNames.Clear();
 

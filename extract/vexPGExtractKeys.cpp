@@ -205,12 +205,8 @@ void TPGDBExtract::ExtractIndexes() {
 // ---------------------------------------------------------------------------------------
 // Constraints
 
-namespace {
-
-// Lines of the constraint queries after the select list and the key-column blocks;
-// NOTEXTENSIONTABLE keeps out the constraints of tables that extensions bring.
-void AddConstraintFrom(std::vector<std::string> &sql, char contype, bool foreign,
-                       const std::string &notExtensionTable) {
+void TPGDBExtract::AddConstraintFrom(char contype, bool foreign) {
+  auto &sql = fQ->SQL();
   sql.push_back("from pg_catalog.pg_constraint c");
   sql.push_back("join pg_catalog.pg_class t1 on t1.oid = c.conrelid");
   if (foreign) {
@@ -220,12 +216,11 @@ void AddConstraintFrom(std::vector<std::string> &sql, char contype, bool foreign
   sql.push_back("join pg_catalog.pg_namespace n on n.oid = t1.relnamespace");
   sql.push_back(std::string("where c.contype = '") + contype + "' ");
   // A constraint goes with its table: none of an extension's tables.
-  sql.push_back("and " + notExtensionTable);
+  sql.push_back("and " + PGNotExtensionMember("pg_class", "c.conrelid"));
   // A constraint that a child table has from its parent is the parent's to make and drop.
   sql.push_back("and c.conparentid = 0 and c.conislocal");
+  AddSystemSchemaFilter(*fQ, "n", "and");
 }
-
-} // namespace
 
 void TPGDBExtract::ExtractPrimaryKeys() {
   auto &sql = fQ->SQL();
@@ -233,8 +228,7 @@ void TPGDBExtract::ExtractPrimaryKeys() {
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, c.condeferrable, c.condeferred,");
   sql.push_back("n.nspname");
   sql.push_back(KeyColumnBlock("c.conkey", "fld"));
-  AddConstraintFrom(sql, 'p', false, PGNotExtensionMember("pg_class", "c.conrelid"));
-  AddSystemSchemaFilter(*fQ, "n", "and");
+  AddConstraintFrom('p', false);
   ReadConstraints(ctPKey);
 }
 
@@ -243,8 +237,7 @@ void TPGDBExtract::ExtractUniqueConstraints() {
   sql.clear();
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, n.nspname, c.condeferrable, c.condeferred");
   sql.push_back(KeyColumnBlock("c.conkey", "fld"));
-  AddConstraintFrom(sql, 'u', false, PGNotExtensionMember("pg_class", "c.conrelid"));
-  AddSystemSchemaFilter(*fQ, "n", "and");
+  AddConstraintFrom('u', false);
   ReadConstraints(ctUnique);
 }
 
@@ -254,8 +247,7 @@ void TPGDBExtract::ExtractExclusionConstraints() {
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, n.nspname, c.condeferrable, c.condeferred,");
   sql.push_back("pg_catalog.pg_get_constraintdef(c.oid) as consrc");
   sql.push_back(KeyColumnBlock("c.conkey", "fld"));
-  AddConstraintFrom(sql, 'x', false, PGNotExtensionMember("pg_class", "c.conrelid"));
-  AddSystemSchemaFilter(*fQ, "n", "and");
+  AddConstraintFrom('x', false);
   ReadConstraints(ctExclude);
 }
 
@@ -269,8 +261,7 @@ void TPGDBExtract::ExtractForeignKeys() {
   sql.push_back("c.condeferrable, c.condeferred, c.convalidated");
   sql.push_back(KeyColumnBlock("c.conkey", "fld"));
   sql.push_back(KeyColumnBlock("c.confkey", "ffld"));
-  AddConstraintFrom(sql, 'f', true, PGNotExtensionMember("pg_class", "c.conrelid"));
-  AddSystemSchemaFilter(*fQ, "n", "and");
+  AddConstraintFrom('f', true);
   ReadConstraints(ctFKey);
 }
 
@@ -281,8 +272,7 @@ void TPGDBExtract::ExtractCheckConstraints() {
   sql.push_back("pg_get_expr(c.conbin, c.conrelid) AS consrc,");
   sql.push_back("n.nspname, c.convalidated");
   sql.push_back(KeyColumnBlock("c.conkey", "fld"));
-  AddConstraintFrom(sql, 'c', false, PGNotExtensionMember("pg_class", "c.conrelid"));
-  AddSystemSchemaFilter(*fQ, "n", "and");
+  AddConstraintFrom('c', false);
   ReadConstraints(ctCheck);
 }
 

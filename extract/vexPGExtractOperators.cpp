@@ -139,6 +139,7 @@ void TPGDBExtract::ExtractOperatorClasses() {
   std::unordered_map<std::int64_t, std::vector<TOprRow>> oprRows;
   std::unordered_map<std::int64_t, std::vector<TFncRow>> fncRows;
 
+  const std::string notExtensionClass = PGNotExtensionMember("pg_opclass", "c.oid");
   auto members = NewQuery();
   auto &msql = members->SQL();
   msql.push_back("select dep.refobjid as opc_oid, o.amopstrategy, o.amopopr, op.oprname,");
@@ -147,7 +148,7 @@ void TPGDBExtract::ExtractOperatorClasses() {
   msql.push_back("left join pg_catalog.pg_operator op on op.oid = o.amopopr");
   msql.push_back("left join pg_catalog.pg_type t1 on t1.oid = op.oprleft");
   msql.push_back("left join pg_catalog.pg_type t2 on t2.oid = op.oprright");
-  AddMemberFilter(msql, "pg_amop", PGNotExtensionMember("pg_opclass", "c.oid"));
+  AddMemberFilter(msql, "pg_amop", notExtensionClass);
   msql.push_back("order by dep.refobjid, o.amopstrategy");
   members->Open();
   while (!members->Eof()) {
@@ -167,7 +168,7 @@ void TPGDBExtract::ExtractOperatorClasses() {
   msql.push_back("  as argtypes");
   msql.push_back("from pg_catalog.pg_amproc o");
   msql.push_back("left join pg_catalog.pg_proc p on p.oid = o.amproc");
-  AddMemberFilter(msql, "pg_amproc", PGNotExtensionMember("pg_opclass", "c.oid"));
+  AddMemberFilter(msql, "pg_amproc", notExtensionClass);
   msql.push_back("order by dep.refobjid, o.amprocnum");
   members->Open();
   while (!members->Eof()) {
