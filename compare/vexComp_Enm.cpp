@@ -74,7 +74,7 @@ std::vector<TFldData *> ColumnsOfType(TCustomObjs &target, const TDmnData *aType
       continue;
     for (const auto &fld : static_cast<TTblData *>(obj)->Flds) {
       const bool ofMultirange = !multirange.empty() && fld->FieldType == iftDomain &&
-                                fld->DomainSchema + "." + fld->DomainName == multirange;
+                                fld->Extras().DomainSchema + "." + fld->Extras().DomainName == multirange;
       if (fld->GetObjCreated() && (FindDomain(target, *fld) == aType || ofMultirange))
         columns.push_back(fld.get());
     }

@@ -200,14 +200,14 @@ bool SplitQualifiedName(const std::string &text, std::vector<std::string> &parts
 
 // Splits a domain or type name into schema and name (schema empty when not given).
 void SplitTypeName(const TFldData &fld, std::string &schema, std::string &name) {
-  schema = fld.DomainSchema;
-  name = fld.DomainName;
+  schema = fld.Extras().DomainSchema;
+  name = fld.Extras().DomainName;
   if (!schema.empty())
     return;
   std::vector<std::string> parts;
   // The catalog's quoted form may come with its enclosing quotes already removed.
-  if (!SplitQualifiedName(fld.DomainName, parts) &&
-      !SplitQualifiedName("\"" + fld.DomainName + "\"", parts))
+  if (!SplitQualifiedName(fld.Extras().DomainName, parts) &&
+      !SplitQualifiedName("\"" + fld.Extras().DomainName + "\"", parts))
     return;
   if (parts.size() == 2) {
     schema = parts[0];
@@ -374,6 +374,13 @@ TFldExtras &TFldData::EditExtras() {
   if (!fExtras)
     fExtras = std::make_unique<TFldExtras>();
   return *fExtras;
+}
+
+void TFldData::ClearDomain() {
+  if (fExtras) {
+    fExtras->DomainName.clear();
+    fExtras->DomainSchema.clear();
+  }
 }
 
 std::string TFldData::DomainTypeName() const {
@@ -904,7 +911,7 @@ void TKorrin::CheckTables() {
         // in them differs.
         fld->Compare = fld->FullTypeText() == twin->FullTypeText() &&
                        fld->FieldLength == twin->FieldLength && fld->Nullable == twin->Nullable &&
-                       fld->DomainName == twin->DomainName && fld->DefValue() == twin->DefValue();
+                       fld->Extras().DomainName == twin->Extras().DomainName && fld->DefValue() == twin->DefValue();
       if (!fld->Compare)
         master->Compare = false;
     }

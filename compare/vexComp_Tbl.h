@@ -157,6 +157,10 @@ private:
 
 // The parts of a column that few columns have.
 struct TFldExtras {
+  // The name of a domain or other user type (with its schema apart when the catalog gave
+  // it); empty for a built-in type.
+  TOptionalText DomainName;
+  TOptionalText DomainSchema;
   std::vector<TArrayBound> ArrayBounds;
   TStringList EnumValues; // the labels of an enum type's data column
   TOptionalText CharSet;
@@ -230,17 +234,17 @@ public:
   // EditExtras makes the column its own.
   const TFldExtras &Extras() const { return fExtras ? *fExtras : NoExtras(); }
   TFldExtras &EditExtras();
+  // Forgets the user type's name, leaving a column without extras as it is.
+  void ClearDomain();
 
   // Declared by size, widest first, so that the columns carry no padding.
   // The type as the server's format_type writes it, modifier included and array brackets
   // left out ("timestamp(6) without time zone", "public.pos"); when set, it is what
   // definitions write and comparisons compare. Empty for types not read from a catalog.
-  std::string TypeText;
+  TSharedText TypeText;
   TOptionalText FDefValue;
   // The key (schema.name) of the sequence the default calls; empty when it calls none.
   TOptionalText DefaultSequence;
-  TOptionalText DomainName;
-  TOptionalText DomainSchema;
   TDbObj *OwnObj = nullptr;
   std::int32_t FieldLength = 0;
   std::int32_t CharLength = 0; // -1: unlimited

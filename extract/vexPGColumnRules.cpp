@@ -120,10 +120,10 @@ void PGApplyTypeMapping(TFldData &aFld, const std::string &typeText, std::int32_
     // qualified text cannot be quoted as one name. The catalog's own schema and name say
     // the same without depending on the search path.
     if (!typeName.empty()) {
-      aFld.DomainSchema = typeSchema;
-      aFld.DomainName = typeName;
+      aFld.EditExtras().DomainSchema = typeSchema;
+      aFld.EditExtras().DomainName = typeName;
     } else {
-      aFld.DomainName = mapped.DomainName;
+      aFld.EditExtras().DomainName = mapped.DomainName;
     }
   }
   if (PGTypeTakesCharLength(mapped.FieldType))

@@ -157,56 +157,132 @@ std::uint64_t CatalogKey(std::int64_t classid, std::int64_t objid) {
   return (static_cast<std::uint64_t>(classid) << 32) | static_cast<std::uint32_t>(objid);
 }
 
-// The objects that are ends of dependencies, each once, with the names it goes by (its
-// identity key): the links are made in the order of those names, whatever order the
-// catalog keeps its rows in. The keys share one buffer: a large schema has an end for
-// most of its objects and columns.
+// The key the catalog object query finds OBJ by.
+std::string ObjectIdentityKey(const TDbObj &obj) {
+  const std::string schema = obj.Is(TDbObjClass::Sch) ? std::string() : obj.Schema();
+  return IdentityKey(KindLetter(obj), schema, TableOf(obj), obj.ObjName());
+}
+
+// Texts one after the other in one buffer, each named by where it starts and its length: a
+// large schema has a key for most of its objects, and a string each would cost more than
+// the key.
+class TKeyText {
+public:
+  struct TSpan {
+    std::uint32_t Offset;
+    std::uint32_t Length;
+  };
+
+  TSpan Add(const std::string &key) {
+    const TSpan span{static_cast<std::uint32_t>(fText.size()), static_cast<std::uint32_t>(key.size())};
+    fText += key;
+    return span;
+  }
+  std::string_view operator[](TSpan span) const { return std::string_view(fText).substr(span.Offset, span.Length); }
+
+private:
+  std::string fText;
+};
+
+// The structure's objects by identity key, sorted by key; where two objects have one key,
+// the first listed is found.
+class TIdentityIndex {
+public:
+  explicit TIdentityIndex(TCustomObjs &objs) {
+    for (TObjList *list : objs.AllLists())
+      for (TDbObj *obj : *list)
+        if (!KindLetter(*obj).empty())
+          fEntries.push_back({fKeys.Add(ObjectIdentityKey(*obj)), obj});
+    std::stable_sort(fEntries.begin(), fEntries.end(),
+                     [&](const TEntry &a, const TEntry &b) { return fKeys[a.Key] < fKeys[b.Key]; });
+  }
+
+  TDbObj *Find(std::string_view key) const {
+    auto it = std::lower_bound(fEntries.begin(), fEntries.end(), key,
+                               [&](const TEntry &entry, std::string_view k) { return fKeys[entry.Key] < k; });
+    return it != fEntries.end() && fKeys[it->Key] == key ? it->Obj : nullptr;
+  }
+
+private:
+  struct TEntry {
+    TKeyText::TSpan Key;
+    TDbObj *Obj;
+  };
+  TKeyText fKeys;
+  std::vector<TEntry> fEntries;
+};
+
+// The objects that are ends of dependencies, each numbered once. The links are made in the
+// order of the names the ends go by (their identity keys), whatever order the catalog keeps
+// its rows in; the keys are made only once every dependency has been read, when the
+// catalog's lookups are gone.
 class TDependencyEnds {
 public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
-  // The end's number; its key is made the first time the end is met.
-  template <typename MakeKey> std::uint32_t Of(TDbObj *obj, MakeKey makeKey) {
+  std::uint32_t Of(TDbObj *obj) {
     auto [it, added] = fIndex.try_emplace(obj, static_cast<std::uint32_t>(fObjs.size()));
-    if (added) {
-      const std::string key = makeKey();
+    if (added)
       fObjs.push_back(obj);
-      fKeys.push_back({static_cast<std::uint32_t>(fKeyText.size()), static_cast<std::uint32_t>(key.size())});
-      fKeyText += key;
-    }
     return it->second;
+  }
+
+  // A routine goes by its catalog identifier: overloads share a name.
+  std::uint32_t OfRoutine(TDbObj *obj, std::int64_t oid) {
+    const std::size_t known = fObjs.size();
+    const std::uint32_t end = Of(obj);
+    if (fObjs.size() > known)
+      fRoutineOids.push_back({end, oid});
+    return end;
   }
 
   TDbObj *Obj(std::uint32_t end) const { return fObjs[end]; }
 
-  // Each end's place in the order of the keys; the keys are freed.
+  // Each end's place in the order of the keys; the ends' index is freed first.
   std::vector<std::uint32_t> TakeRanks() {
+    fIndex = {};
+    TKeyText keys;
+    std::vector<TKeyText::TSpan> keyOf;
+    keyOf.reserve(fObjs.size());
+    for (std::uint32_t end = 0; end < fObjs.size(); ++end)
+      keyOf.push_back(keys.Add(KeyOf(end)));
+    fRoutineOids = {};
+
     std::vector<std::uint32_t> byKey(fObjs.size());
     for (std::uint32_t i = 0; i < byKey.size(); ++i)
       byKey[i] = i;
-    std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t b) { return Key(a) < Key(b); });
+    std::sort(byKey.begin(), byKey.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return keys[keyOf[a]] < keys[keyOf[b]]; });
     std::vector<std::uint32_t> rank(byKey.size());
     for (std::uint32_t place = 0; place < byKey.size(); ++place)
       rank[byKey[place]] = place;
-    fIndex = {};
-    fKeys = {};
-    fKeyText = {};
     return rank;
   }
 
 private:
-  struct TKeySpan {
-    std::uint32_t Offset;
-    std::uint32_t Length;
-  };
-  std::string_view Key(std::uint32_t end) const {
-    return std::string_view(fKeyText).substr(fKeys[end].Offset, fKeys[end].Length);
+  // The names END goes by: a routine by its schema and identifier, a column by its
+  // relation and name, any other object as the catalog object query names it.
+  std::string KeyOf(std::uint32_t end) const {
+    const TDbObj &obj = *fObjs[end];
+    auto routine = std::lower_bound(fRoutineOids.begin(), fRoutineOids.end(), end,
+                                    [](const TRoutineOid &r, std::uint32_t e) { return r.End < e; });
+    if (routine != fRoutineOids.end() && routine->End == end)
+      return IdentityKey("P", obj.Schema(), "", std::to_string(routine->Oid));
+    if (obj.Is(TDbObjClass::Fld)) {
+      const TDbObj &relation = *obj.GetOwnObj();
+      return IdentityKey("a", relation.Schema(), relation.ObjName(), obj.ObjName());
+    }
+    return ObjectIdentityKey(obj);
   }
+
+  struct TRoutineOid {
+    std::uint32_t End;
+    std::int64_t Oid;
+  };
 
   std::unordered_map<const TDbObj *, std::uint32_t> fIndex;
   std::vector<TDbObj *> fObjs;
-  std::vector<TKeySpan> fKeys;
-  std::string fKeyText;
+  std::vector<TRoutineOid> fRoutineOids; // in the order of their ends
 };
 
 // A dependency by the numbers of its ends.
@@ -214,22 +290,6 @@ struct TDependencyPair {
   std::uint32_t User;
   std::uint32_t Used;
 };
-
-// The key the catalog object query finds OBJ by.
-std::string ObjectIdentityKey(const TDbObj &obj) {
-  const std::string schema = obj.Is(TDbObjClass::Sch) ? std::string() : obj.Schema();
-  return IdentityKey(KindLetter(obj), schema, TableOf(obj), obj.ObjName());
-}
-
-// The structure's objects by identity key.
-std::unordered_map<std::string, TDbObj *> ObjectsByIdentity(TCustomObjs &objs) {
-  std::unordered_map<std::string, TDbObj *> byIdentity;
-  for (TObjList *list : objs.AllLists())
-    for (TDbObj *obj : *list)
-      if (!KindLetter(*obj).empty())
-        byIdentity.try_emplace(ObjectIdentityKey(*obj), obj);
-  return byIdentity;
-}
 
 // The ends of dependencies as the structure holds them, found by catalog identity: the
 // objects the catalog object query named, the routines of the run by oid, the columns of
@@ -240,70 +300,78 @@ public:
                const TPGColumnNames &columnNames, TDependencyEnds &ends)
       : fRoutineClassId(routineClassId), fRoutines(routines), fColumnNames(columnNames), fEnds(ends) {}
 
+  // Rows of the catalog object query, then Listed once they are all added.
   void Add(std::int64_t classid, std::int64_t objid, TDbObj *obj, bool extension) {
     if (extension)
       fExtensionClassId = classid;
-    fByCatalogId.emplace(CatalogKey(classid, objid), obj);
+    fByCatalogId.push_back({CatalogKey(classid, objid), obj});
+  }
+  void Listed() {
+    std::stable_sort(fByCatalogId.begin(), fByCatalogId.end(),
+                     [](const TCatalogObj &a, const TCatalogObj &b) { return a.Key < b.Key; });
   }
 
   std::uint32_t Find(std::int64_t classid, std::int64_t objid, std::int64_t subid) {
     if (classid == fRoutineClassId) {
       auto it = fRoutines.find(objid);
-      if (it == fRoutines.end())
-        return TDependencyEnds::kNone;
-      return fEnds.Of(it->second, [&] { return IdentityKey("P", it->second->Schema(), "", std::to_string(objid)); });
+      return it != fRoutines.end() ? fEnds.OfRoutine(it->second, objid) : TDependencyEnds::kNone;
     }
-    auto it = fByCatalogId.find(CatalogKey(classid, objid));
-    if (it == fByCatalogId.end())
+    TDbObj *relation = ByCatalogId(classid, objid);
+    if (relation == nullptr)
       return TDependencyEnds::kNone;
     if (subid == 0)
-      return Named(it->second);
-    TDbObj *relation = it->second;
+      return fEnds.Of(relation);
     const std::string kind = KindLetter(*relation);
     const std::optional<std::string_view> found = fColumnNames.Find(objid, subid);
     if ((kind != "r" && kind != "v") || !found)
       return TDependencyEnds::kNone;
-    const std::string name(*found);
-    TDbObj *column = relation->FindFieldObj(name);
-    if (column == nullptr)
-      return TDependencyEnds::kNone;
-    return fEnds.Of(column, [&] { return IdentityKey("a", relation->Schema(), relation->ObjName(), name); });
+    TDbObj *column = relation->FindFieldObj(std::string(*found));
+    return column != nullptr ? fEnds.Of(column) : TDependencyEnds::kNone;
   }
 
   TDbObj *Obj(std::uint32_t end) const { return fEnds.Obj(end); }
 
   std::uint32_t Extension(std::int64_t oid) {
-    auto it = fByCatalogId.find(CatalogKey(fExtensionClassId, oid));
-    return it != fByCatalogId.end() ? Named(it->second) : TDependencyEnds::kNone;
+    TDbObj *extension = ByCatalogId(fExtensionClassId, oid);
+    return extension != nullptr ? fEnds.Of(extension) : TDependencyEnds::kNone;
   }
 
 private:
-  // An object the catalog object query found, by the key it was found by.
-  std::uint32_t Named(TDbObj *obj) { return fEnds.Of(obj, [&] { return ObjectIdentityKey(*obj); }); }
+  struct TCatalogObj {
+    std::uint64_t Key;
+    TDbObj *Obj;
+  };
+
+  TDbObj *ByCatalogId(std::int64_t classid, std::int64_t objid) const {
+    const std::uint64_t key = CatalogKey(classid, objid);
+    auto it = std::lower_bound(fByCatalogId.begin(), fByCatalogId.end(), key,
+                               [](const TCatalogObj &entry, std::uint64_t k) { return entry.Key < k; });
+    return it != fByCatalogId.end() && it->Key == key ? it->Obj : nullptr;
+  }
 
   std::int64_t fRoutineClassId;
   const std::unordered_map<std::int64_t, TDbObj *> &fRoutines;
   const TPGColumnNames &fColumnNames;
   TDependencyEnds &fEnds;
   std::int64_t fExtensionClassId = 0;
-  std::unordered_map<std::uint64_t, TDbObj *> fByCatalogId;
+  std::vector<TCatalogObj> fByCatalogId; // sorted by key once listed
 };
 
 // The objects the catalog object query names that the structure holds.
 void ReadCatalogObjects(TVEXQuery &query, TCustomObjs &objs, TCatalogEnds &ends) {
-  const std::unordered_map<std::string, TDbObj *> byIdentity = ObjectsByIdentity(objs);
+  const TIdentityIndex byIdentity(objs);
   query.SQL().push_back(CatalogObjectQuery());
   query.Open();
   while (!query.Eof()) {
     const std::string kind = query.FieldByName("KIND").AsString();
     const std::string key = IdentityKey(kind, query.FieldByName("SCHEMA").AsString(),
                                         query.FieldByName("TBL").AsString(), query.FieldByName("NAME").AsString());
-    if (auto it = byIdentity.find(key); it != byIdentity.end())
-      ends.Add(query.FieldByName("CLASSID").AsLargeInt(), query.FieldByName("OBJID").AsLargeInt(), it->second,
-               kind == "E");
+    if (TDbObj *obj = byIdentity.Find(key))
+      ends.Add(query.FieldByName("CLASSID").AsLargeInt(), query.FieldByName("OBJID").AsLargeInt(), obj, kind == "E");
     query.Next();
   }
   query.Close();
+  ends.Listed();
 }
 
 // The dependencies both of whose ends the structure holds.

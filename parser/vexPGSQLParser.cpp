@@ -434,8 +434,8 @@ void TPGSQLParser::ReadDataType(TFldData &aFld) {
   }
   ReadDataTypeAfter(aFld, word);
   // A double-quoted type name keeps its case.
-  if (!quotedName.empty() && aFld.FieldType == iftDomain && aFld.DomainSchema.empty())
-    aFld.DomainName = quotedName;
+  if (!quotedName.empty() && aFld.FieldType == iftDomain && aFld.Extras().DomainSchema.empty())
+    aFld.EditExtras().DomainName = quotedName;
 }
 
 void TPGSQLParser::ReadDataTypeAfter(TFldData &aFld, const std::string &word) {
@@ -454,8 +454,7 @@ void TPGSQLParser::ReadDataTypeAfter(TFldData &aFld, const std::string &word) {
       {"BOOLEAN", iftBoolean}, {"BOOL", iftBoolean}, {"BIT", iftBit}, {"CSTRING", iftCstring},
       {"BLOB", iftBlob}, {"CLOB", iftClob}, {"VARBIT", iftVarBit}, {"DBCLOB", iftDbClob},
       {"GRAPHIC", iftGraphic}, {"VARGRAPHIC", iftVarGraphic}};
-  aFld.DomainName.clear();
-  aFld.DomainSchema.clear();
+  aFld.ClearDomain();
   aFld.FieldType = iftDomain;
   bool known = false;
   for (const TTypeWord &t : kTypes)
@@ -475,25 +474,26 @@ void TPGSQLParser::ReadDataTypeAfter(TFldData &aFld, const std::string &word) {
     aFld.FieldType = iftVarBit;
   }
   if (!known) {
-    aFld.DomainName = LowerAscii(word);
+    TFldExtras &domain = aFld.EditExtras();
+    domain.DomainName = LowerAscii(word);
     if (Sy == sy::Dot) {
       NextSy();
       if (Sy == sy::Ident) {
         // A type of another schema: the schema apart, as the catalog gives it.
-        aFld.DomainSchema = aFld.DomainName;
-        aFld.DomainName = Ident;
+        domain.DomainSchema = domain.DomainName;
+        domain.DomainName = Ident;
         NextSy();
       }
       // schema.table.column%TYPE of a PL/pgSQL declaration
       while (Sy == sy::Dot && Sy != sy::EOFSy) {
         NextSy();
-        aFld.DomainName += "." + NamePart();
+        domain.DomainName += "." + NamePart();
         NextSy();
       }
     }
     if (Sy == sy::Percent) {
       NextSy();
-      aFld.DomainName += "%" + UpperAscii(NamePart());
+      domain.DomainName += "%" + UpperAscii(NamePart());
       NextSy();
     }
   }

@@ -222,8 +222,9 @@ void TPGSQLParser::FunctionParams(TPrcData &aPrc) {
         ReadDataType(*fld);
       } else {
         ReadDataTypeAfter(*fld, quoted ? word : upper);
-        if (fld->FieldType == iftDomain && fld->DomainSchema.empty() && fld->DomainName.str().find('%') == std::string::npos)
-          fld->DomainName = word;
+        if (fld->FieldType == iftDomain && fld->Extras().DomainSchema.empty() &&
+            fld->Extras().DomainName.str().find('%') == std::string::npos)
+          fld->EditExtras().DomainName = word;
       }
     } else {
       ReadDataType(*fld);

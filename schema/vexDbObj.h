@@ -1,12 +1,14 @@
 #pragma once
-// TDbObj, the base of every schema object, with its dependency links (TDependObj) and the
-// kind classes the base cascades tell apart.
+// TDbObj, the base of every schema object, and the kind classes the base cascades tell
+// apart. Its dependency links are TDependObj records (schema/vexDependList.h).
 //
 // The kind classes (tables, columns, routines, ...) live in a later layer and derive from
 // TDbObj. The base cascades and the collection ask them what they need through the
 // virtual "kind hooks" of TDbObj, whose defaults describe an object without that trait.
 
+#include "schema/vexDependList.h"
 #include "schema/vexOptionalText.h"
+#include "schema/vexSharedText.h"
 #include "schema/vexQuoting.h"
 
 namespace vex {
@@ -60,11 +62,6 @@ struct TGrantFields {
   std::int32_t Option = 0; // 1: WITH GRANT OPTION / WITH ADMIN OPTION
   TStringList Flds;        // column names of a column grant
 };
-
-// An object's links, held by value: a large schema has hundreds of thousands. Links are
-// made only while a structure is read (extracted or parsed); the create and drop cascades
-// change their flags and never add or remove one, so a link they hold stays in place.
-using TDependList = std::vector<TDependObj>;
 
 // One extension that a server can install: the version CREATE EXTENSION installs when it
 // names none, and the comment it gives the extension.
@@ -217,7 +214,7 @@ public:
   // --- Public fields ---------------------------------------------------------------------
   TOptionalText SysName;   // system-generated name (a constraint without a user name)
   TOptionalText Text;      // source text as read by extraction
-  TOptionalText OwnUser;   // owner role
+  TSharedText OwnUser;     // owner role
   std::int32_t ObjID = 0; // catalog identifier
   std::int32_t Line = 0; // line in a source script where the object is defined
   bool CompExclude = false; // no part in the comparison: create and comment texts empty
@@ -237,7 +234,7 @@ protected:
   TOptionalText fCurrentDefinition;
   TOptionalText fBody;
   std::string fObjName;
-  TOptionalText fSchema;
+  TSharedText fSchema;
 
   // Adds a statement through the collection's executor; none without one.
   TStatement *AddStatement(const std::string &aText, TStatType aTyp, const std::string &aObjName,
@@ -261,29 +258,8 @@ private:
   TOptionalText fDescription;
 };
 
-// One dependency link; the object it names is not owned. A plain record rather than a
-// schema object of its own: a large schema holds several links per key and index column,
-// so a link carries no more than it needs.
-class TDependObj {
-public:
-  explicit TDependObj(TDbObj *aObj) : Obj(aObj) {}
-
-  // Name and kind of the linked object.
-  const std::string &ObjName() const { return Obj->ObjName(); }
-  TDbObject ObjType() const { return Obj->ObjType(); }
-  std::string Caption() const;
-
-  TOptionalText ObjField;    // field of the linked object; empty for links made here
-  TDbObj *Obj = nullptr;     // the linked object; never null
-  std::int32_t PosX = 0;     // column of the reference in the source text
-  std::int32_t PosY = 0;     // line of the reference in the source text
-  bool Active = true;        // still to be handled by the running create or drop cascade
-  bool Computed = false;     // link of a computed column
-  // The server recorded this dependency (pg_depend); a link read only from a body that
-  // PostgreSQL does not check when it creates the object (PL/pgSQL and other string
-  // bodies) has it false and may give way when statements are ordered.
-  bool Catalog = false;
-};
+inline const std::string &TDependObj::ObjName() const { return Obj->ObjName(); }
+inline TDbObject TDependObj::ObjType() const { return Obj->ObjType(); }
 
 // The schema object that stands for the database itself.
 class TDataBaseObj : public TDbObj {

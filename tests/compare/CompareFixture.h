@@ -64,7 +64,7 @@ protected:
     fld->CharLength = c.length;
     fld->Nullable = !c.notNull;
     fld->SetDefValue(c.defValue);
-    fld->DomainName = c.domain;
+    fld->EditExtras().DomainName = c.domain;
     fld->Precision = c.precision;
     fld->Scale = c.scale;
     fld->Position = table.Flds.Count() + 1;

@@ -24,7 +24,7 @@ protected:
       fld->SetObjName(c.name);
       fld->FieldType = c.type;
       fld->CharLength = c.length;
-      fld->DomainName = c.domain;
+      fld->EditExtras().DomainName = c.domain;
       type->PGOptions->AddField(std::move(fld));
     }
     return type;

@@ -77,8 +77,8 @@ TEST(ApplyTypeMapping, UserTypeTakesSchemaAndNameFromTheCatalog) {
   TFldData fld(nullptr);
   PGApplyTypeMapping(fld, "s1.\"Pos\"[]", 0, 0, 0, "s1", "Pos");
   EXPECT_EQ(fld.FieldType, iftDomain);
-  EXPECT_EQ(fld.DomainSchema, "s1");
-  EXPECT_EQ(fld.DomainName, "Pos");
+  EXPECT_EQ(fld.Extras().DomainSchema, "s1");
+  EXPECT_EQ(fld.Extras().DomainName, "Pos");
   EXPECT_EQ(fld.Extras().ArrayBounds.size(), 1u);
 }
 

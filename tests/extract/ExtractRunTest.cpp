@@ -355,8 +355,8 @@ line two';
 
   TFldData *p = Column(rig, "public.t", "p");
   EXPECT_EQ(p->FieldType, iftDomain);
-  EXPECT_EQ(p->DomainSchema, "s1");
-  EXPECT_EQ(p->DomainName, "pos");
+  EXPECT_EQ(p->Extras().DomainSchema, "s1");
+  EXPECT_EQ(p->Extras().DomainName, "pos");
 
   TFldData *mixed = Column(rig, "public.t", "Mixed");
   EXPECT_EQ(mixed->FieldType, iftChar);
@@ -436,8 +436,8 @@ TEST(ExtractDomains, DomainsWithTheirChecks) {
   TDmnData *positive = Domain(rig, "ref.positive");
   ASSERT_NE(positive, nullptr);
   EXPECT_EQ(positive->Data().FieldType, iftDomain);
-  EXPECT_EQ(positive->Data().DomainSchema, "ref");
-  EXPECT_EQ(positive->Data().DomainName, "amount");
+  EXPECT_EQ(positive->Data().Extras().DomainSchema, "ref");
+  EXPECT_EQ(positive->Data().Extras().DomainName, "amount");
   EXPECT_EQ(positive->Data().Extras().CheckDef, "((VALUE)::numeric > (0)::numeric)");
 }
 

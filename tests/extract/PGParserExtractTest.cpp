@@ -83,8 +83,6 @@ std::set<std::string> Description(TCustomObjs &objs) {
     mapped.CharLength = fld.CharLength;
     mapped.Precision = fld.Precision;
     mapped.Scale = fld.Scale;
-    mapped.DomainName = fld.DomainName;
-    mapped.DomainSchema = fld.DomainSchema;
     mapped.EditExtras() = fld.Extras();
     return mapped.FieldTypeDef();
   };
