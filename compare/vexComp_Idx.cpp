@@ -5,6 +5,7 @@
 #include "compare/vexKorrin.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace vex {
@@ -141,11 +142,15 @@ int CreateRank(const TIdxData &idx, TCustomObjs &objs) {
   return partitioned ? 2 : 3;
 }
 
+// The indexes by rank, in list order within a rank; each index's rank is found once.
 std::vector<TDbObj *> IndexesInCreateOrder(TCustomObjs &objs) {
-  std::vector<TDbObj *> indexes(objs.Idx.begin(), objs.Idx.end());
-  std::stable_sort(indexes.begin(), indexes.end(), [&](TDbObj *a, TDbObj *b) {
-    return CreateRank(static_cast<TIdxData &>(*a), objs) < CreateRank(static_cast<TIdxData &>(*b), objs);
-  });
+  std::array<std::vector<TDbObj *>, 4> byRank;
+  for (TDbObj *idx : objs.Idx)
+    byRank[static_cast<std::size_t>(CreateRank(static_cast<TIdxData &>(*idx), objs))].push_back(idx);
+  std::vector<TDbObj *> indexes;
+  indexes.reserve(static_cast<std::size_t>(objs.Idx.Count()));
+  for (const std::vector<TDbObj *> &rank : byRank)
+    indexes.insert(indexes.end(), rank.begin(), rank.end());
   return indexes;
 }
 

@@ -232,6 +232,7 @@ protected:
   // Schema and name of a user type from the row's fields; empty for a pg_catalog type.
   static std::pair<std::string, std::string> UserTypeOf(TVEXQuery &q, const char *schemaField,
                                                         const char *nameField);
+  static std::pair<std::string, std::string> UserTypeOf(const TField &schemaField, const TField &nameField);
   // Takes the columns of the relation RELATIONOID out of COLUMNS as columns of OWNER; none
   // when it has no entry.
   std::vector<std::unique_ptr<TFldData>> TakeColumnsOf(TPGColumnsByRelation &columns,

@@ -212,83 +212,71 @@ private:
   std::vector<TEntry> fEntries;
 };
 
-// The objects that are ends of dependencies, each numbered once. The links are made in the
-// order of the names the ends go by (their identity keys), whatever order the catalog keeps
-// its rows in; the keys are made only once every dependency has been read, when the
-// catalog's lookups are gone.
-class TDependencyEnds {
+// A dependency: USER needs USED.
+struct TDependencyPair {
+  TDbObj *User;
+  TDbObj *Used;
+};
+
+// The routines that are ends of dependencies, with their catalog identifiers: overloads
+// share a name, so a routine goes by its identifier.
+using TRoutineEnds = std::unordered_map<const TDbObj *, std::int64_t>;
+
+// The names END goes by: a routine by its schema and identifier, a column by its relation
+// and name, any other object as the catalog object query names it.
+std::string EndKey(const TDbObj &end, const TRoutineEnds &routines) {
+  if (auto routine = routines.find(&end); routine != routines.end())
+    return IdentityKey("P", end.Schema(), "", std::to_string(routine->second));
+  if (end.Is(TDbObjClass::Fld)) {
+    const TDbObj &relation = *end.GetOwnObj();
+    return IdentityKey("a", relation.Schema(), relation.ObjName(), end.ObjName());
+  }
+  return ObjectIdentityKey(end);
+}
+
+// The ends of PAIRS, each once, in the order of their keys. The links are made in that
+// order, whatever order the catalog keeps its rows in; the keys are made only once every
+// dependency has been read, when the catalog's lookups are gone.
+class TRankedEnds {
 public:
-  static constexpr std::uint32_t kNone = UINT32_MAX;
+  TRankedEnds(const std::vector<TDependencyPair> &pairs, const TRoutineEnds &routines) {
+    fEnds.reserve(pairs.size() * 2);
+    for (const TDependencyPair &pair : pairs) {
+      fEnds.push_back(pair.User);
+      fEnds.push_back(pair.Used);
+    }
+    std::sort(fEnds.begin(), fEnds.end());
+    fEnds.erase(std::unique(fEnds.begin(), fEnds.end()), fEnds.end());
+    fEnds.shrink_to_fit();
 
-  std::uint32_t Of(TDbObj *obj) {
-    auto [it, added] = fIndex.try_emplace(obj, static_cast<std::uint32_t>(fObjs.size()));
-    if (added)
-      fObjs.push_back(obj);
-    return it->second;
-  }
-
-  // A routine goes by its catalog identifier: overloads share a name.
-  std::uint32_t OfRoutine(TDbObj *obj, std::int64_t oid) {
-    const std::size_t known = fObjs.size();
-    const std::uint32_t end = Of(obj);
-    if (fObjs.size() > known)
-      fRoutineOids.push_back({end, oid});
-    return end;
-  }
-
-  TDbObj *Obj(std::uint32_t end) const { return fObjs[end]; }
-
-  // Each end's place in the order of the keys; the ends' index is freed first.
-  std::vector<std::uint32_t> TakeRanks() {
-    fIndex = {};
     TKeyText keys;
     std::vector<TKeyText::TSpan> keyOf;
-    keyOf.reserve(fObjs.size());
-    for (std::uint32_t end = 0; end < fObjs.size(); ++end)
-      keyOf.push_back(keys.Add(KeyOf(end)));
-    fRoutineOids = {};
-
-    std::vector<std::uint32_t> byKey(fObjs.size());
+    keyOf.reserve(fEnds.size());
+    for (const TDbObj *end : fEnds)
+      keyOf.push_back(keys.Add(EndKey(*end, routines)));
+    std::vector<std::uint32_t> byKey(fEnds.size());
     for (std::uint32_t i = 0; i < byKey.size(); ++i)
       byKey[i] = i;
     std::sort(byKey.begin(), byKey.end(),
               [&](std::uint32_t a, std::uint32_t b) { return keys[keyOf[a]] < keys[keyOf[b]]; });
-    std::vector<std::uint32_t> rank(byKey.size());
-    for (std::uint32_t place = 0; place < byKey.size(); ++place)
-      rank[byKey[place]] = place;
-    return rank;
+    fRank.resize(fEnds.size());
+    fByRank.resize(fEnds.size());
+    for (std::uint32_t place = 0; place < byKey.size(); ++place) {
+      fRank[byKey[place]] = place;
+      fByRank[place] = fEnds[byKey[place]];
+    }
   }
+
+  // END's place in the order of the keys; END is an end of the pairs.
+  std::uint32_t Rank(const TDbObj *end) const {
+    return fRank[static_cast<std::size_t>(std::lower_bound(fEnds.begin(), fEnds.end(), end) - fEnds.begin())];
+  }
+  TDbObj *AtRank(std::uint32_t rank) const { return fByRank[rank]; }
 
 private:
-  // The names END goes by: a routine by its schema and identifier, a column by its
-  // relation and name, any other object as the catalog object query names it.
-  std::string KeyOf(std::uint32_t end) const {
-    const TDbObj &obj = *fObjs[end];
-    auto routine = std::lower_bound(fRoutineOids.begin(), fRoutineOids.end(), end,
-                                    [](const TRoutineOid &r, std::uint32_t e) { return r.End < e; });
-    if (routine != fRoutineOids.end() && routine->End == end)
-      return IdentityKey("P", obj.Schema(), "", std::to_string(routine->Oid));
-    if (obj.Is(TDbObjClass::Fld)) {
-      const TDbObj &relation = *obj.GetOwnObj();
-      return IdentityKey("a", relation.Schema(), relation.ObjName(), obj.ObjName());
-    }
-    return ObjectIdentityKey(obj);
-  }
-
-  struct TRoutineOid {
-    std::uint32_t End;
-    std::int64_t Oid;
-  };
-
-  std::unordered_map<const TDbObj *, std::uint32_t> fIndex;
-  std::vector<TDbObj *> fObjs;
-  std::vector<TRoutineOid> fRoutineOids; // in the order of their ends
-};
-
-// A dependency by the numbers of its ends.
-struct TDependencyPair {
-  std::uint32_t User;
-  std::uint32_t Used;
+  std::vector<TDbObj *> fEnds; // by address
+  std::vector<std::uint32_t> fRank;
+  std::vector<TDbObj *> fByRank;
 };
 
 // The ends of dependencies as the structure holds them, found by catalog identity: the
@@ -297,8 +285,8 @@ struct TDependencyPair {
 class TCatalogEnds {
 public:
   TCatalogEnds(std::int64_t routineClassId, const std::unordered_map<std::int64_t, TDbObj *> &routines,
-               const TPGColumnNames &columnNames, TDependencyEnds &ends)
-      : fRoutineClassId(routineClassId), fRoutines(routines), fColumnNames(columnNames), fEnds(ends) {}
+               const TPGColumnNames &columnNames, TRoutineEnds &routineEnds)
+      : fRoutineClassId(routineClassId), fRoutines(routines), fColumnNames(columnNames), fRoutineEnds(routineEnds) {}
 
   // Rows of the catalog object query, then Listed once they are all added.
   void Add(std::int64_t classid, std::int64_t objid, TDbObj *obj, bool extension) {
@@ -311,30 +299,26 @@ public:
                      [](const TCatalogObj &a, const TCatalogObj &b) { return a.Key < b.Key; });
   }
 
-  std::uint32_t Find(std::int64_t classid, std::int64_t objid, std::int64_t subid) {
+  // The object at the end (catalog, oid, sub-id); none when the structure does not hold it.
+  TDbObj *Find(std::int64_t classid, std::int64_t objid, std::int64_t subid) {
     if (classid == fRoutineClassId) {
       auto it = fRoutines.find(objid);
-      return it != fRoutines.end() ? fEnds.OfRoutine(it->second, objid) : TDependencyEnds::kNone;
+      if (it == fRoutines.end())
+        return nullptr;
+      fRoutineEnds.try_emplace(it->second, objid);
+      return it->second;
     }
     TDbObj *relation = ByCatalogId(classid, objid);
-    if (relation == nullptr)
-      return TDependencyEnds::kNone;
-    if (subid == 0)
-      return fEnds.Of(relation);
+    if (relation == nullptr || subid == 0)
+      return relation;
     const std::string kind = KindLetter(*relation);
     const std::optional<std::string_view> found = fColumnNames.Find(objid, subid);
     if ((kind != "r" && kind != "v") || !found)
-      return TDependencyEnds::kNone;
-    TDbObj *column = relation->FindFieldObj(std::string(*found));
-    return column != nullptr ? fEnds.Of(column) : TDependencyEnds::kNone;
+      return nullptr;
+    return relation->FindFieldObj(std::string(*found));
   }
 
-  TDbObj *Obj(std::uint32_t end) const { return fEnds.Obj(end); }
-
-  std::uint32_t Extension(std::int64_t oid) {
-    TDbObj *extension = ByCatalogId(fExtensionClassId, oid);
-    return extension != nullptr ? fEnds.Of(extension) : TDependencyEnds::kNone;
-  }
+  TDbObj *Extension(std::int64_t oid) const { return ByCatalogId(fExtensionClassId, oid); }
 
 private:
   struct TCatalogObj {
@@ -352,7 +336,7 @@ private:
   std::int64_t fRoutineClassId;
   const std::unordered_map<std::int64_t, TDbObj *> &fRoutines;
   const TPGColumnNames &fColumnNames;
-  TDependencyEnds &fEnds;
+  TRoutineEnds &fRoutineEnds;
   std::int64_t fExtensionClassId = 0;
   std::vector<TCatalogObj> fByCatalogId; // sorted by key once listed
 };
@@ -362,12 +346,13 @@ void ReadCatalogObjects(TVEXQuery &query, TCustomObjs &objs, TCatalogEnds &ends)
   const TIdentityIndex byIdentity(objs);
   query.SQL().push_back(CatalogObjectQuery());
   query.Open();
+  const TField &kindField = query.FieldByName("KIND"), &schema = query.FieldByName("SCHEMA"),
+               &table = query.FieldByName("TBL"), &name = query.FieldByName("NAME"),
+               &classid = query.FieldByName("CLASSID"), &objid = query.FieldByName("OBJID");
   while (!query.Eof()) {
-    const std::string kind = query.FieldByName("KIND").AsString();
-    const std::string key = IdentityKey(kind, query.FieldByName("SCHEMA").AsString(),
-                                        query.FieldByName("TBL").AsString(), query.FieldByName("NAME").AsString());
-    if (TDbObj *obj = byIdentity.Find(key))
-      ends.Add(query.FieldByName("CLASSID").AsLargeInt(), query.FieldByName("OBJID").AsLargeInt(), obj, kind == "E");
+    const std::string kind = kindField.AsString();
+    if (TDbObj *obj = byIdentity.Find(IdentityKey(kind, schema.AsString(), table.AsString(), name.AsString())))
+      ends.Add(classid.AsLargeInt(), objid.AsLargeInt(), obj, kind == "E");
     query.Next();
   }
   query.Close();
@@ -379,22 +364,21 @@ std::vector<TDependencyPair> ReadDependencyPairs(TVEXQuery &query, TCatalogEnds 
   std::vector<TDependencyPair> pairs;
   query.SQL().push_back(DependencyQuery());
   query.Open();
+  const TField &classid = query.FieldByName("CLASSID"), &objid = query.FieldByName("OBJID"),
+               &objsubid = query.FieldByName("OBJSUBID"), &refclassid = query.FieldByName("REFCLASSID"),
+               &refobjid = query.FieldByName("REFOBJID"), &refobjsubid = query.FieldByName("REFOBJSUBID"),
+               &deptype = query.FieldByName("DEPTYPE"), &refExtension = query.FieldByName("REF_EXTENSION");
   while (!query.Eof()) {
-    const std::uint32_t user = ends.Find(query.FieldByName("CLASSID").AsLargeInt(),
-                                         query.FieldByName("OBJID").AsLargeInt(),
-                                         query.FieldByName("OBJSUBID").AsLargeInt());
-    const bool onExtensionMember = !query.FieldByName("REF_EXTENSION").IsNull();
-    const std::int64_t refSubid = query.FieldByName("REFOBJSUBID").AsLargeInt();
-    const std::uint32_t used = onExtensionMember
-                                   ? ends.Extension(query.FieldByName("REF_EXTENSION").AsLargeInt())
-                                   : ends.Find(query.FieldByName("REFCLASSID").AsLargeInt(),
-                                               query.FieldByName("REFOBJID").AsLargeInt(), refSubid);
+    TDbObj *user = ends.Find(classid.AsLargeInt(), objid.AsLargeInt(), objsubid.AsLargeInt());
+    const bool onExtensionMember = !refExtension.IsNull();
+    const std::int64_t refSubid = refobjsubid.AsLargeInt();
+    TDbObj *used = onExtensionMember ? ends.Extension(refExtension.AsLargeInt())
+                                     : ends.Find(refclassid.AsLargeInt(), refobjid.AsLargeInt(), refSubid);
     // A sequence owned by a column is created before the table whose default uses it and
     // dropped with the column: the owner is no dependency of its creation.
-    const bool ownedSequence = user != TDependencyEnds::kNone && ends.Obj(user)->Is(TDbObjClass::Gnr) &&
-                               query.FieldByName("DEPTYPE").AsString() == "a" && !onExtensionMember &&
-                               refSubid != 0;
-    if (user != TDependencyEnds::kNone && used != TDependencyEnds::kNone && !ownedSequence)
+    const bool ownedSequence = user != nullptr && user->Is(TDbObjClass::Gnr) && deptype.AsString() == "a" &&
+                               !onExtensionMember && refSubid != 0;
+    if (user != nullptr && used != nullptr && !ownedSequence)
       pairs.push_back({user, used});
     query.Next();
   }
@@ -406,27 +390,25 @@ std::vector<TDependencyPair> ReadDependencyPairs(TVEXQuery &query, TCatalogEnds 
 
 void TPGDBExtract::LinkCatalogDependencies() {
   TCustomObjs &objs = *Collection();
-  TDependencyEnds found;
+  TRoutineEnds routineEnds;
   std::vector<TDependencyPair> pairs;
   {
-    TCatalogEnds ends(PGProcOID, fRoutineByOid, fColumnNames, found);
+    TCatalogEnds ends(PGProcOID, fRoutineByOid, fColumnNames, routineEnds);
     ReadCatalogObjects(*NewQuery(), objs, ends);
     pairs = ReadDependencyPairs(*NewQuery(), ends);
   }
   fColumnNames.Clear();
 
-  const std::vector<std::uint32_t> rank = found.TakeRanks();
-  for (TDependencyPair &pair : pairs)
-    pair = {rank[pair.User], rank[pair.Used]};
-  std::sort(pairs.begin(), pairs.end(), [](const TDependencyPair &a, const TDependencyPair &b) {
-    return std::tie(a.User, a.Used) < std::tie(b.User, b.Used);
-  });
-  std::vector<TDbObj *> byRank(rank.size());
-  for (std::uint32_t end = 0; end < rank.size(); ++end)
-    byRank[rank[end]] = found.Obj(end);
-  for (const TDependencyPair &pair : pairs) {
-    TDbObj *user = byRank[pair.User];
-    TDbObj *used = byRank[pair.Used];
+  const TRankedEnds ranked(pairs, routineEnds);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> byRank; // (user, used)
+  byRank.reserve(pairs.size());
+  for (const TDependencyPair &pair : pairs)
+    byRank.emplace_back(ranked.Rank(pair.User), ranked.Rank(pair.Used));
+  pairs = {};
+  std::sort(byRank.begin(), byRank.end());
+  for (const auto &[userRank, usedRank] : byRank) {
+    TDbObj *user = ranked.AtRank(userRank);
+    TDbObj *used = ranked.AtRank(usedRank);
     // A column needs its own table without a link; an object never needs itself.
     if (user->GetOwnObj() != used && used->GetOwnObj() != user)
       objs.LinkCatalogDepend(user, used);

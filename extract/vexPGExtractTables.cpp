@@ -14,11 +14,38 @@ namespace vex {
 
 std::pair<std::string, std::string> TPGDBExtract::UserTypeOf(TVEXQuery &q, const char *schemaField,
                                                              const char *nameField) {
-  std::string schema = q.FieldByName(schemaField).AsString();
+  return UserTypeOf(q.FieldByName(schemaField), q.FieldByName(nameField));
+}
+
+std::pair<std::string, std::string> TPGDBExtract::UserTypeOf(const TField &schemaField, const TField &nameField) {
+  std::string schema = schemaField.AsString();
   if (schema == "pg_catalog")
     return {};
-  return {std::move(schema), q.FieldByName(nameField).AsString()};
+  return {std::move(schema), nameField.AsString()};
 }
+
+namespace {
+
+// The column query's fields, found once: the loop reads each of them for every column.
+struct TColumnFields {
+  explicit TColumnFields(TVEXQuery &q)
+      : Name(q.FieldByName("COLUMN_NAME")), DataType(q.FieldByName("DATA_TYPE")), TypeId(q.FieldByName("ATTTYPID")),
+        TypeModifier(q.FieldByName("ATTTYPMOD")), Default(q.FieldByName("ADSRC")), NotNull(q.FieldByName("IS_NOTNULL")),
+        Description(q.FieldByName("DESCRIPTION")), TypeSchema(q.FieldByName("TYPE_SCHEMA")),
+        TypeName(q.FieldByName("TYPE_NAME")), TypeText(q.FieldByName("TYPE_TEXT")),
+        CollationSchema(q.FieldByName("COLLATION_SCHEMA")), Collation(q.FieldByName("COLLATION_NAME")),
+        SerialDefault(q.FieldByName("SERIAL_DEFAULT")), DefaultSequenceSchema(q.FieldByName("DEFAULT_SEQ_SCHEMA")),
+        DefaultSequenceName(q.FieldByName("DEFAULT_SEQ_NAME")), Identity(q.FieldByName("IDENTITY")),
+        IdentitySequence(q.FieldByName("IDENTITY_SEQUENCE")), IdentityOptions(q.FieldByName("IDENTITY_OPTIONS")),
+        GeneratedExpr(q.FieldByName("GENERATED_EXPR")), Inherited(q.FieldByName("INHERITED")),
+        Local(q.FieldByName("ATTISLOCAL")), Relation(q.FieldByName("ATTRELID")), Number(q.FieldByName("ATTNUM")) {}
+
+  const TField &Name, &DataType, &TypeId, &TypeModifier, &Default, &NotNull, &Description, &TypeSchema, &TypeName,
+      &TypeText, &CollationSchema, &Collation, &SerialDefault, &DefaultSequenceSchema, &DefaultSequenceName,
+      &Identity, &IdentitySequence, &IdentityOptions, &GeneratedExpr, &Inherited, &Local, &Relation, &Number;
+};
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Columns
@@ -106,33 +133,34 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
   // The rows are rendered as they are fetched: the whole loop runs under that path.
   WithQualifyingSearchPath([&] {
     q->Open();
+    const TColumnFields field(*q);
     while (!q->Eof()) {
       TPGColumnRow row;
-      row.Name = q->FieldByName("COLUMN_NAME").AsString();
-      row.DataType = q->FieldByName("DATA_TYPE").AsString();
-      const TPGTypeSizes sizes = PGTypeSizes(q->FieldByName("ATTTYPID").AsLargeInt(), q->FieldByName("ATTTYPMOD").AsInteger());
+      row.Name = field.Name.AsString();
+      row.DataType = field.DataType.AsString();
+      const TPGTypeSizes sizes = PGTypeSizes(field.TypeId.AsLargeInt(), field.TypeModifier.AsInteger());
       row.CharLength = sizes.CharLength;
       row.Precision = sizes.Precision;
       row.Scale = sizes.Scale;
-      row.Default = q->FieldByName("ADSRC").AsString();
-      row.NotNull = q->FieldByName("IS_NOTNULL").AsBoolean();
-      row.Description = q->FieldByName("DESCRIPTION").AsString();
-      std::tie(row.TypeSchema, row.TypeName) = UserTypeOf(*q, "TYPE_SCHEMA", "TYPE_NAME");
-      row.TypeText = q->FieldByName("TYPE_TEXT").AsString();
-      row.CollationSchema = q->FieldByName("COLLATION_SCHEMA").AsString();
-      row.Collation = q->FieldByName("COLLATION_NAME").AsString();
-      row.SerialDefault = q->FieldByName("SERIAL_DEFAULT").AsString();
-      row.DefaultSequenceSchema = q->FieldByName("DEFAULT_SEQ_SCHEMA").AsString();
-      row.DefaultSequenceName = q->FieldByName("DEFAULT_SEQ_NAME").AsString();
-      const std::string identity = q->FieldByName("IDENTITY").AsString();
+      row.Default = field.Default.AsString();
+      row.NotNull = field.NotNull.AsBoolean();
+      row.Description = field.Description.AsString();
+      std::tie(row.TypeSchema, row.TypeName) = UserTypeOf(field.TypeSchema, field.TypeName);
+      row.TypeText = field.TypeText.AsString();
+      row.CollationSchema = field.CollationSchema.AsString();
+      row.Collation = field.Collation.AsString();
+      row.SerialDefault = field.SerialDefault.AsString();
+      row.DefaultSequenceSchema = field.DefaultSequenceSchema.AsString();
+      row.DefaultSequenceName = field.DefaultSequenceName.AsString();
+      const std::string identity = field.Identity.AsString();
       row.Identity = identity.empty() ? 0 : identity[0];
-      row.IdentitySequence = q->FieldByName("IDENTITY_SEQUENCE").AsString();
-      row.IdentityOptions = q->FieldByName("IDENTITY_OPTIONS").AsString();
-      row.GeneratedExpr = q->FieldByName("GENERATED_EXPR").AsString();
-      row.Inherited = q->FieldByName("INHERITED").AsBoolean();
-      row.Local = q->FieldByName("ATTISLOCAL").AsBoolean();
-      const std::int64_t relation = q->FieldByName("ATTRELID").AsLargeInt();
-      const std::int64_t number = q->FieldByName("ATTNUM").AsLargeInt();
+      row.IdentitySequence = field.IdentitySequence.AsString();
+      row.IdentityOptions = field.IdentityOptions.AsString();
+      row.GeneratedExpr = field.GeneratedExpr.AsString();
+      row.Inherited = field.Inherited.AsBoolean();
+      row.Local = field.Local.AsBoolean();
+      const std::int64_t relation = field.Relation.AsLargeInt();
+      const std::int64_t number = field.Number.AsLargeInt();
       fColumnNames.Add(relation, number, row.Name);
       // A relation's rows come one after the other: its list is looked up once for them.
       if (relation != lastRelation) {
