@@ -227,10 +227,8 @@ using TRoutineEnds = std::unordered_map<const TDbObj *, std::int64_t>;
 std::string EndKey(const TDbObj &end, const TRoutineEnds &routines) {
   if (auto routine = routines.find(&end); routine != routines.end())
     return IdentityKey("P", end.Schema(), "", std::to_string(routine->second));
-  if (end.Is(TDbObjClass::Fld)) {
-    const TDbObj &relation = *end.GetOwnObj();
-    return IdentityKey("a", relation.Schema(), relation.ObjName(), end.ObjName());
-  }
+  if (const TDbObj *relation = end.GetOwnObj(); relation != nullptr && end.Is(TDbObjClass::Fld))
+    return IdentityKey("a", relation->Schema(), relation->ObjName(), end.ObjName());
   return ObjectIdentityKey(end);
 }
 
