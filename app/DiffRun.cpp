@@ -3,8 +3,10 @@
 #include "access/pqDriver.h"
 #include "app/SchemaStage.h"
 
+#include <exception>
 #include <mutex>
 #include <ostream>
+#include <thread>
 #include <utility>
 
 namespace kelm {
@@ -16,6 +18,31 @@ void Open(vex::TPqConnection &connection, const std::string &connInfo) {
   connection.Connect();
 }
 
+// Opens both sessions at the same time: each waits on its own server's start and login.
+// The master's failure is the one raised when both fail, as if they were opened in turn.
+void OpenBoth(vex::TPqConnection &master, const std::string &masterConnInfo, vex::TPqConnection &target,
+              const std::string &targetConnInfo) {
+  std::exception_ptr targetError;
+  std::thread worker([&] {
+    try {
+      Open(target, targetConnInfo);
+    } catch (...) {
+      targetError = std::current_exception();
+    }
+  });
+  std::exception_ptr masterError;
+  try {
+    Open(master, masterConnInfo);
+  } catch (...) {
+    masterError = std::current_exception();
+  }
+  worker.join();
+  if (masterError)
+    std::rethrow_exception(masterError);
+  if (targetError)
+    std::rethrow_exception(targetError);
+}
+
 } // namespace
 
 ESelfCheckFailed::ESelfCheckFailed(std::string leftover)
@@ -24,8 +51,7 @@ ESelfCheckFailed::ESelfCheckFailed(std::string leftover)
 
 void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progressOut, bool showProgress) {
   vex::TPqConnection master, target;
-  Open(master, options.MasterConnInfo);
-  Open(target, options.TargetConnInfo);
+  OpenBoth(master, options.MasterConnInfo, target, options.TargetConnInfo);
 
   TProgress progress;
   std::mutex progressLock; // both databases report from their own threads
