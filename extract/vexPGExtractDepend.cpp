@@ -119,10 +119,10 @@ std::string DependencyQuery() {
          "                      and um.deptype = 'e')";
 }
 
-// Where an object of the structure is found by the names the query gives.
-std::string IdentityKey(const std::string &kind, const std::string &schema,
-                        const std::string &table, const std::string &name) {
-  return kind + '\x1f' + schema + '\x1f' + table + '\x1f' + name;
+// Where an object of the structure is found by the names the query gives, appended to KEY.
+void AppendIdentityKey(std::string &key, std::string_view kind, std::string_view schema, std::string_view table,
+                       std::string_view name) {
+  key.append(kind).append(1, '\x1f').append(schema).append(1, '\x1f').append(table).append(1, '\x1f').append(name);
 }
 
 // The query's kind letter for an object of the structure; empty for kinds it does not name.
@@ -157,10 +157,10 @@ std::uint64_t CatalogKey(std::int64_t classid, std::int64_t objid) {
   return (static_cast<std::uint64_t>(classid) << 32) | static_cast<std::uint32_t>(objid);
 }
 
-// The key the catalog object query finds OBJ by.
-std::string ObjectIdentityKey(const TDbObj &obj) {
-  const std::string schema = obj.Is(TDbObjClass::Sch) ? std::string() : obj.Schema();
-  return IdentityKey(KindLetter(obj), schema, TableOf(obj), obj.ObjName());
+// The key the catalog object query finds OBJ by, appended to KEY.
+void AppendObjectIdentityKey(std::string &key, const TDbObj &obj) {
+  const std::string_view schema = obj.Is(TDbObjClass::Sch) ? std::string_view() : std::string_view(obj.Schema());
+  AppendIdentityKey(key, KindLetter(obj), schema, TableOf(obj), obj.ObjName());
 }
 
 // Texts one after the other in one buffer, each named by where it starts and its length: a
@@ -173,10 +173,11 @@ public:
     std::uint32_t Length;
   };
 
-  TSpan Add(const std::string &key) {
-    const TSpan span{static_cast<std::uint32_t>(fText.size()), static_cast<std::uint32_t>(key.size())};
-    fText += key;
-    return span;
+  // Appends the key APPEND writes to the text it is given.
+  template <typename Append> TSpan Add(Append append) {
+    const std::size_t offset = fText.size();
+    append(fText);
+    return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(fText.size() - offset)};
   }
   std::string_view operator[](TSpan span) const { return std::string_view(fText).substr(span.Offset, span.Length); }
 
@@ -192,7 +193,7 @@ public:
     for (TObjList *list : objs.AllLists())
       for (TDbObj *obj : *list)
         if (!KindLetter(*obj).empty())
-          fEntries.push_back({fKeys.Add(ObjectIdentityKey(*obj)), obj});
+          fEntries.push_back({fKeys.Add([&](std::string &key) { AppendObjectIdentityKey(key, *obj); }), obj});
     std::stable_sort(fEntries.begin(), fEntries.end(),
                      [&](const TEntry &a, const TEntry &b) { return fKeys[a.Key] < fKeys[b.Key]; });
   }
@@ -222,14 +223,15 @@ struct TDependencyPair {
 // share a name, so a routine goes by its identifier.
 using TRoutineEnds = std::unordered_map<const TDbObj *, std::int64_t>;
 
-// The names END goes by: a routine by its schema and identifier, a column by its relation
-// and name, any other object as the catalog object query names it.
-std::string EndKey(const TDbObj &end, const TRoutineEnds &routines) {
+// The names END goes by, appended to KEY: a routine by its schema and identifier, a column
+// by its relation and name, any other object as the catalog object query names it.
+void AppendEndKey(std::string &key, const TDbObj &end, const TRoutineEnds &routines) {
   if (auto routine = routines.find(&end); routine != routines.end())
-    return IdentityKey("P", end.Schema(), "", std::to_string(routine->second));
-  if (const TDbObj *relation = end.GetOwnObj(); relation != nullptr && end.Is(TDbObjClass::Fld))
-    return IdentityKey("a", relation->Schema(), relation->ObjName(), end.ObjName());
-  return ObjectIdentityKey(end);
+    AppendIdentityKey(key, "P", end.Schema(), "", std::to_string(routine->second));
+  else if (const TDbObj *relation = end.GetOwnObj(); relation != nullptr && end.Is(TDbObjClass::Fld))
+    AppendIdentityKey(key, "a", relation->Schema(), relation->ObjName(), end.ObjName());
+  else
+    AppendObjectIdentityKey(key, end);
 }
 
 // The ends of PAIRS, each once, in the order of their keys. The links are made in that
@@ -251,7 +253,7 @@ public:
     std::vector<TKeyText::TSpan> keyOf;
     keyOf.reserve(fEnds.size());
     for (const TDbObj *end : fEnds)
-      keyOf.push_back(keys.Add(EndKey(*end, routines)));
+      keyOf.push_back(keys.Add([&](std::string &key) { AppendEndKey(key, *end, routines); }));
     std::vector<std::uint32_t> byKey(fEnds.size());
     for (std::uint32_t i = 0; i < byKey.size(); ++i)
       byKey[i] = i;
@@ -347,9 +349,12 @@ void ReadCatalogObjects(TVEXQuery &query, TCustomObjs &objs, TCatalogEnds &ends)
   const TField &kindField = query.FieldByName("KIND"), &schema = query.FieldByName("SCHEMA"),
                &table = query.FieldByName("TBL"), &name = query.FieldByName("NAME"),
                &classid = query.FieldByName("CLASSID"), &objid = query.FieldByName("OBJID");
+  std::string key; // one buffer for every row's key
   while (!query.Eof()) {
-    const std::string kind = kindField.AsString();
-    if (TDbObj *obj = byIdentity.Find(IdentityKey(kind, schema.AsString(), table.AsString(), name.AsString())))
+    const std::string_view kind = kindField.Text().value_or("");
+    key.clear();
+    AppendIdentityKey(key, kind, schema.Text().value_or(""), table.Text().value_or(""), name.Text().value_or(""));
+    if (TDbObj *obj = byIdentity.Find(key))
       ends.Add(classid.AsLargeInt(), objid.AsLargeInt(), obj, kind == "E");
     query.Next();
   }

@@ -48,12 +48,25 @@ TObjList::TObjList(bool aCaseSensitive) : fCaseSensitive(aCaseSensitive) {}
 TObjList::~TObjList() = default;
 
 std::string TObjList::SortKey(const std::string &text) const {
+  std::string key;
+  SortKeyInto(text, key);
+  return key;
+}
+
+const std::string &TObjList::ProbeKey(const std::string &text) const {
+  // A look-up's key lives only as long as the look-up: one buffer per thread serves them all.
+  thread_local std::string probe;
+  SortKeyInto(text, probe);
+  return probe;
+}
+
+void TObjList::SortKeyInto(const std::string &text, std::string &key) const {
   const icu::UnicodeString ustr = icu::UnicodeString::fromUTF8(text);
   const icu::Collator &coll = RootCollator(fCaseSensitive);
   // Most keys fit the buffer; the key is then made at its size (lists hold one per object).
   uint8_t buffer[128];
   int32_t len = coll.getSortKey(ustr, buffer, static_cast<int32_t>(sizeof buffer));
-  std::string key;
+  key.clear();
   if (len <= static_cast<int32_t>(sizeof buffer)) {
     key.reserve(static_cast<size_t>(len) + (fCaseSensitive ? text.size() : 0));
     key.assign(reinterpret_cast<const char *>(buffer), static_cast<size_t>(len));
@@ -67,7 +80,6 @@ std::string TObjList::SortKey(const std::string &text) const {
   // different names: the code units break the tie.
   if (fCaseSensitive)
     key += text;
-  return key;
 }
 
 void TObjList::BuildIndex() const {
@@ -97,12 +109,12 @@ TDbObj *TObjList::Objects(int i) const {
 }
 
 TDbObj *TObjList::Find(const std::string &key) const {
-  auto it = fEntries.find(SortKey(key));
+  auto it = fEntries.find(ProbeKey(key));
   return it == fEntries.end() ? nullptr : it->second.Obj.get();
 }
 
 int TObjList::IndexOf(const std::string &key) const {
-  auto it = fEntries.find(SortKey(key));
+  auto it = fEntries.find(ProbeKey(key));
   if (it == fEntries.end())
     return -1;
   return static_cast<int>(std::distance(fEntries.begin(), it));

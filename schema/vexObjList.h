@@ -94,6 +94,10 @@ public:
   std::string SortKey(const std::string &text) const;
 
 private:
+  // Writes TEXT's sort key into KEY.
+  void SortKeyInto(const std::string &text, std::string &key) const;
+  // TEXT's sort key for a look-up, valid until the thread's next look-up.
+  const std::string &ProbeKey(const std::string &text) const;
   void BuildIndex() const;
   // The key NODE is listed under, NODE made under the given comparison.
   static std::string KeyOf(const TEntries::value_type &node, bool builtCaseSensitive);
