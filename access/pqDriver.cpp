@@ -138,6 +138,8 @@ struct TPqConnection::Impl {
   mutable std::recursive_mutex lock;
   std::unique_ptr<pqxx::connection> connection;
   unsigned cursorCount = 0; // names the cursors of forward-only queries
+  // The transaction's cursors are planned for all their rows (set once per transaction).
+  bool cursorsPlannedWhole = false;
   std::unique_ptr<NoticeRelay> notices; // bound to connection: destroyed before it
   std::unique_ptr<pqxx::dbtransaction> transaction;
 
@@ -239,6 +241,7 @@ void TPqConnection::StartTransaction(TPqTransactionKind kind) {
   } catch (const pqxx::failure &error) {
     throw DatabaseError(TrimRight(error.what()));
   }
+  fImpl->cursorsPlannedWhole = false;
 }
 
 void TPqConnection::Commit() {
@@ -498,9 +501,13 @@ void TPqQuery::Run(bool keepRows) {
     // server plans a cursor for its first tenth, and such plans can take time that grows
     // with the square of the rows (18 s instead of 0.6 s for 10,000 indexes). The catalog
     // reads that come this way cost the planner's estimate enough to be compiled, and the
-    // compiling took longer than it saved (150 ms a query at 10,000 tables).
-    const std::string wholeResult = "set local cursor_tuple_fraction = 1; set local jit = off";
-    connection.fImpl->Execute(connection, wholeResult, nullptr, wholeResult);
+    // compiling took longer than it saved (150 ms a query at 10,000 tables). The settings
+    // hold until the transaction ends, so they are sent before its first cursor only.
+    if (!connection.fImpl->cursorsPlannedWhole) {
+      const std::string wholeResult = "set local cursor_tuple_fraction = 1; set local jit = off";
+      connection.fImpl->Execute(connection, wholeResult, nullptr, wholeResult);
+      connection.fImpl->cursorsPlannedWhole = true;
+    }
   }
   pqxx::result rows;
   if (fParamCheck) {
