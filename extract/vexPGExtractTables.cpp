@@ -134,29 +134,31 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
   WithQualifyingSearchPath([&] {
     q->Open();
     const TColumnFields field(*q);
+    // One row read again and again: its texts keep their room from one column to the next.
+    TPGColumnRow row;
+    auto read = [](const TField &from, std::string &into) { into.assign(from.Text().value_or(std::string_view())); };
     while (!q->Eof()) {
-      TPGColumnRow row;
-      row.Name = field.Name.AsString();
-      row.DataType = field.DataType.AsString();
+      read(field.Name, row.Name);
+      read(field.DataType, row.DataType);
       const TPGTypeSizes sizes = PGTypeSizes(field.TypeId.AsLargeInt(), field.TypeModifier.AsInteger());
       row.CharLength = sizes.CharLength;
       row.Precision = sizes.Precision;
       row.Scale = sizes.Scale;
-      row.Default = field.Default.AsString();
+      read(field.Default, row.Default);
       row.NotNull = field.NotNull.AsBoolean();
-      row.Description = field.Description.AsString();
+      read(field.Description, row.Description);
       std::tie(row.TypeSchema, row.TypeName) = UserTypeOf(field.TypeSchema, field.TypeName);
-      row.TypeText = field.TypeText.AsString();
-      row.CollationSchema = field.CollationSchema.AsString();
-      row.Collation = field.Collation.AsString();
-      row.SerialDefault = field.SerialDefault.AsString();
-      row.DefaultSequenceSchema = field.DefaultSequenceSchema.AsString();
-      row.DefaultSequenceName = field.DefaultSequenceName.AsString();
-      const std::string identity = field.Identity.AsString();
+      read(field.TypeText, row.TypeText);
+      read(field.CollationSchema, row.CollationSchema);
+      read(field.Collation, row.Collation);
+      read(field.SerialDefault, row.SerialDefault);
+      read(field.DefaultSequenceSchema, row.DefaultSequenceSchema);
+      read(field.DefaultSequenceName, row.DefaultSequenceName);
+      const std::string_view identity = field.Identity.Text().value_or(std::string_view());
       row.Identity = identity.empty() ? 0 : identity[0];
-      row.IdentitySequence = field.IdentitySequence.AsString();
-      row.IdentityOptions = field.IdentityOptions.AsString();
-      row.GeneratedExpr = field.GeneratedExpr.AsString();
+      read(field.IdentitySequence, row.IdentitySequence);
+      read(field.IdentityOptions, row.IdentityOptions);
+      read(field.GeneratedExpr, row.GeneratedExpr);
       row.Inherited = field.Inherited.AsBoolean();
       row.Local = field.Local.AsBoolean();
       const std::int64_t relation = field.Relation.AsLargeInt();
