@@ -1,12 +1,11 @@
 #include "app/DiffRun.h"
 
 #include "access/pqDriver.h"
+#include "app/BothSides.h"
 #include "app/SchemaStage.h"
 
-#include <exception>
 #include <mutex>
 #include <ostream>
-#include <thread>
 #include <utility>
 
 namespace kelm {
@@ -18,29 +17,11 @@ void Open(vex::TPqConnection &connection, const std::string &connInfo) {
   connection.Connect();
 }
 
-// Opens both sessions at the same time: each waits on its own server's start and login.
+// Opens both sessions at the same time: each waits on its own session's start and login.
 // The master's failure is the one raised when both fail, as if they were opened in turn.
 void OpenBoth(vex::TPqConnection &master, const std::string &masterConnInfo, vex::TPqConnection &target,
               const std::string &targetConnInfo) {
-  std::exception_ptr targetError;
-  std::thread worker([&] {
-    try {
-      Open(target, targetConnInfo);
-    } catch (...) {
-      targetError = std::current_exception();
-    }
-  });
-  std::exception_ptr masterError;
-  try {
-    Open(master, masterConnInfo);
-  } catch (...) {
-    masterError = std::current_exception();
-  }
-  worker.join();
-  if (masterError)
-    std::rethrow_exception(masterError);
-  if (targetError)
-    std::rethrow_exception(targetError);
+  RunBothSides([&] { Open(master, masterConnInfo); }, [&] { Open(target, targetConnInfo); }).Raise();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "access/pqDriver.h"
 #include "access/vexConnection_ZEOS.h"
+#include "app/BothSides.h"
 #include "app/SchemaFilters.h"
 #include "compare/vexKorrin.h"
 #include "extract/vexPGDatabaseExtract.h"
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
-#include <thread>
 
 namespace kelm {
 
@@ -116,16 +116,6 @@ struct TSide {
   }
 };
 
-// Runs EXTRACT and keeps what it raised for later.
-std::exception_ptr Captured(const std::function<void()> &extract) {
-  try {
-    extract();
-  } catch (...) {
-    return std::current_exception();
-  }
-  return nullptr;
-}
-
 // Extracts both sides at the same time, the target on a worker thread: each has its own
 // connection, extractor and structure, so they share nothing but the server. Once both
 // have ended, their warnings go to WARNINGS (on this thread, master first) and the
@@ -133,31 +123,26 @@ std::exception_ptr Captured(const std::function<void()> &extract) {
 // cannot hold two snapshots: then the sides are read one after the other.
 void ExtractBoth(TSide &master, const std::string &masterName, TSide &target, const std::string &targetName,
                  TCmpObjSetType kinds, const TWarnings &warnings) {
-  std::exception_ptr masterError, targetError;
+  const auto extractMaster = [&] { master.ExtractWith(kinds, masterName); };
+  const auto extractTarget = [&] { target.ExtractWith(kinds, targetName); };
+  TSideErrors errors;
   if (master.Connection.Connection() == target.Connection.Connection()) {
-    masterError = Captured([&] { master.ExtractWith(kinds, masterName); });
-    if (!masterError)
-      targetError = Captured([&] { target.ExtractWith(kinds, targetName); });
+    errors.Master = Captured(extractMaster);
+    if (!errors.Master)
+      errors.Target = Captured(extractTarget);
   } else {
-    std::thread worker([&] { targetError = Captured([&] { target.ExtractWith(kinds, targetName); }); });
-    masterError = Captured([&] { master.ExtractWith(kinds, masterName); });
-    worker.join();
+    errors = RunBothSides(extractMaster, extractTarget);
   }
   master.ReportWarnings(masterName, warnings);
   target.ReportWarnings(targetName, warnings);
-  if (masterError)
-    std::rethrow_exception(masterError);
-  if (targetError)
-    std::rethrow_exception(targetError);
+  errors.Raise();
 }
 
 // Frees the objects of both sides at the same time: a large structure takes a while to
 // free, and the two share nothing. The script is written by then; its statements only
 // name the objects and are not followed again.
 void FreeBoth(TSide &master, TSide &target) {
-  std::thread worker([&] { target.Structure.Clear(); });
-  master.Structure.Clear();
-  worker.join();
+  RunBothSides([&] { master.Structure.Clear(); }, [&] { target.Structure.Clear(); }).Raise();
 }
 
 } // namespace

@@ -126,7 +126,7 @@ void AppendIdentityKey(std::string &key, std::string_view kind, std::string_view
 }
 
 // The query's kind letter for an object of the structure; empty for kinds it does not name.
-std::string KindLetter(const TDbObj &obj) {
+std::string_view KindLetter(const TDbObj &obj) {
   switch (obj.ObjType()) {
   case dboExtension: return "E";
   case dboMatView: return "v";
@@ -311,7 +311,7 @@ public:
     TDbObj *relation = ByCatalogId(classid, objid);
     if (relation == nullptr || subid == 0)
       return relation;
-    const std::string kind = KindLetter(*relation);
+    const std::string_view kind = KindLetter(*relation);
     const std::optional<std::string_view> found = fColumnNames.Find(objid, subid);
     if ((kind != "r" && kind != "v") || !found)
       return nullptr;
