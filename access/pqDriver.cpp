@@ -140,17 +140,26 @@ struct TPqConnection::Impl {
   unsigned cursorCount = 0; // names the cursors of forward-only queries
   // The transaction's cursors are planned for all their rows (set once per transaction).
   bool cursorsPlannedWhole = false;
+  // "close" statements of the transaction's finished cursors, sent ahead of its next
+  // statement rather than on a round trip of their own.
+  std::string pendingCloses;
+  unsigned transactionCount = 0; // names the transaction a cursor belongs to
   std::unique_ptr<NoticeRelay> notices; // bound to connection: destroyed before it
   std::unique_ptr<pqxx::dbtransaction> transaction;
+  // The session has run nothing since it was opened with openedWith.
+  bool untouched = false;
+  std::string openedWith;
 
   bool IsOpen() const { return connection && connection->is_open(); }
 
   void Open(TPqConnection &owner) {
-    const std::string connInfo = owner.BuildConnInfo();
+    std::string connInfo = owner.BuildConnInfo();
     try {
       auto opened = std::make_unique<pqxx::connection>(connInfo);
       notices = std::make_unique<NoticeRelay>(*opened, owner.OnNotice);
       connection = std::move(opened);
+      openedWith = std::move(connInfo);
+      untouched = true;
     } catch (const pqxx::failure &error) {
       throw DatabaseError(TrimRight(error.what()));
     }
@@ -160,6 +169,8 @@ struct TPqConnection::Impl {
     transaction.reset();
     notices.reset();
     connection.reset();
+    openedWith.clear();
+    untouched = false;
   }
 
   void EnsureOpen(TPqConnection &owner) {
@@ -175,7 +186,14 @@ struct TPqConnection::Impl {
                        const std::vector<const char *> *params, const std::string &shown) {
     std::lock_guard guard(lock);
     EnsureOpen(owner);
+    untouched = false;
     try {
+      if (transaction && !pendingCloses.empty()) {
+        const std::string closes = std::exchange(pendingCloses, {});
+        if (params == nullptr || params->empty())
+          return Run(*transaction, closes + sql, params);
+        Run(*transaction, closes, nullptr);
+      }
       if (transaction)
         return Run(*transaction, sql, params);
       pqxx::nontransaction autoCommit(*connection);
@@ -212,6 +230,11 @@ bool TPqConnection::Connected() const {
   return fImpl->IsOpen();
 }
 
+bool TPqConnection::Untouched() const {
+  std::lock_guard guard(fImpl->lock);
+  return fImpl->IsOpen() && fImpl->untouched && fImpl->openedWith == BuildConnInfo();
+}
+
 void TPqConnection::SetConnected(bool value) {
   std::lock_guard guard(fImpl->lock);
   if (value == fImpl->IsOpen())
@@ -227,6 +250,7 @@ void TPqConnection::StartTransaction(TPqTransactionKind kind) {
   if (fImpl->transaction)
     throw DatabaseError("a transaction is already active on this connection");
   fImpl->EnsureOpen(*this);
+  fImpl->untouched = false;
   // libpqxx 6.4 touches state shared by all its connections when it begins a transaction,
   // without a lock of its own (ThreadSanitizer sees two threads meet there): connections on
   // different threads begin their transactions one at a time.
@@ -242,6 +266,8 @@ void TPqConnection::StartTransaction(TPqTransactionKind kind) {
     throw DatabaseError(TrimRight(error.what()));
   }
   fImpl->cursorsPlannedWhole = false;
+  fImpl->pendingCloses.clear();
+  ++fImpl->transactionCount;
 }
 
 void TPqConnection::Commit() {
@@ -407,6 +433,7 @@ std::string FetchStatement(const std::string &cursor) {
 struct TPqQuery::Result {
   pqxx::result rows; // all rows, or the current batch of a cursor
   std::string cursor; // the open cursor of a forward-only query; empty when none
+  unsigned cursorTransaction = 0; // the connection's transaction the cursor lives in
   bool eof = true;
   TRowCells cells;
   std::vector<std::unique_ptr<TPqField>> fields;
@@ -496,7 +523,6 @@ void TPqQuery::Run(bool keepRows) {
   std::string prefix;
   if (throughCursor) {
     cursor = "kelm_rows_" + std::to_string(++connection.fImpl->cursorCount);
-    prefix = "declare " + cursor + " no scroll cursor for ";
     // Every row is read: the plan is to be the fastest for all of them. By default the
     // server plans a cursor for its first tenth, and such plans can take time that grows
     // with the square of the rows (18 s instead of 0.6 s for 10,000 indexes). The catalog
@@ -504,26 +530,30 @@ void TPqQuery::Run(bool keepRows) {
     // compiling took longer than it saved (150 ms a query at 10,000 tables). The settings
     // hold until the transaction ends, so they are sent before its first cursor only.
     if (!connection.fImpl->cursorsPlannedWhole) {
-      const std::string wholeResult = "set local cursor_tuple_fraction = 1; set local jit = off";
-      connection.fImpl->Execute(connection, wholeResult, nullptr, wholeResult);
+      prefix = "set local cursor_tuple_fraction = 1; set local jit = off;\n";
       connection.fImpl->cursorsPlannedWhole = true;
     }
+    prefix += "declare " + cursor + " no scroll cursor for ";
   }
-  pqxx::result rows;
-  if (fParamCheck) {
+  if (fParamCheck)
     RefreshParams();
-    const std::vector<const char *> values = ParamPointers(fParams, fBoundNames);
-    rows = connection.fImpl->Execute(connection, prefix + fBoundText, &values, text);
-  } else {
-    rows = connection.fImpl->Execute(connection, prefix + text, nullptr, text);
-  }
+  const std::vector<const char *> values =
+      fParamCheck ? ParamPointers(fParams, fBoundNames) : std::vector<const char *>();
+  const std::string &statement = fParamCheck ? fBoundText : text;
+  // Without values the statement goes by the simple protocol, which takes several
+  // statements at once: the cursor is declared and its first batch fetched in one round
+  // trip. A statement with values goes alone.
+  const bool fetchWithDeclare = throughCursor && values.empty();
+  const std::string suffix = fetchWithDeclare ? "\n;\n" + FetchStatement(cursor) : std::string();
+  pqxx::result rows = connection.fImpl->Execute(connection, prefix + statement + suffix, &values, text);
   if (!keepRows)
     return;
-  if (throughCursor)
+  if (throughCursor && !fetchWithDeclare)
     rows = connection.fImpl->Execute(connection, FetchStatement(cursor), nullptr, text);
   fResult = std::make_unique<Result>(std::move(rows), fRow);
   // A first batch that is not full holds every row: the cursor is done.
   fResult->cursor = std::move(cursor);
+  fResult->cursorTransaction = connection.fImpl->transactionCount;
   if (fResult->rows.size() < static_cast<pqxx::result::size_type>(kBatchRows))
     CloseCursor();
 }
@@ -549,11 +579,14 @@ void TPqQuery::CloseCursor() noexcept {
     return;
   const std::string cursor = std::move(fResult->cursor);
   fResult->cursor.clear();
-  // A cursor ends with its transaction anyway; one that cannot be closed is gone already.
-  if (fConnection == nullptr || !fConnection->InTransaction())
+  // A cursor ends with its transaction anyway. Within it, the cursor is closed ahead of
+  // the transaction's next statement, which frees what the server still holds for it.
+  if (fConnection == nullptr)
     return;
   try {
-    fConnection->fImpl->Execute(*fConnection, "close " + cursor, nullptr, "close " + cursor);
+    std::lock_guard guard(fConnection->fImpl->lock);
+    if (fConnection->fImpl->transaction && fConnection->fImpl->transactionCount == fResult->cursorTransaction)
+      fConnection->fImpl->pendingCloses += "close " + cursor + ";\n";
   } catch (const std::exception &) {
   }
 }

@@ -64,6 +64,9 @@ public:
   void SetConnected(bool value);
   void Connect() { SetConnected(true); }
   void Disconnect() { SetConnected(false); }
+  // Open with the current settings and nothing run since it was opened: as fresh as a
+  // session opened now.
+  bool Untouched() const;
 
   // An explicit transaction: statements run inside it until Commit or Rollback. Without
   // one every statement commits on its own.

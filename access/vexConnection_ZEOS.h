@@ -30,6 +30,7 @@ public:
   // closed (the next statement on it tries again and raises). Closing: OnBeforeDisconnect,
   // close, OnAfterDisconnect. Setting the current state does nothing.
   void SetConnected(bool aValue) override;
+  bool Untouched() const override { return fConnection != nullptr && fConnection->Untouched(); }
 
   std::unique_ptr<TVEXQuery> CreateQuery(TComponent *aOwner) override;
   void StartTransaction() override {}

@@ -47,6 +47,8 @@ public:
 
   virtual bool Connected() const;
   virtual void SetConnected(bool aValue);
+  // Open and nothing run on the session since it was opened; none can tell here.
+  virtual bool Untouched() const { return false; }
 
   // What the connection addresses: the database name; for InterBase with a host name the
   // host and, by the network protocol, a separator and the port come first.

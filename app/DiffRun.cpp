@@ -12,8 +12,11 @@ namespace kelm {
 
 namespace {
 
+// The session's first use is the catalog read: opened with its timeout, the extraction
+// reads in it instead of opening another.
 void Open(vex::TPqConnection &connection, const std::string &connInfo) {
   connection.Settings().ConnectionString = connInfo;
+  connection.Settings().StatementTimeout = kCatalogReadSeconds;
   connection.Connect();
 }
 

@@ -53,7 +53,6 @@ public:
   TCatalogReadTimeout &operator=(const TCatalogReadTimeout &) = delete;
 
 private:
-  static constexpr int kCatalogReadSeconds = 300;
   TPqConnection &fConnection;
   int fPrevious;
 };

@@ -19,6 +19,11 @@ namespace kelm {
 // The kinds the update run compares (and so extracts).
 vex::TCmpObjSetType UpdateRunKinds();
 
+// The longest a catalog read of CompareSchemas may take, in seconds: its sessions run with
+// this statement timeout. A session opened with it and not used since is read as it is;
+// any other is opened anew.
+inline constexpr int kCatalogReadSeconds = 300;
+
 // Extraction progress of DATABASE: VALUE of MAX_VALUE. Called from the extraction
 // threads, one per database, at the same time.
 using TProgress = std::function<void(const std::string &database, int value, int maxValue)>;

@@ -96,8 +96,9 @@ bool TPGDBExtract::ExtractDatabase() {
     fQ = NewQuery();
     ProcessMessages();
     // A fresh session for every run: nothing a previous run left behind (a broken
-    // connection, a changed setting) carries over. A caller's open session is kept.
-    if (!fReadInOpenSession)
+    // connection, a changed setting) carries over. A caller's open session is kept, and so
+    // is one opened for this run that has run nothing yet: it is as fresh as a new one.
+    if (!fReadInOpenSession && !fConnection->Untouched())
       fConnection->SetConnected(false);
     fConnection->IBServerOptions().Assign(*objs->IBServerOptions());
     fConnection->SetConnected(true);
@@ -132,6 +133,7 @@ void TPGDBExtract::RunKinds() {
   // are parsed at the end (ParseBodiesAndLinkDependencies).
   fColumnNames.Clear();
   fAllColumnNamesRead = false;
+  fRelationColumns.reset();
   ProbeServerVersion();
   fExtensionMembers.Read(*NewQuery());
   ExtractSchemas();
@@ -178,6 +180,8 @@ void TPGDBExtract::RunKinds() {
     if (fStopped)
       return;
   }
+  // Columns no kind took are of relations left out (an extension's, a filtered one's).
+  fRelationColumns.reset();
   if (!ProgressStep(4))
     return;
   // Triggers are linked to the routines of this run only.

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -229,6 +230,10 @@ protected:
   // The column query for every relation of kind RELKIND outside the system schemas,
   // grouped by relation.
   TPGColumnsByRelation ReadColumns(const std::string &relkinds);
+  // The columns of every relation of the compared kinds (composite types, tables, views),
+  // read by one column query when a kind first needs them; each kind takes its own.
+  TPGColumnsByRelation &RelationColumns();
+  std::optional<TPGColumnsByRelation> fRelationColumns;
   // Schema and name of a user type from the row's fields; empty for a pg_catalog type.
   static std::pair<std::string, std::string> UserTypeOf(TVEXQuery &q, const char *schemaField,
                                                         const char *nameField);

@@ -90,7 +90,7 @@ void TPGDBExtract::ExtractDomains() {
 // Types
 
 void TPGDBExtract::ExtractTypes() {
-  TPGColumnsByRelation attributes = ReadColumns("c");
+  TPGColumnsByRelation &attributes = RelationColumns();
 
   auto &sql = fQ->SQL();
   sql.clear();

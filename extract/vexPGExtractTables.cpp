@@ -177,6 +177,22 @@ TPGColumnsByRelation TPGDBExtract::ReadColumns(const std::string &relkinds) {
   return columns;
 }
 
+TPGColumnsByRelation &TPGDBExtract::RelationColumns() {
+  if (!fRelationColumns) {
+    // One query for the kinds together: each query of its own would pay again for the
+    // sequence and type look-ups it joins as whole sets.
+    std::string relkinds;
+    if (Wants(coDomain))
+      relkinds += "c";
+    if (Wants(coTable))
+      relkinds += "rp";
+    if (Wants(coView))
+      relkinds += "vm";
+    fRelationColumns = ReadColumns(relkinds);
+  }
+  return *fRelationColumns;
+}
+
 std::vector<std::unique_ptr<TFldData>> TPGDBExtract::TakeColumnsOf(TPGColumnsByRelation &columns,
                                                                   std::int64_t relationOid,
                                                                   TDbObj &owner) {
@@ -237,7 +253,7 @@ std::unique_ptr<TFldData> TPGDBExtract::MakeColumn(const TPGColumnRow &row) cons
 // Tables
 
 void TPGDBExtract::ExtractTables() {
-  TPGColumnsByRelation columns = ReadColumns("rp");
+  TPGColumnsByRelation &columns = RelationColumns();
 
   auto &sql = fQ->SQL();
   sql.clear();

@@ -165,7 +165,7 @@ std::string TPGDBExtract::SetSearchPath(const std::string &aPath) {
 // Views
 
 void TPGDBExtract::ExtractViews() {
-  TPGColumnsByRelation columns = ReadColumns("vm");
+  TPGColumnsByRelation &columns = RelationColumns();
 
   auto &sql = fQ->SQL();
   sql.clear();

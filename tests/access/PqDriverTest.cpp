@@ -260,6 +260,54 @@ TEST_F(PqDriverTest, ForwardOnlyQueryWalksEveryRowInBatches) {
   }
 }
 
+// The cursor is declared and read in one round trip: a text that ends in a comment or a
+// semicolon still reads its rows.
+TEST_F(PqDriverTest, ForwardOnlyQueryReadsTextsEndingInCommentsOrSemicolons) {
+  connection.StartTransaction(TPqTransactionKind::ReadOnlySnapshot);
+  query.SetForwardOnly(true);
+  for (const char *text : {"select 7 as n -- the last line is a comment", "select 7 as n;", "select 7 as n\n/* c */",
+                           "select 7 as n where 'x;' <> ';'"}) {
+    SCOPED_TRACE(text);
+    OpenQuery(text);
+    ASSERT_FALSE(query.Eof());
+    EXPECT_EQ(query.FieldByName("n").AsInteger(), 7);
+  }
+  connection.Rollback();
+}
+
+// A cursor still open when its transaction ends is gone with it: closing its query later
+// does not disturb the next transaction.
+TEST_F(PqDriverTest, CursorOfAnEndedTransactionLeavesTheNextAlone) {
+  connection.StartTransaction(TPqTransactionKind::ReadOnlySnapshot);
+  query.SetForwardOnly(true);
+  OpenQuery("select n from generate_series(1, 4500) n");
+  connection.Commit();
+  connection.StartTransaction(TPqTransactionKind::ReadOnlySnapshot);
+  query.Close();
+  query.SetForwardOnly(false);
+  OpenQuery("select count(*) as open_cursors from pg_catalog.pg_cursors");
+  EXPECT_EQ(query.FieldByName("open_cursors").AsInteger(), 0);
+  connection.Rollback();
+}
+
+// A session is untouched while it has run nothing and its settings still open it as it is.
+TEST_F(PqDriverTest, SessionIsUntouchedUntilItRunsOrItsSettingsChange) {
+  EXPECT_FALSE(connection.Untouched());
+  connection.Connect();
+  EXPECT_TRUE(connection.Untouched());
+  connection.Settings().StatementTimeout = 9;
+  EXPECT_FALSE(connection.Untouched());
+  connection.Settings().StatementTimeout = 0;
+  EXPECT_TRUE(connection.Untouched());
+  OpenQuery("select 1 as n");
+  EXPECT_FALSE(connection.Untouched());
+  connection.Disconnect();
+  connection.Connect();
+  connection.StartTransaction();
+  EXPECT_FALSE(connection.Untouched());
+  connection.Rollback();
+}
+
 TEST_F(PqDriverTest, EmptyResultIsEofAtOnceWithNullFields) {
   OpenQuery("select 1 as one where false");
   EXPECT_TRUE(query.Eof());
