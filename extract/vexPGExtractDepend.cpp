@@ -94,7 +94,7 @@ std::string CatalogObjectQuery() {
 }
 
 // The dependencies between user objects, each end as (catalog, oid, sub-id); a column
-// default's end is its column. A dependency of an object an extension brings is the
+// default's end is its column, and so its dependency on that column is left out. A dependency of an object an extension brings is the
 // extension's own; one on such an object is one on the extension (ref_extension).
 std::string DependencyQuery() {
   const std::string firstUserOid = kPGFirstUserOid;
@@ -114,6 +114,9 @@ std::string DependencyQuery() {
          "       and m.refclassid = " + pgExtension + " and m.deptype = 'e'\n"
          " where d.deptype in ('n', 'a') and d.objid >= " + firstUserOid +
          " and d.refobjid >= " + firstUserOid + "\n"
+         // A column default needs its own column: as a column's end it is no link.
+         "   and not (ad.oid is not null and d.refclassid = " + pgClass + " and d.refobjid = ad.adrelid\n"
+         "            and d.refobjsubid = ad.adnum)\n"
          "   and not exists (select 1 from pg_catalog.pg_depend um where um.classid = d.classid\n"
          "                      and um.objid = d.objid and um.refclassid = " + pgExtension + "\n"
          "                      and um.deptype = 'e')";
