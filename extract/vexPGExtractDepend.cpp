@@ -94,8 +94,9 @@ std::string CatalogObjectQuery() {
 }
 
 // The dependencies between user objects, each end as (catalog, oid, sub-id); a column
-// default's end is its column, and so its dependency on that column is left out. A dependency of an object an extension brings is the
-// extension's own; one on such an object is one on the extension (ref_extension).
+// default's end is its column, and so its dependency on that column is left out. A
+// dependency of an object an extension brings is the extension's own; one on such an
+// object is one on the extension (ref_extension).
 std::string DependencyQuery() {
   const std::string firstUserOid = kPGFirstUserOid;
   const std::string pgClass = "'pg_catalog.pg_class'::pg_catalog.regclass";
