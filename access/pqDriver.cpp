@@ -129,6 +129,32 @@ std::vector<const char *> ParamPointers(const TParams &params,
   return values;
 }
 
+// Rows fetched per round trip by a forward-only query: few enough to keep the memory of a
+// batch small, many enough that the round trips do not count.
+constexpr int kBatchRows = 2000;
+
+std::string FetchStatement(const std::string &cursor) {
+  return "fetch forward " + std::to_string(kBatchRows) + " from " + cursor;
+}
+
+// Runs WORK, reporting libpqxx's failures as DatabaseError with SHOWN as their statement.
+// A broken session also runs ON_BROKEN first.
+template <typename Work, typename OnBroken>
+auto Reported(const std::string &shown, Work &&work, OnBroken &&onBroken) {
+  try {
+    return work();
+  } catch (const pqxx::sql_error &error) {
+    throw DatabaseError(TrimRight(error.what()), error.sqlstate(), shown);
+  } catch (const pqxx::broken_connection &error) {
+    onBroken();
+    throw DatabaseError(TrimRight(error.what()), {}, shown);
+  } catch (const pqxx::failure &error) {
+    throw DatabaseError(TrimRight(error.what()), {}, shown);
+  } catch (const pqxx::usage_error &error) {
+    throw DatabaseError(TrimRight(error.what()), {}, shown);
+  }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -146,6 +172,21 @@ struct TPqConnection::Impl {
   unsigned transactionCount = 0; // names the transaction a cursor belongs to
   std::unique_ptr<NoticeRelay> notices; // bound to connection: destroyed before it
   std::unique_ptr<pqxx::dbtransaction> transaction;
+  // The next batch of one cursor, asked for before its reader wants it: the server makes
+  // it while the reader turns the batch before into objects. One at most is on its way;
+  // any other statement first takes it off the session and holds it for its cursor.
+  struct TSentAhead {
+    std::string cursor;
+    std::string shown;
+    std::unique_ptr<pqxx::pipeline> pipeline; // bound to transaction: destroyed before it
+    pqxx::pipeline::query_id id = 0;
+  };
+  std::optional<TSentAhead> sentAhead;
+  std::unordered_map<std::string, pqxx::result> heldBatches; // by cursor
+  // A batch sent ahead that failed after its reader let go of it: the transaction is lost,
+  // and the next statement reports why.
+  std::exception_ptr aheadFailure;
+  bool aheadFailed = false; // as any failed statement, it failed the transaction
   // The session has run nothing since it was opened with openedWith.
   bool untouched = false;
   std::string openedWith;
@@ -166,6 +207,7 @@ struct TPqConnection::Impl {
   }
 
   void Close() noexcept {
+    ForgetSentAhead();
     transaction.reset();
     notices.reset();
     connection.reset();
@@ -187,7 +229,10 @@ struct TPqConnection::Impl {
     std::lock_guard guard(lock);
     EnsureOpen(owner);
     untouched = false;
-    try {
+    if (aheadFailure)
+      std::rethrow_exception(std::exchange(aheadFailure, nullptr));
+    TakeOffSentAhead();
+    return Reported(shown, [&] {
       if (transaction && !pendingCloses.empty()) {
         const std::string closes = std::exchange(pendingCloses, {});
         if (params == nullptr || params->empty())
@@ -198,17 +243,91 @@ struct TPqConnection::Impl {
         return Run(*transaction, sql, params);
       pqxx::nontransaction autoCommit(*connection);
       return Run(autoCommit, sql, params);
-    } catch (const pqxx::sql_error &error) {
-      throw DatabaseError(TrimRight(error.what()), error.sqlstate(), shown);
-    } catch (const pqxx::broken_connection &error) {
-      // The session is gone: the next statement opens a fresh one.
-      Close();
-      throw DatabaseError(TrimRight(error.what()), {}, shown);
-    } catch (const pqxx::failure &error) {
-      throw DatabaseError(TrimRight(error.what()), {}, shown);
-    } catch (const pqxx::usage_error &error) {
-      throw DatabaseError(TrimRight(error.what()), {}, shown);
+    }, [this] { Close(); }); // the session is gone: the next statement opens a fresh one
+  }
+
+  // Asks for CURSOR's next batch without waiting for it (see TSentAhead).
+  void SendAhead(const std::string &cursor, const std::string &shown) {
+    std::lock_guard guard(lock);
+    if (!transaction || aheadFailure || aheadFailed)
+      return;
+    TakeOffSentAhead();
+    TSentAhead ahead{cursor, shown, nullptr, 0};
+    Reported(shown, [&] {
+      ahead.pipeline = std::make_unique<pqxx::pipeline>(*transaction);
+      ahead.pipeline->retain(0); // sent now, not gathered with others
+      ahead.id = ahead.pipeline->insert(FetchStatement(cursor));
+    }, [&] { DropAndClose(ahead); });
+    sentAhead = std::move(ahead);
+  }
+
+  // CURSOR's next batch: the one held for it, else the one on its way, else asked for now.
+  pqxx::result NextBatch(TPqConnection &owner, const std::string &cursor, const std::string &shown) {
+    std::lock_guard guard(lock);
+    if (sentAhead && sentAhead->cursor == cursor)
+      TakeOffSentAhead();
+    if (const auto held = heldBatches.find(cursor); held != heldBatches.end()) {
+      pqxx::result batch = std::move(held->second);
+      heldBatches.erase(held);
+      return batch;
     }
+    return Execute(owner, FetchStatement(cursor), nullptr, shown);
+  }
+
+  // Waits for the batch on its way and holds it for its cursor: the session is free again.
+  void TakeOffSentAhead() {
+    if (!sentAhead)
+      return;
+    TSentAhead ahead = std::move(*sentAhead);
+    sentAhead.reset();
+    try {
+      heldBatches[ahead.cursor] =
+          Reported(ahead.shown, [&] { return ahead.pipeline->retrieve(ahead.id); }, [&] { DropAndClose(ahead); });
+    } catch (...) {
+      aheadFailed = true;
+      throw;
+    }
+  }
+
+  // The session broke: the pipeline goes before the transaction it is bound to.
+  void DropAndClose(TSentAhead &ahead) noexcept {
+    ahead.pipeline.reset();
+    Close();
+  }
+
+  // CURSOR is closed before its end: no batch of it is wanted any more.
+  void ForgetBatchesOf(const std::string &cursor) noexcept {
+    if (sentAhead && sentAhead->cursor == cursor) {
+      try {
+        TakeOffSentAhead();
+      } catch (...) {
+        aheadFailure = std::current_exception();
+      }
+    }
+    heldBatches.erase(cursor);
+  }
+
+  // Before a commit: a batch that failed on its way failed the transaction.
+  void SettleSentAhead() {
+    if (aheadFailure)
+      std::rethrow_exception(std::exchange(aheadFailure, nullptr));
+    TakeOffSentAhead();
+    if (aheadFailed)
+      throw DatabaseError("Attempt to commit previously aborted transaction");
+    heldBatches.clear();
+  }
+
+  // The transaction ends: what was sent ahead in it is dropped.
+  void ForgetSentAhead() noexcept {
+    try {
+      TakeOffSentAhead();
+    } catch (...) {
+      // The transaction ends anyway; its end reports what is wrong with the session.
+    }
+    sentAhead.reset();
+    heldBatches.clear();
+    aheadFailure = nullptr;
+    aheadFailed = false;
   }
 
   static pqxx::result Run(pqxx::transaction_base &tx, const std::string &sql,
@@ -267,6 +386,7 @@ void TPqConnection::StartTransaction(TPqTransactionKind kind) {
   }
   fImpl->cursorsPlannedWhole = false;
   fImpl->pendingCloses.clear();
+  fImpl->ForgetSentAhead();
   ++fImpl->transactionCount;
 }
 
@@ -274,6 +394,13 @@ void TPqConnection::Commit() {
   std::lock_guard guard(fImpl->lock);
   if (!fImpl->transaction)
     return;
+  try {
+    fImpl->SettleSentAhead();
+  } catch (...) {
+    // The server would answer the commit of a failed transaction with a rollback.
+    Rollback();
+    throw;
+  }
   auto transaction = std::move(fImpl->transaction);
   try {
     transaction->commit();
@@ -290,6 +417,7 @@ void TPqConnection::Rollback() {
   std::lock_guard guard(fImpl->lock);
   if (!fImpl->transaction)
     return;
+  fImpl->ForgetSentAhead();
   auto transaction = std::move(fImpl->transaction);
   try {
     transaction->abort();
@@ -418,18 +546,6 @@ private:
 
 } // namespace
 
-namespace {
-
-// Rows fetched per round trip by a forward-only query: few enough to keep the memory of a
-// batch small, many enough that the round trips do not count.
-constexpr int kBatchRows = 2000;
-
-std::string FetchStatement(const std::string &cursor) {
-  return "fetch forward " + std::to_string(kBatchRows) + " from " + cursor;
-}
-
-} // namespace
-
 struct TPqQuery::Result {
   pqxx::result rows; // all rows, or the current batch of a cursor
   std::string cursor; // the open cursor of a forward-only query; empty when none
@@ -551,17 +667,26 @@ void TPqQuery::Run(bool keepRows) {
   if (throughCursor && !fetchWithDeclare)
     rows = connection.fImpl->Execute(connection, FetchStatement(cursor), nullptr, text);
   fResult = std::make_unique<Result>(std::move(rows), fRow);
-  // A first batch that is not full holds every row: the cursor is done.
   fResult->cursor = std::move(cursor);
   fResult->cursorTransaction = connection.fImpl->transactionCount;
+  SendAheadOrClose();
+}
+
+// A full batch may have more behind it: the next is asked for now and made by the server
+// while this one is read. A batch that is not full was the last.
+void TPqQuery::SendAheadOrClose() {
+  if (fResult->cursor.empty())
+    return;
   if (fResult->rows.size() < static_cast<pqxx::result::size_type>(kBatchRows))
     CloseCursor();
+  else
+    RequireConnection().fImpl->SendAhead(fResult->cursor, SQLText());
 }
 
 // The batch replaces the one before; after the last batch its last row stays current.
 bool TPqQuery::FetchBatch() {
   TPqConnection &connection = RequireConnection();
-  pqxx::result batch = connection.fImpl->Execute(connection, FetchStatement(fResult->cursor), nullptr, SQLText());
+  pqxx::result batch = connection.fImpl->NextBatch(connection, fResult->cursor, SQLText());
   if (batch.empty()) {
     CloseCursor();
     return false;
@@ -569,8 +694,7 @@ bool TPqQuery::FetchBatch() {
   fResult->rows = std::move(batch);
   fResult->cells.Forget();
   fRow = 0;
-  if (fResult->rows.size() < static_cast<pqxx::result::size_type>(kBatchRows))
-    CloseCursor();
+  SendAheadOrClose();
   return true;
 }
 
@@ -585,8 +709,10 @@ void TPqQuery::CloseCursor() noexcept {
     return;
   try {
     std::lock_guard guard(fConnection->fImpl->lock);
-    if (fConnection->fImpl->transaction && fConnection->fImpl->transactionCount == fResult->cursorTransaction)
+    if (fConnection->fImpl->transaction && fConnection->fImpl->transactionCount == fResult->cursorTransaction) {
+      fConnection->fImpl->ForgetBatchesOf(cursor);
       fConnection->fImpl->pendingCloses += "close " + cursor + ";\n";
+    }
   } catch (const std::exception &) {
   }
 }

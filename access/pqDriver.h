@@ -164,6 +164,7 @@ private:
   void Run(bool keepRows);
   // The next batch of the open cursor; false when the cursor is done (and closed).
   bool FetchBatch();
+  void SendAheadOrClose();
   void CloseCursor() noexcept;
 
   TPqConnection *fConnection = nullptr;

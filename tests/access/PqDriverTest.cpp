@@ -260,6 +260,66 @@ TEST_F(PqDriverTest, ForwardOnlyQueryWalksEveryRowInBatches) {
   }
 }
 
+// A cursor's next batch is on its way while its rows are read: another query (and another
+// cursor) in between finds the session free, and every cursor reads its own rows in order.
+// A query without a cursor reads all its rows at once, however many.
+TEST_F(PqDriverTest, CursorsReadInTurnEachGetTheirOwnBatches) {
+  connection.StartTransaction(TPqTransactionKind::ReadOnlySnapshot);
+  TPqQuery other;
+  other.SetConnection(&connection);
+  for (TPqQuery *cursor : {&query, &other}) {
+    cursor->SetForwardOnly(true);
+    cursor->SQL() = {cursor == &query ? "select n from generate_series(1, 6000) n"
+                                      : "select -n as n from generate_series(1, 4000) n"};
+    cursor->Open();
+  }
+  std::int64_t expected = 1;
+  for (; !query.Eof(); query.Next(), ++expected) {
+    ASSERT_EQ(query.FieldByName("n").AsLargeInt(), expected);
+    if (!other.Eof()) {
+      ASSERT_EQ(other.FieldByName("n").AsLargeInt(), -expected);
+      other.Next();
+    }
+    if (expected % 1999 == 0) {
+      TPqQuery plain;
+      plain.SetConnection(&connection);
+      plain.SQL() = {"select count(*) over () as n from generate_series(1, 2500)"};
+      plain.Open(); // no cursor: all its rows at once
+      ASSERT_EQ(plain.RecordCount(), 2500);
+      ASSERT_EQ(plain.FieldByName("n").AsInteger(), 2500);
+    }
+  }
+  EXPECT_EQ(expected, 6001);
+  EXPECT_TRUE(other.Eof());
+  connection.Rollback();
+}
+
+// A batch that fails on its way fails whatever runs next, with the cursor's statement, and
+// the transaction does not commit.
+TEST_F(PqDriverTest, BatchThatFailsOnItsWayIsReported) {
+  const std::string failing = "select 1 / (2500 - n) as n from generate_series(1, 3000) n";
+  for (const bool readOn : {true, false}) {
+    SCOPED_TRACE(readOn ? "reading on" : "another statement");
+    connection.StartTransaction(TPqTransactionKind::ReadOnlySnapshot);
+    query.SetForwardOnly(true);
+    OpenQuery(failing);
+    try {
+      if (readOn)
+        while (!query.Eof())
+          query.Next();
+      else
+        connection.ExecuteDirect("select 1");
+      ADD_FAILURE() << "no error";
+    } catch (const DatabaseError &error) {
+      EXPECT_NE(std::string(error.what()).find("division by zero"), std::string::npos) << error.what();
+      EXPECT_EQ(error.Statement(), failing);
+    }
+    EXPECT_THROW(connection.Commit(), DatabaseError);
+    EXPECT_FALSE(connection.InTransaction());
+    query.Close();
+  }
+}
+
 // The cursor is declared and read in one round trip: a text that ends in a comment or a
 // semicolon still reads its rows.
 TEST_F(PqDriverTest, ForwardOnlyQueryReadsTextsEndingInCommentsOrSemicolons) {
