@@ -22,6 +22,24 @@ std::array<TObjList *, 23> PairingLists(TCustomObjs &o) {
           &o.Gnt, &o.Ctr, &o.Def, &o.Pkg, &o.Rul, &o.Pbl, &o.Opr, &o.Opc, &o.Cnv, &o.Evt, &o.Pol};
 }
 
+// Each object of FROM with what TO.Find gives for its key. Where an object is listed under
+// its own key, its twin comes from walking both lists in step instead of a look-up.
+std::vector<std::pair<TDbObj *, TDbObj *>> TwinsOf(const TObjList &from, const TObjList &to) {
+  std::vector<std::pair<TDbObj *, TDbObj *>> twins;
+  twins.reserve(static_cast<size_t>(from.Count()));
+  const auto inStep = from.TwinsIn(to);
+  if (!inStep) {
+    for (TDbObj *obj : from)
+      twins.emplace_back(obj, to.Find(obj->ObjKeyDef()));
+    return twins;
+  }
+  for (const TObjList::TTwin &entry : *inStep) {
+    const std::string key = entry.Obj->ObjKeyDef();
+    twins.emplace_back(entry.Obj, key == entry.Key ? entry.Twin : to.Find(key));
+  }
+  return twins;
+}
+
 bool HasFieldList(const TDbObj &obj) {
   return obj.Is(TDbObjClass::Tbl) || obj.Is(TDbObjClass::Viw);
 }
@@ -82,8 +100,7 @@ void TKorrin::PairObjects() {
     auto fromLists = PairingLists(from);
     auto toLists = PairingLists(to);
     for (size_t i = 0; i < fromLists.size(); ++i) {
-      for (TDbObj *obj : *fromLists[i]) {
-        TDbObj *twin = toLists[i]->Find(obj->ObjKeyDef());
+      for (const auto &[obj, twin] : TwinsOf(*fromLists[i], *toLists[i])) {
         obj->SetRefObj(twin);
         if (twin != nullptr)
           twin->SetRefObj(obj);

@@ -93,9 +93,30 @@ void TObjList::BuildIndex() const {
 }
 
 std::string TObjList::KeyOf(const TEntries::value_type &node, bool builtCaseSensitive) {
+  return std::string(KeyTextOf(node, builtCaseSensitive));
+}
+
+std::string_view TObjList::KeyTextOf(const TEntries::value_type &node, bool builtCaseSensitive) {
   if (!builtCaseSensitive)
-    return node.second.Key;
-  return node.first.substr(node.first.find('\0') + 1);
+    return node.second.Key.str();
+  return std::string_view(node.first).substr(node.first.find('\0') + 1);
+}
+
+std::optional<std::vector<TObjList::TTwin>> TObjList::TwinsIn(const TObjList &other) const {
+  if (fCaseSensitive != other.fCaseSensitive)
+    return std::nullopt;
+  std::vector<TTwin> twins;
+  twins.reserve(fEntries.size());
+  auto theirs = other.fEntries.begin();
+  for (const auto &node : fEntries) {
+    // Both lists are in sort key order: OTHER's first entry not below this key is the
+    // first under it, if any is.
+    while (theirs != other.fEntries.end() && theirs->first < node.first)
+      ++theirs;
+    TDbObj *twin = theirs != other.fEntries.end() && theirs->first == node.first ? theirs->second.Obj.get() : nullptr;
+    twins.push_back({node.second.Obj.get(), KeyTextOf(node, fCaseSensitive), twin});
+  }
+  return twins;
 }
 
 std::string TObjList::Strings(int i) const {

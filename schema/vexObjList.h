@@ -3,6 +3,10 @@
 
 #include "schema/vexDbObj.h"
 
+#include <optional>
+#include <string_view>
+#include <vector>
+
 namespace vex {
 
 // ---------------------------------------------------------------------------------------
@@ -93,6 +97,16 @@ public:
   // Sort key of TEXT under this list's comparison.
   std::string SortKey(const std::string &text) const;
 
+  // An object of this list beside OTHER's object under the same key.
+  struct TTwin {
+    TDbObj *Obj;
+    std::string_view Key; // the text Obj is listed under
+    TDbObj *Twin; // what OTHER.Find(Key) gives: the first object OTHER lists under Key
+  };
+  // Every object in key order with its twin in OTHER, found by walking both lists in step
+  // instead of looking each key up; none when the two lists compare keys differently.
+  std::optional<std::vector<TTwin>> TwinsIn(const TObjList &other) const;
+
 private:
   // Writes TEXT's sort key into KEY.
   void SortKeyInto(const std::string &text, std::string &key) const;
@@ -101,6 +115,7 @@ private:
   void BuildIndex() const;
   // The key NODE is listed under, NODE made under the given comparison.
   static std::string KeyOf(const TEntries::value_type &node, bool builtCaseSensitive);
+  static std::string_view KeyTextOf(const TEntries::value_type &node, bool builtCaseSensitive);
   // Lists every entry again under KEYOF's key (its own when KEYOF gives none), the
   // entries having been made under the given comparison.
   void Relist(const std::function<std::string(const TDbObj &)> &keyOf, bool builtCaseSensitive);

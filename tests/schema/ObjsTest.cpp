@@ -97,6 +97,33 @@ TEST(Objs, MSSQLListsIgnoreCase) {
   EXPECT_EQ(objs.AddObj(Table(&objs, "orders")), nullptr);
 }
 
+// Walking two lists in step pairs each object with what a look-up by its key finds.
+TEST(Objs, TwinsInAnotherListAreWhatFindGives) {
+  for (const TDatabaseType type : {dbPostgreSQL, dbMSSQL}) {
+    TObjs mine, theirs;
+    mine.SetDatabaseType(type);
+    theirs.SetDatabaseType(type);
+    for (const char *name : {"a", "B", "ä", "only_mine", "t10", "t2"})
+      mine.AddObj(Table(&mine, name, "s"));
+    for (const char *name : {"A", "b", "ä", "only_theirs", "t10", "t2", "zz"})
+      theirs.AddObj(Table(&theirs, name, "s"));
+    const auto twins = mine.Tbl.TwinsIn(theirs.Tbl);
+    ASSERT_TRUE(twins.has_value());
+    std::vector<TDbObj *> walked;
+    for (const TObjList::TTwin &twin : *twins) {
+      walked.push_back(twin.Obj);
+      EXPECT_EQ(twin.Key, twin.Obj->ObjKeyDef());
+      EXPECT_EQ(twin.Twin, theirs.Tbl.Find(twin.Obj->ObjKeyDef())) << type << " " << twin.Key;
+    }
+    EXPECT_EQ(walked, std::vector<TDbObj *>(mine.Tbl.begin(), mine.Tbl.end()));
+  }
+  // Keys compared at another strength do not walk in step.
+  TObjs sensitive, insensitive;
+  sensitive.SetDatabaseType(dbPostgreSQL);
+  insensitive.SetDatabaseType(dbMSSQL);
+  EXPECT_FALSE(sensitive.Tbl.TwinsIn(insensitive.Tbl).has_value());
+}
+
 TEST(Objs, RolesByNameAndType) {
   TObjs objs;
   TDbObj *login = objs.AddObj(std::make_unique<TRol>(&objs, "a", usrLgn));
