@@ -8,7 +8,9 @@
 # number, so references form a tree, not a chain), a check and an index; every tenth table
 # has a view over it and its parent. The target is a copy of the master in which 2% of
 # each kind of object differs. Both commands run in the same run against the same
-# databases, so their ratio holds even on a busy machine; absolute figures do not.
+# databases, taking turns, KELM_BENCH_RUNS times each (default 5): a row gives each
+# command's median time and the largest peak, the ratio of the medians and the spread of
+# the ratios of the turns. The machine's load moves absolute figures from turn to turn.
 #
 # Uses the running test cluster when its environment is exported (eval "$(bash
 # scripts/pg-cluster.sh start)"), otherwise starts one and stops it at the end.
@@ -143,7 +145,12 @@ timed() {
     END { printf "%.2f %d\n", s, kb }' "$report"
 }
 
-printf '%8s %10s %10s %7s %12s %12s %10s %12s\n' tables pg_dump_s kelm_s ratio pg_dump_MB kelm_MB statements kelm_ms/1000t
+runs=${KELM_BENCH_RUNS:-5}
+
+# The median of the numbers given.
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+printf '%8s %10s %10s %7s %11s %12s %12s %10s %12s\n' tables pg_dump_s kelm_s ratio ratio_range pg_dump_MB kelm_MB statements kelm_ms/1000t
 for n in "${sizes[@]}"; do
   master=kelm_bench_m$n
   target=kelm_bench_t$n
@@ -155,16 +162,24 @@ for n in "${sizes[@]}"; do
     psql_q -d "$master" -c "vacuum analyze" && psql_q -d "$target" -c "vacuum analyze"
   fi
 
-  read -r dump_s dump_kb < <(timed "$work/dump.sql" pg_dump -s -d "$master")
-  read -r kelm_s kelm_kb < <(timed "$work/diff.sql" "$cli" diff --master "dbname=$master" \
-    --target "dbname=$target" --all-kinds)
+  dump_times=() kelm_times=() ratios=() dump_kb=0 kelm_kb=0
+  for ((turn = 0; turn < runs; turn++)); do
+    read -r dump_s kb < <(timed "$work/dump.sql" pg_dump -s -d "$master")
+    dump_times+=("$dump_s") && dump_kb=$((kb > dump_kb ? kb : dump_kb))
+    read -r kelm_s kb < <(timed "$work/diff.sql" "$cli" diff --master "dbname=$master" \
+      --target "dbname=$target" --all-kinds)
+    kelm_times+=("$kelm_s") && kelm_kb=$((kb > kelm_kb ? kb : kelm_kb))
+    ratios+=("$(awk -v d="$dump_s" -v k="$kelm_s" 'BEGIN { printf "%.2f", (d > 0 ? k / d : 0) }')")
+  done
   statements=$(grep -c ';' "$work/diff.sql" || true)
   if [ -n "${KELM_BENCH_OUT:-}" ]; then
     mkdir -p "$KELM_BENCH_OUT" && cp "$work/diff.sql" "$KELM_BENCH_OUT/diff-$n.sql"
   fi
-  awk -v n="$n" -v d="$dump_s" -v k="$kelm_s" -v dk="$dump_kb" -v kk="$kelm_kb" -v st="$statements" 'BEGIN {
-    printf "%8d %10.2f %10.2f %7.2f %12.1f %12.1f %10d %12.1f\n",
-      n, d, k, (d > 0 ? k / d : 0), dk / 1024, kk / 1024, st, k * 1000 * 1000 / n }'
+  range="$(printf '%s\n' "${ratios[@]}" | sort -g | head -1)-$(printf '%s\n' "${ratios[@]}" | sort -g | tail -1)"
+  awk -v n="$n" -v d="$(median "${dump_times[@]}")" -v k="$(median "${kelm_times[@]}")" -v r="$range" \
+    -v dk="$dump_kb" -v kk="$kelm_kb" -v st="$statements" 'BEGIN {
+    printf "%8d %10.2f %10.2f %7.2f %11s %12.1f %12.1f %10d %12.1f\n",
+      n, d, k, (d > 0 ? k / d : 0), r, dk / 1024, kk / 1024, st, k * 1000 * 1000 / n }'
 
   if [ -z "${KELM_BENCH_KEEP:-}" ]; then
     psql_q -d postgres -c "drop database $target" -c "drop database $master"
