@@ -249,7 +249,7 @@ struct TPqConnection::Impl {
   // Asks for CURSOR's next batch without waiting for it (see TSentAhead).
   void SendAhead(const std::string &cursor, const std::string &shown) {
     std::lock_guard guard(lock);
-    if (!transaction || aheadFailure || aheadFailed)
+    if (!transaction || aheadFailed) // a failure held for the next statement failed the transaction too
       return;
     TakeOffSentAhead();
     TSentAhead ahead{cursor, shown, nullptr, 0};
