@@ -224,8 +224,11 @@ struct TPqConnection::Impl {
 
   // Runs one text, inside the explicit transaction when there is one. SHOWN is the text
   // reported with an error (the statement as the caller wrote it).
+  // With ONE_STATEMENT the text goes through the extended protocol even without
+  // parameters, and the server refuses a text that holds more than one statement.
   pqxx::result Execute(TPqConnection &owner, const std::string &sql,
-                       const std::vector<const char *> *params, const std::string &shown) {
+                       const std::vector<const char *> *params, const std::string &shown,
+                       bool oneStatement = false) {
     std::lock_guard guard(lock);
     EnsureOpen(owner);
     untouched = false;
@@ -235,14 +238,14 @@ struct TPqConnection::Impl {
     return Reported(shown, [&] {
       if (transaction && !pendingCloses.empty()) {
         const std::string closes = std::exchange(pendingCloses, {});
-        if (params == nullptr || params->empty())
+        if (!oneStatement && (params == nullptr || params->empty()))
           return Run(*transaction, closes + sql, params);
         Run(*transaction, closes, nullptr);
       }
       if (transaction)
-        return Run(*transaction, sql, params);
+        return Run(*transaction, sql, params, oneStatement);
       pqxx::nontransaction autoCommit(*connection);
-      return Run(autoCommit, sql, params);
+      return Run(autoCommit, sql, params, oneStatement);
     }, [this] { Close(); }); // the session is gone: the next statement opens a fresh one
   }
 
@@ -331,10 +334,13 @@ struct TPqConnection::Impl {
   }
 
   static pqxx::result Run(pqxx::transaction_base &tx, const std::string &sql,
-                          const std::vector<const char *> *params) {
+                          const std::vector<const char *> *params, bool oneStatement = false) {
     // Without parameters the simple protocol is used, which also runs several statements.
-    if (params == nullptr || params->empty())
+    if (params == nullptr || params->empty()) {
+      if (oneStatement)
+        return tx.exec_params(sql);
       return tx.exec(sql);
+    }
     return tx.exec_params(sql, pqxx::prepare::make_dynamic_params(*params));
   }
 };
@@ -433,6 +439,10 @@ bool TPqConnection::InTransaction() const {
 
 void TPqConnection::ExecuteDirect(const std::string &sql) {
   fImpl->Execute(*this, sql, nullptr, sql);
+}
+
+void TPqConnection::ExecuteOne(const std::string &sql) {
+  fImpl->Execute(*this, sql, nullptr, sql, true);
 }
 
 std::string TPqConnection::Describe() const {

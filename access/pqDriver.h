@@ -77,6 +77,10 @@ public:
 
   // Runs SQL, which may hold several statements, and discards any rows.
   void ExecuteDirect(const std::string &sql);
+  // Runs SQL as exactly one statement and discards any rows: the server refuses a text
+  // that holds a second one, so nothing that rides along in a name or a definition can
+  // run as a statement of its own.
+  void ExecuteOne(const std::string &sql);
 
   // The connection's target for messages: host, port, database and user, never the password.
   std::string Describe() const;

@@ -2,8 +2,10 @@
 
 #include "access/pqDriver.h"
 #include "app/BothSides.h"
+#include "app/PlanReport.h"
 #include "app/SchemaStage.h"
 
+#include <fstream>
 #include <mutex>
 #include <ostream>
 #include <utility>
@@ -27,7 +29,20 @@ void OpenBoth(vex::TPqConnection &master, const std::string &masterConnInfo, vex
   RunBothSides([&] { Open(master, masterConnInfo); }, [&] { Open(target, targetConnInfo); }).Raise();
 }
 
+// Writes TEXT to the file at PATH, replacing what was there.
+void WriteFile(const std::string &path, const std::string &text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  file.close();
+  if (!file)
+    throw std::runtime_error("Cannot write file " + path);
+}
+
 } // namespace
+
+EDataLossRefused::EDataLossRefused()
+    : std::runtime_error("the plan loses data (see the hazards above); nothing was applied. "
+                         "Run with --allow-data-loss to apply it") {}
 
 ESelfCheckFailed::ESelfCheckFailed(std::string leftover)
     : std::runtime_error("the applied script left differences; the target was rolled back"),
@@ -49,21 +64,28 @@ void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progr
   const vex::TCmpObjSetType kinds = options.AllKinds ? vex::AllCmpObjTypes : UpdateRunKinds();
   // Warnings go where the progress goes, the standard error of the command line.
   const TWarnings warnings = [&progressOut](const std::string &line) { progressOut << line << "\n" << std::flush; };
-  const std::vector<std::string> lines =
-      CompareSchemas(master, target, kinds, !options.NoFilter, progress, {}, warnings);
-  for (const std::string &line : lines)
+  vex::TChangePlan plan = CompareSchemas(master, target, kinds, !options.NoFilter, progress, {}, warnings);
+  CountRowsAtStake(target, plan);
+  for (const std::string &line : plan.Script())
     out << line << "\n";
   out << std::flush;
-  if (options.Apply && !options.Verify) {
-    ApplyScript(target, lines, options.LockTimeout);
-  } else if (options.Apply) {
-    const TSelfCheck check = ApplyScriptChecked(master, target, lines, options.LockTimeout, kinds, !options.NoFilter);
-    if (!check.Converged()) {
-      std::string leftover;
-      for (const std::string &line : check.Leftover)
-        leftover += line + "\n";
-      throw ESelfCheckFailed(leftover);
-    }
+  progressOut << PlanSummary(plan) << std::flush;
+  if (!options.PlanJsonPath.empty())
+    WriteFile(options.PlanJsonPath, PlanJson(plan));
+  if (!options.Apply)
+    return;
+  if (plan.LosesData() && !options.AllowDataLoss)
+    throw EDataLossRefused();
+  if (!options.Verify) {
+    ApplyScript(target, plan, options.LockTimeout);
+    return;
+  }
+  const TSelfCheck check = ApplyScriptChecked(master, target, plan, options.LockTimeout, kinds, !options.NoFilter);
+  if (!check.Converged()) {
+    std::string leftover;
+    for (const std::string &line : check.Leftover.Script())
+      leftover += line + "\n";
+    throw ESelfCheckFailed(leftover);
   }
 }
 

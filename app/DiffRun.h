@@ -1,6 +1,6 @@
 #pragma once
-// Extracts two databases, compares them and prints the change script; optionally applies
-// it to the target in one transaction.
+// Extracts two databases, compares them and prints the change script and its plan;
+// optionally applies it to the target in one transaction.
 
 #include <iosfwd>
 #include <stdexcept>
@@ -18,6 +18,9 @@ struct TDiffOptions {
   // With Apply: compare again inside the apply's transaction and roll back when anything
   // is left.
   bool Verify = true;
+  // With Apply: run a plan that loses data too; without it such a plan is refused.
+  bool AllowDataLoss = false;
+  std::string PlanJsonPath; // where the plan goes as JSON; empty: nowhere
 };
 
 // The apply's self-check found differences left; the target was rolled back.
@@ -31,10 +34,18 @@ private:
   std::string fLeftover;
 };
 
-// Writes the change script to OUT; with Apply it then runs it on the target, so a failing
-// apply still leaves the script shown. PROGRESS receives the progress (when SHOWPROGRESS) and
-// every warning of the extractions. Throws std::runtime_error (or vex::DatabaseError) on
-// failure, ESelfCheckFailed when the applied script left differences behind.
+// The plan loses data and the caller did not allow it: nothing was applied.
+class EDataLossRefused : public std::runtime_error {
+public:
+  EDataLossRefused();
+};
+
+// Writes the change script to OUT and the plan's summary (statements by kind, hazards with
+// their rows) to PROGRESS; with Apply it then runs the script on the target, so a failing
+// apply still leaves the script shown. PROGRESS also receives the progress (when
+// SHOWPROGRESS) and every warning of the extractions. Throws std::runtime_error (or
+// vex::DatabaseError) on failure, EDataLossRefused when the plan loses data without
+// AllowDataLoss, ESelfCheckFailed when the applied script left differences behind.
 void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progress, bool showProgress);
 
 } // namespace kelm

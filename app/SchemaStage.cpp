@@ -3,7 +3,9 @@
 #include "access/pqDriver.h"
 #include "access/vexConnection_ZEOS.h"
 #include "app/BothSides.h"
+#include "app/PlanReport.h"
 #include "app/SchemaFilters.h"
+#include "compare/vexHazards.h"
 #include "compare/vexKorrin.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexDBStructure.h"
@@ -146,10 +148,10 @@ void FreeBoth(TSide &master, TSide &target) {
 
 } // namespace
 
-std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &target, TCmpObjSetType kinds,
-                                        bool filterSupportObjects, const TProgress &progress,
-                                        const std::function<void()> &beforeCompare, const TWarnings &warnings,
-                                        bool targetInOpenSession) {
+TChangePlan CompareSchemas(TPqConnection &master, TPqConnection &target, TCmpObjSetType kinds,
+                           bool filterSupportObjects, const TProgress &progress,
+                           const std::function<void()> &beforeCompare, const TWarnings &warnings,
+                           bool targetInOpenSession) {
   auto progressOf = [&progress](const std::string &database) -> std::function<void(int, int)> {
     if (!progress)
       return {};
@@ -187,25 +189,48 @@ std::vector<std::string> CompareSchemas(TPqConnection &master, TPqConnection &ta
     throw std::runtime_error("Comparison failed: " + compareErrors.front());
   if (filterSupportObjects)
     DisableSupportStatements(changeScript);
-
-  TStringList script;
-  changeScript.GetScript(script, true);
+  // Hazards read the objects the statements name: before the objects are freed.
+  MarkHazards(changeScript);
+  TChangePlan plan;
+  for (const auto &st : changeScript.StatSeq)
+    if (!st->Disabled)
+      plan.Statements.push_back(PlanStatementOf(changeScript, *st));
   FreeBoth(masterSide, targetSide);
-  return script;
+  return plan;
 }
 
 namespace {
 
-// Runs LINES on TARGET in one transaction; BEFORE_COMMIT (when given) runs inside it after
+// "Statement N of M (kind object):" and the statement's text, for an error of the apply.
+std::string StatementPlace(int number, int count, const TPlanStatement &st) {
+  std::string place = "Statement " + std::to_string(number) + " of " + std::to_string(count);
+  if (!st.Object.empty())
+    place += std::string(" (") + PlanKindName(st.ObjType) + " " + st.Object + ")";
+  return place + ":\n" + st.Sql;
+}
+
+// Runs the executable statements of PLAN, each as exactly one statement: whatever a name
+// or a definition holds, it cannot add a statement of its own.
+void RunStatements(TPqConnection &target, const TChangePlan &plan) {
+  const std::vector<const TPlanStatement *> statements = plan.Executables();
+  const int count = static_cast<int>(statements.size());
+  for (int i = 0; i < count; ++i) {
+    try {
+      target.ExecuteOne(statements[i]->Sql);
+    } catch (const DatabaseError &error) {
+      throw DatabaseError(std::string(error.what()) + "\n" + StatementPlace(i + 1, count, *statements[i]),
+                          error.SqlState(), statements[i]->Sql);
+    }
+  }
+}
+
+// Runs PLAN on TARGET in one transaction; BEFORE_COMMIT (when given) runs inside it after
 // the last statement and decides whether it commits (true) or rolls back (false).
-void ApplyInTransaction(TPqConnection &target, const std::vector<std::string> &lines, int lockTimeoutSeconds,
+void ApplyInTransaction(TPqConnection &target, const TChangePlan &plan, int lockTimeoutSeconds,
                         const std::function<bool()> &beforeCommit) {
   // One transaction: a failing statement leaves the target as it was. A statement that
   // cannot get its lock in time fails the run instead of waiting silently while it blocks
   // every later reader of that table.
-  TPqScriptProcessor processor;
-  processor.SetConnection(&target);
-  processor.Script() = lines;
   target.StartTransaction();
   try {
     target.ExecuteDirect("SET LOCAL statement_timeout = 0");
@@ -213,7 +238,7 @@ void ApplyInTransaction(TPqConnection &target, const std::vector<std::string> &l
     // made, since they may call routines that the script makes later, or one another.
     target.ExecuteDirect("SET LOCAL check_function_bodies = false");
     target.ExecuteDirect("SET LOCAL lock_timeout = '" + std::to_string(std::max(lockTimeoutSeconds, 0)) + "s'");
-    processor.Execute();
+    RunStatements(target, plan);
     if (beforeCommit && !beforeCommit())
       target.Rollback();
     else
@@ -232,10 +257,6 @@ void ApplyInTransaction(TPqConnection &target, const std::vector<std::string> &l
   }
 }
 
-bool IsBlank(const std::string &line) {
-  return std::all_of(line.begin(), line.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
-
 // The update run goes on whatever the applied script left undone, but nobody should take
 // the target for converged: what is left goes to the log as a warning.
 void WarnAboutLeftover(TPqConnection &reference, TPqConnection &target, TRunFront &front) {
@@ -245,7 +266,7 @@ void WarnAboutLeftover(TPqConnection &reference, TPqConnection &target, TRunFron
       return;
     front.AppendOutputLine("Warning: the target still differs from the reference after the update; "
                            "a second comparison writes:");
-    for (const std::string &line : check.Leftover)
+    for (const std::string &line : check.Leftover.Script())
       front.AppendOutputLine(line);
   } catch (const std::exception &e) {
     front.AppendOutputLine(std::string("Warning: the check after the update failed: ") + e.what());
@@ -254,16 +275,21 @@ void WarnAboutLeftover(TPqConnection &reference, TPqConnection &target, TRunFron
 
 } // namespace
 
-void ApplyScript(TPqConnection &target, const std::vector<std::string> &lines, int lockTimeoutSeconds) {
-  ApplyInTransaction(target, lines, lockTimeoutSeconds, {});
+void ApplyScript(TPqConnection &target, const TChangePlan &plan, int lockTimeoutSeconds) {
+  ApplyInTransaction(target, plan, lockTimeoutSeconds, {});
 }
 
-bool TSelfCheck::Converged() const { return std::all_of(Leftover.begin(), Leftover.end(), IsBlank); }
+bool TSelfCheck::Converged() const {
+  const std::vector<std::string> lines = Leftover.Script();
+  return std::all_of(lines.begin(), lines.end(), [](const std::string &line) {
+    return std::all_of(line.begin(), line.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+  });
+}
 
-TSelfCheck ApplyScriptChecked(TPqConnection &master, TPqConnection &target, const std::vector<std::string> &lines,
+TSelfCheck ApplyScriptChecked(TPqConnection &master, TPqConnection &target, const TChangePlan &plan,
                               int lockTimeoutSeconds, TCmpObjSetType kinds, bool filterSupportObjects) {
   TSelfCheck check;
-  ApplyInTransaction(target, lines, lockTimeoutSeconds, [&] {
+  ApplyInTransaction(target, plan, lockTimeoutSeconds, [&] {
     check.Leftover = CompareSchemas(master, target, kinds, filterSupportObjects, {}, {}, {}, true);
     return check.Converged();
   });
@@ -288,14 +314,22 @@ TSchemaStageResult RunSchemaStage(TPqConnection &reference, TPqConnection &targe
   // Extraction and comparison take a while on a large database: they run as a stage task,
   // so the dialog stays responsive and shows its wait window meanwhile.
   front.RunStageTask("Đang so sánh Database chuan với Database Ostra...", [&] {
-    result.ScriptLines = CompareSchemas(
+    result.Plan = CompareSchemas(
         reference, target, UpdateRunKinds(), true, progress, [&front] { front.AppendOutputLine("Compare.."); },
         [&front](const std::string &line) { front.AppendOutputLine(line); });
+    CountRowsAtStake(target, result.Plan);
   });
+  // The update applies what the reference wants; what that puts at risk is written down
+  // first, in the log and at the head of the saved script.
+  for (const std::string &line : HazardLines(result.Plan))
+    front.AppendOutputLine("Hazard: " + line);
+  result.ScriptLines = HazardComments(result.Plan);
+  const std::vector<std::string> script = result.Plan.Script();
+  result.ScriptLines.insert(result.ScriptLines.end(), script.begin(), script.end());
   SaveLines(khacPath, result.ScriptLines);
 
   front.RunStageTask("Đang thực hiện update Database Ostra...", [&] {
-    ApplyScript(target, result.ScriptLines, lockTimeoutSeconds);
+    ApplyScript(target, result.Plan, lockTimeoutSeconds);
     WarnAboutLeftover(reference, target, front);
   });
   return result;

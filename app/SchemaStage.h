@@ -5,6 +5,7 @@
 
 #include "app/RunFront.h"
 #include "schema/vexTypes.h"
+#include "script/vexChangePlan.h"
 
 #include <functional>
 #include <string>
@@ -36,37 +37,38 @@ using TWarnings = std::function<void(const std::string &line)>;
 // thread, and compares them. With FILTER_SUPPORT_OBJECTS the debugger's support objects and
 // temporary schemas are neither extracted nor scripted (see SchemaFilters.h). BEFORE_COMPARE
 // runs between extraction and comparison; WARNINGS hears the extractions' warnings, on the
-// calling thread. Returns the change script as text lines. An extraction failure, reported
+// calling thread. Returns the change plan: the script's statements as records, each with
+// the hazards the comparison saw (rows not counted yet). An extraction failure, reported
 // by the extractor, raises std::runtime_error: a comparison against a half-read structure
 // would drop what was not read. With TARGET_IN_OPEN_SESSION the target is read inside the
 // transaction open on its connection, and so sees what that transaction changed.
-std::vector<std::string> CompareSchemas(vex::TPqConnection &master, vex::TPqConnection &target,
-                                        vex::TCmpObjSetType kinds, bool filterSupportObjects,
-                                        const TProgress &progress = {},
-                                        const std::function<void()> &beforeCompare = {},
-                                        const TWarnings &warnings = {}, bool targetInOpenSession = false);
+vex::TChangePlan CompareSchemas(vex::TPqConnection &master, vex::TPqConnection &target, vex::TCmpObjSetType kinds,
+                                bool filterSupportObjects, const TProgress &progress = {},
+                                const std::function<void()> &beforeCompare = {}, const TWarnings &warnings = {},
+                                bool targetInOpenSession = false);
 
-// Runs the script LINES on TARGET in one transaction; raises on the first failing statement
-// (naming its number and text), leaving the target as it was. A statement that waits longer
-// than LOCK_TIMEOUT_SECONDS for a lock (0: no limit) fails, and the error names the sessions
-// that hold table locks.
-void ApplyScript(vex::TPqConnection &target, const std::vector<std::string> &lines, int lockTimeoutSeconds);
+// Runs the statements of PLAN on TARGET one by one in one transaction, each as exactly one
+// statement; raises on the first failing one (naming its number in the plan, its object and
+// its text), leaving the target as it was. A statement that waits longer than
+// LOCK_TIMEOUT_SECONDS for a lock (0: no limit) fails, and the error names the sessions that
+// hold table locks.
+void ApplyScript(vex::TPqConnection &target, const vex::TChangePlan &plan, int lockTimeoutSeconds);
 
-// The script a second comparison writes: what an applied change script left undone.
+// The plan a second comparison writes: what an applied change script left undone.
 struct TSelfCheck {
-  std::vector<std::string> Leftover; // blank when nothing is left
+  vex::TChangePlan Leftover;
   bool Converged() const;
 };
 
-// Runs LINES on TARGET like ApplyScript and, before committing, extracts TARGET again inside
+// Runs PLAN on TARGET like ApplyScript and, before committing, extracts TARGET again inside
 // that transaction and compares it with MASTER (same KINDS, same filters). When something is
 // left, the transaction is rolled back and the target stays as it was.
-TSelfCheck ApplyScriptChecked(vex::TPqConnection &master, vex::TPqConnection &target,
-                              const std::vector<std::string> &lines, int lockTimeoutSeconds,
-                              vex::TCmpObjSetType kinds, bool filterSupportObjects);
+TSelfCheck ApplyScriptChecked(vex::TPqConnection &master, vex::TPqConnection &target, const vex::TChangePlan &plan,
+                              int lockTimeoutSeconds, vex::TCmpObjSetType kinds, bool filterSupportObjects);
 
 struct TSchemaStageResult {
-  std::vector<std::string> ScriptLines; // the filtered change script as saved
+  vex::TChangePlan Plan;                // the filtered change plan as applied
+  std::vector<std::string> ScriptLines; // khac.sql as saved: the hazards, then the script
 };
 
 // Runs the stage with REFERENCE as master and TARGET as target; KHAC_PATH receives the

@@ -2,6 +2,7 @@
 
 #include "compare/vexComp_Tbl.h"
 #include "compare/vexKorrin.h"
+#include "schema/vexQuoting.h"
 
 #include <array>
 
@@ -156,7 +157,7 @@ std::string TCtrData::Def() const {
 std::string TCtrData::DropDef() const {
   const std::string name = ObjName().empty() ? SysName.str() : ObjName();
   if (name.empty())
-    return "/* drop constraint: " + Def() + " */" + kCRLF;
+    return BlockComment("drop constraint: " + Def()) + kCRLF;
   return "ALTER TABLE " + QualifiedTable(fTblName) + " DROP CONSTRAINT " + QuoteIdent(name);
 }
 

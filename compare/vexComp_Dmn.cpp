@@ -299,9 +299,9 @@ bool TKorrin::RebuildDomain(TDmnData *aMaster, TDmnData *aTarget) {
   const std::vector<TFldData *> columns = ColumnsOfDomain(Target(), *aTarget);
   auto alterColumn = [&](TFldData &column, const std::string &type, bool convert) {
     const std::string name = column.QuoteIdent(column.ObjName());
-    Exec().Add("ALTER TABLE " + column.GetOwnObj()->ObjFullName() + " ALTER COLUMN " + name + " TYPE " +
-                   type + (convert ? " USING " + name + "::" + type : std::string()),
-               stStatement, column.ObjName(), dboField, odbAlter, column.GetOwnName());
+    ForObj(&column, Exec().Add("ALTER TABLE " + column.GetOwnObj()->ObjFullName() + " ALTER COLUMN " + name +
+                                   " TYPE " + type + (convert ? " USING " + name + "::" + type : std::string()),
+                               stStatement, column.ObjName(), dboField, odbAlter, column.GetOwnName()));
   };
   for (TFldData *column : columns) {
     column->DoBeforeDrop(); // views, keys and indexes over it come back later in the run

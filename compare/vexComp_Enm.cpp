@@ -14,6 +14,7 @@
 
 #include "compare/vexComp_Dmn.h"
 #include "compare/vexComp_Prc.h"
+#include "compare/vexHazards.h"
 #include "compare/vexKorrin.h"
 
 #include <algorithm>
@@ -170,8 +171,13 @@ void TKorrin::RebuildType(TDmnData *aMaster, TDmnData *aTarget) {
     }
 
   auto add = [&](const std::string &text) {
-    Exec().Add(text, stStatement, aMaster->ObjName(), dboEnum, odbAlter, "");
+    return Exec().Add(text, stStatement, aMaster->ObjName(), dboEnum, odbAlter, "");
   };
+  // A value whose label the master no longer has cannot come back from its text.
+  const TStringList &wanted = aMaster->PGOptions->EnumLabels;
+  const bool labelsRemoved = std::any_of(
+      aTarget->PGOptions->EnumLabels.begin(), aTarget->PGOptions->EnumLabels.end(),
+      [&](const std::string &label) { return std::find(wanted.begin(), wanted.end(), label) == wanted.end(); });
   const std::vector<TFldData *> columns = ColumnsOfType(target, aTarget);
   // Views, rules and other dependants of the columns go first; later steps bring back
   // the master's.
@@ -185,6 +191,7 @@ void TKorrin::RebuildType(TDmnData *aMaster, TDmnData *aTarget) {
     std::string Column;   // the quoted column name
     std::string Type;     // the new type, with array brackets
     std::string Default;  // the default to set again
+    TFldData *Of = nullptr;
   };
   std::vector<TConverted> converted;
   AddGroupComment("Rebuild type " + aMaster->ObjFullName());
@@ -207,12 +214,18 @@ void TKorrin::RebuildType(TDmnData *aMaster, TDmnData *aTarget) {
     c.Type = (ofMultirange ? aMaster->PGOptions->RangeMultirange : aMaster->ObjFullName()) + brackets;
     add(c.Alter + " TYPE text" + brackets + " USING " + c.Column + "::text" + brackets);
     column->SetDefValue(c.Default);
+    c.Of = column;
     converted.push_back(std::move(c));
   }
   add("DROP TYPE " + aTarget->ObjFullName());
   add(aMaster->CreateDef());
   for (const TConverted &c : converted) {
-    add(c.Alter + " TYPE " + c.Type + " USING " + c.Column + "::" + c.Type);
+    TStatement *st = add(c.Alter + " TYPE " + c.Type + " USING " + c.Column + "::" + c.Type);
+    if (st != nullptr && labelsRemoved)
+      if (TDbObj *table = c.Of->GetOwnObj())
+        st->Hazards.push_back(TableHazard(THazardKind::DataLoss, *table, PlanObjectName(*c.Of),
+                                          "converts the column to " + aMaster->ObjFullName() +
+                                              ", which lacks labels that rows may hold"));
     if (!c.Default.empty())
       add(c.Alter + " SET DEFAULT " + c.Default);
   }

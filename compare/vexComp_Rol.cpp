@@ -1,6 +1,7 @@
 #include "compare/vexComp_Rol.h"
 
 #include "compare/vexKorrin.h"
+#include "schema/vexQuoting.h"
 
 #include <array>
 #include <utility>
@@ -11,20 +12,6 @@ namespace vex {
 namespace {
 
 constexpr const char *kCRLF = "\r\n";
-
-// TEXT made safe to stand inside a block comment: names come from a database and may hold
-// "*/" (which would end the comment and turn the rest into statements) or "/*" (which
-// PostgreSQL nests, swallowing the statements after it).
-std::string CommentSafe(const std::string &text) {
-  std::string safe;
-  safe.reserve(text.size());
-  for (char c : text) {
-    if (!safe.empty() && ((safe.back() == '/' && c == '*') || (safe.back() == '*' && c == '/')))
-      safe += ' ';
-    safe += c;
-  }
-  return safe;
-}
 
 std::string Join(const std::vector<std::string> &items, const char *separator) {
   std::string text;

@@ -1,5 +1,7 @@
 #include "compare/vexDependOrder.h"
 
+#include "schema/vexQuoting.h"
+
 #include <algorithm>
 #include <map>
 #include <queue>
@@ -295,13 +297,6 @@ struct TUnit {
   std::unique_ptr<TStatement> Statement;
 };
 
-// TEXT with nothing in it that would end a comment.
-std::string CommentSafe(std::string text) {
-  for (size_t at = text.find("*/"); at != std::string::npos; at = text.find("*/", at))
-    text.replace(at, 2, "* /");
-  return text;
-}
-
 std::string Describe(const TStatement &st) {
   std::string caption = st.Caption();
   return caption.empty() && !st.Text.empty() ? st.Text.front() : caption;
@@ -346,7 +341,7 @@ void OrderStatements(TCustomSQLExec &aExec, const std::function<void(const std::
       aReport(line);
     std::unique_ptr<TStatement> note = aExec.NewStatement();
     note->Typ = stComment;
-    note->Text = {"/* " + CommentSafe(line) + " */"};
+    note->Text = {BlockComment(line)};
     note->Len = 1;
     units[e.Before].Comments.push_back(std::move(note));
   }

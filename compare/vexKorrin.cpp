@@ -2,6 +2,7 @@
 
 #include "compare/vexComp_Viw.h"
 #include "compare/vexDependOrder.h"
+#include "schema/vexQuoting.h"
 #include "script/vexSQL_Exec.h"
 
 #include <array>
@@ -67,7 +68,7 @@ bool TKorrin::ComparesKeys() const { return ComparesAny(kKeyKinds); }
 
 bool TKorrin::ComparesGrants() const { return ComparesAny(kGrantKinds); }
 
-void TKorrin::AddGroupComment(const std::string &aName) { Exec().AddComment("/* " + aName + " */"); }
+void TKorrin::AddGroupComment(const std::string &aName) { Exec().AddComment(BlockComment(aName)); }
 
 void TKorrin::AddSeparator() { Exec().AddComment(kCRLF); }
 

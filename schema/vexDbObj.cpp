@@ -1,6 +1,7 @@
 #include "schema/vexDbObj.h"
 
 #include "schema/vexCustomSQLExec.h"
+#include "schema/vexQuoting.h"
 #include "schema/vexTextHelpers.h"
 
 #include <algorithm>
@@ -341,7 +342,7 @@ std::string TDbObj::CreateDef() const {
 }
 
 std::string TDbObj::DropDef() const {
-  std::string text = "/* Drop: " + fObjName + " (" + ClassName() + ")" + " */" + CRLF;
+  std::string text = BlockComment("Drop: " + fObjName + " (" + ClassName() + ")") + CRLF;
   const std::string name = QuoteIdent(fObjName);
   switch (fObjType) {
   case dboFunction:
@@ -372,7 +373,7 @@ std::string TDbObj::SourceDef() const {
 std::string TDbObj::GenComment(const std::string &aComment) const {
   if (DatabaseType() == dbSybaseASA)
     return "% " + aComment;
-  return "/* " + aComment + " */";
+  return BlockComment(aComment);
 }
 
 std::string TDbObj::QuoteIdent(const std::string &Ident) const {

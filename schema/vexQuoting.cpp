@@ -75,4 +75,17 @@ std::string QuoteDBIdent(const std::string &Ident, TDatabaseType dbType,
   return IsPlainPGIdent(Ident) ? Ident : DoubleQuoted(Ident);
 }
 
+std::string CommentSafe(const std::string &text) {
+  std::string safe;
+  safe.reserve(text.size());
+  for (char c : text) {
+    if (!safe.empty() && ((safe.back() == '/' && c == '*') || (safe.back() == '*' && c == '/')))
+      safe += ' ';
+    safe += c;
+  }
+  return safe;
+}
+
+std::string BlockComment(const std::string &text) { return "/* " + CommentSafe(text) + " */"; }
+
 } // namespace vex

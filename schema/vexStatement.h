@@ -2,6 +2,9 @@
 // TStatement: the record of one statement of a change script.
 
 #include "schema/vexCustomObjs.h"
+#include "schema/vexHazard.h"
+
+#include <vector>
 
 namespace vex {
 
@@ -37,6 +40,9 @@ public:
   bool Select = false;
   std::string ErrMsg;
   std::string Term;
+  // What the statement puts at risk; marked where the comparison knows it, the rest by
+  // the plan's reading of the statement.
+  std::vector<THazard> Hazards;
 
 private:
   TCustomSQLExec *fSQLExec;

@@ -76,6 +76,10 @@ public:
 
   // The text a statement contributes to the script, in the chunks that are emitted.
   TStringList ScriptChunks(const TStatement &st) const;
+  // The lines a statement contributes to the script: its chunks split at CR LF.
+  TStringList ScriptLines(const TStatement &st) const;
+  // The text the server receives for a statement: its lines without the terminator.
+  static std::string SqlText(const TStatement &st);
 
   // --- Properties -------------------------------------------------------------------------
   TVEXCustomConnection *VEXConnection() const { return fConnection; }

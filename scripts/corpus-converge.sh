@@ -61,8 +61,8 @@ run_case() {
   template_for "$masterFile"; recreate "$m" "$template"
   template_for "$targetFile"; recreate "$t" "$template"
   local start=$SECONDS verdict
-  if ! "$cli" diff --master "dbname=$m" --target "dbname=$t" --all-kinds --apply >"$dir/script.sql" 2>"$dir/apply.err"; then
-    verdict="apply failed: $(grep -m1 -v '^[[:space:]]*$' "$dir/apply.err")"
+  if ! "$cli" diff --master "dbname=$m" --target "dbname=$t" --all-kinds --apply --allow-data-loss >"$dir/script.sql" 2>"$dir/apply.err"; then
+    verdict="apply failed: $(grep -m1 '^kelm-cli:' "$dir/apply.err" || grep -m1 -v '^[[:space:]]*$' "$dir/apply.err")"
   elif ! "$cli" diff --master "dbname=$m" --target "dbname=$t" --all-kinds >"$dir/again.sql" 2>"$dir/again.err"; then
     verdict="second comparison failed: $(grep -m1 -v '^[[:space:]]*$' "$dir/again.err")"
   else

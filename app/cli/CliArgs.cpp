@@ -12,7 +12,7 @@ std::string CliUsage() {
          "  kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]\n"
          "                  [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]\n"
          "  kelm-cli diff --master CONNINFO --target CONNINFO [--all-kinds] [--no-filter] [--apply]\n"
-         "                [--no-verify] [--lock-timeout SECONDS]\n";
+         "                [--no-verify] [--allow-data-loss] [--plan-json FILE] [--lock-timeout SECONDS]\n";
 }
 
 namespace {
@@ -76,6 +76,10 @@ TDiffArgs ParseDiff(const std::vector<std::string> &args) {
       d.Apply = true;
     else if (a == "--no-verify")
       d.NoVerify = true;
+    else if (a == "--allow-data-loss")
+      d.AllowDataLoss = true;
+    else if (a == "--plan-json")
+      d.PlanJson = OptionValue(args, i);
     else if (a == "--lock-timeout")
       d.LockTimeout = NumberValue(a, OptionValue(args, i), 0, kMaxLockTimeout);
     else

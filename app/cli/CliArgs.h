@@ -4,7 +4,7 @@
 //   kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]
 //                   [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]
 //   kelm-cli diff --master CONNINFO --target CONNINFO [--all-kinds] [--no-filter] [--apply]
-//                 [--no-verify] [--lock-timeout SECONDS]
+//                 [--no-verify] [--allow-data-loss] [--plan-json FILE] [--lock-timeout SECONDS]
 
 #include <optional>
 #include <string>
@@ -23,6 +23,8 @@ struct TDiffArgs {
   bool NoFilter = false;
   bool Apply = false;
   bool NoVerify = false;
+  bool AllowDataLoss = false;
+  std::string PlanJson;
   std::optional<int> LockTimeout;
 };
 

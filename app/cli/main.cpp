@@ -14,6 +14,9 @@ namespace {
 
 using namespace kelm;
 
+// The plan would lose data and --allow-data-loss was not given.
+constexpr int kExitDataLossRefused = 3;
+
 TKelmSettings UpdateSettings(const TUpdateArgs &args) {
   TKelmSettings s = TKelmSettings::Defaults();
   if (args.Host) s.Host = *args.Host;
@@ -37,12 +40,22 @@ int RunUpdate(const TUpdateArgs &args) {
 }
 
 int RunDiffCommand(const TDiffArgs &args) {
-  TDiffOptions options{args.Master, args.Target, args.AllKinds, args.NoFilter, args.Apply};
+  TDiffOptions options;
+  options.MasterConnInfo = args.Master;
+  options.TargetConnInfo = args.Target;
+  options.AllKinds = args.AllKinds;
+  options.NoFilter = args.NoFilter;
+  options.Apply = args.Apply;
   if (args.LockTimeout)
     options.LockTimeout = *args.LockTimeout;
   options.Verify = !args.NoVerify;
+  options.AllowDataLoss = args.AllowDataLoss;
+  options.PlanJsonPath = args.PlanJson;
   try {
     RunDiff(options, std::cout, std::cerr, isatty(STDERR_FILENO));
+  } catch (const EDataLossRefused &e) {
+    std::cerr << "kelm-cli: " << e.what() << std::endl;
+    return kExitDataLossRefused;
   } catch (const ESelfCheckFailed &e) {
     std::cerr << "kelm-cli: " << e.what() << "; a second comparison writes:\n" << e.Leftover() << std::flush;
     return 1;

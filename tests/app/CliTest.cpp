@@ -1,6 +1,6 @@
 // The command-line contract of kelm-cli: exit codes, output streams, diff and apply.
 
-#include "app/CommandFiles.h"
+#include "CliRun.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -18,34 +18,10 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using kelm::ShellQuote;
+using clitest::RunCli;
+using clitest::TResult;
 
 namespace {
-
-struct TResult {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-// Runs kelm-cli with ARGS; standard output and error are captured apart.
-// WRAPPER, when given, is a command line put in front (such as "timeout 60").
-TResult RunCli(const std::vector<std::string> &args, const std::string &wrapper = {}) {
-  const fs::path errFile = fs::temp_directory_path() / ("kelm-cli-err-" + std::to_string(getpid()));
-  std::string cmd = (wrapper.empty() ? "" : wrapper + " ") + ShellQuote(std::string(KELM_BINARY_DIR) + "/app/cli/kelm-cli");
-  for (const std::string &a : args)
-    cmd += " " + ShellQuote(a);
-  cmd += " 2>" + ShellQuote(errFile.string()) + " </dev/null";
-  TResult r;
-  FILE *pipe = popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf{};
-  for (size_t n; (n = fread(buf.data(), 1, buf.size(), pipe)) > 0;)
-    r.out.append(buf.data(), n);
-  const int status = pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.err = testsupport::ReadFile(errFile.string());
-  fs::remove(errFile);
-  return r;
-}
 
 std::string LastLine(const std::string &text) {
   std::string t = text;

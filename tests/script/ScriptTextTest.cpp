@@ -80,6 +80,18 @@ TEST(ScriptText, CommentsCarryNoTerminatorAndCrLfIsASeparator) {
   EXPECT_EQ(ScriptOf(exec), (TStringList{"/* Drop package... */", "", "DROP TABLE a;", ""}));
 }
 
+// A comment holds what the comparer gives it as text: a name that would end the comment
+// or open one is broken apart, a comment without markers gets them, and every comment
+// stays one block comment.
+TEST(ScriptText, CommentsCannotEndOrOpenAComment) {
+  TPGSQLExec exec;
+  exec.AddComment("/* Drop: z */ DELETE FROM victim; /* */");
+  exec.AddComment("Create view: v /* for view: w");
+  exec.AddComment("/* a/*/b */");
+  EXPECT_EQ(ScriptOf(exec), (TStringList{"/* Drop: z * / DELETE FROM victim; / * */",
+                                         "/* Create view: v / * for view: w */", "/* a/ * /b */"}));
+}
+
 TEST(ScriptText, AddCommitAndReconnect) {
   TPGSQLExec exec;
   exec.AddReConnect();
