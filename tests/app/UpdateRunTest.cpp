@@ -161,6 +161,25 @@ TEST_F(UpdateRunTest, BringsTheSampleTargetUpToTheReference) {
       << khacAgain;
 }
 
+// The update applies what the reference wants, and says first what that costs: a column
+// the reference lacks goes with its values, told in the log and at the head of khac.sql.
+TEST_F(UpdateRunTest, HazardsAreToldBeforeTheyAreApplied) {
+  target->Exec("ALTER TABLE public.tieuchuan ADD COLUMN scratch text DEFAULT 'x'");
+  TUpdateRun run(settings, front);
+  ASSERT_TRUE(run.Execute()) << ::testing::PrintToString(front.Messages);
+
+  const auto hazard = std::find_if(front.OutputLines.begin(), front.OutputLines.end(), [](const std::string &line) {
+    return line.rfind("Hazard: data_loss public.tieuchuan.scratch: drops the column", 0) == 0;
+  });
+  ASSERT_NE(hazard, front.OutputLines.end()) << ::testing::PrintToString(front.OutputLines);
+  EXPECT_NE(hazard->find(" rows (exact)"), std::string::npos) << *hazard;
+  const std::string khac = testsupport::ReadFile((workDir / "khac.sql").string());
+  EXPECT_EQ(khac.rfind("/* Hazard: ", 0), 0u) << khac;
+  EXPECT_LT(khac.find("/* Hazard: data_loss public.tieuchuan.scratch: drops the column"), khac.find("ALTER TABLE"))
+      << khac;
+  EXPECT_EQ(Scalar("SELECT count(*) FROM information_schema.columns WHERE column_name = 'scratch'"), "0");
+}
+
 // What the applied change script leaves undone does not fail the run, but the log says so:
 // here an event trigger of the target makes a table of its own while the script runs.
 TEST_F(UpdateRunTest, WhatTheChangeScriptLeavesUndoneIsLoggedAsAWarning) {
