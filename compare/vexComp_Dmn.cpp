@@ -3,6 +3,7 @@
 #include "compare/vexComp_Tbl.h"
 #include "compare/vexComp_Viw.h"
 #include "compare/vexKorrin.h"
+#include "schema/vexTextHelpers.h"
 
 #include <unordered_set>
 #include <vector>
@@ -14,12 +15,6 @@ namespace vex {
 namespace {
 
 constexpr const char *kCRLF = "\r\n";
-
-std::string LowerAscii(std::string text) {
-  for (char &c : text)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // A string literal with inner single quotes doubled.
 std::string PlainLiteral(const std::string &text) {

@@ -1,6 +1,7 @@
 #include "compare/vexComp_Prc.h"
 
 #include "compare/vexKorrin.h"
+#include "schema/vexTextHelpers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,12 +18,6 @@ constexpr const char *kCRLF = "\r\n";
 // functions, set-returning ones) and references nothing.
 constexpr const char *kPGEmptyBody = "BEGIN NULL; END";
 constexpr const char *kPGEmptyLanguage = "plpgsql";
-
-std::string LowerAscii(std::string text) {
-  for (char &c : text)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string Trimmed(const std::string &text) {
   auto blank = [](unsigned char c) { return c <= ' '; };

@@ -5,6 +5,7 @@
 #include "compare/vexComp_Dmn.h"
 #include "compare/vexKorrin.h"
 #include "schema/vexComponent.h"
+#include "schema/vexTextHelpers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -111,18 +112,6 @@ const std::string kFieldTypeNames[DBFieldTypeCount] = {
     "OID",
     "BOOLEAN",
     ""};
-
-std::string LowerAscii(std::string text) {
-  for (char &c : text)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string UpperAscii(std::string text) {
-  for (char &c : text)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // Types whose length is written as (n) in the comparison text.
 bool IsLengthType(TDBFieldType t) {

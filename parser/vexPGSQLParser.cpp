@@ -20,13 +20,6 @@ namespace vex {
 
 namespace pgparsertext {
 
-std::string LowerAscii(std::string text) {
-  for (char &c : text)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 bool StartsWithWord(const std::string &text, const char *word) {
   // After blanks and comments, the text begins with WORD (any case) as a whole word.
   size_t i = 0;

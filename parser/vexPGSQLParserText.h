@@ -1,12 +1,13 @@
 #pragma once
 // Text helpers of the PostgreSQL parser, shared by the files of its sections.
 
+#include "schema/vexTextHelpers.h"
+
 #include <string>
 
 namespace vex::pgparsertext {
 
-// ASCII letters in lower case; other bytes as they are.
-std::string LowerAscii(std::string text);
+using vex::LowerAscii;
 // After blanks and comments, TEXT begins with WORD (upper case; any case in TEXT) as a
 // whole word.
 bool StartsWithWord(const std::string &text, const char *word);

@@ -18,13 +18,6 @@ namespace vex {
 
 namespace parsertext {
 
-std::string UpperAscii(std::string text) {
-  for (char &c : text)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 std::string Trim(const std::string &text) {
   const char *blanks = " \t\r\n";
   const size_t first = text.find_first_not_of(blanks);

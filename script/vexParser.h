@@ -17,6 +17,7 @@
 #include "schema/vexClasses.h"
 #include "schema/vexComponent.h"
 #include "schema/vexMsgMngr.h"
+#include "schema/vexTextHelpers.h"
 #include "schema/vexTypes.h"
 
 #include <bitset>
@@ -32,8 +33,7 @@ class TCustomExtract;
 
 // Text helpers the parsers share.
 namespace parsertext {
-// ASCII letters in upper case; other bytes (UTF-8 among them) as they are.
-std::string UpperAscii(std::string text);
+using vex::UpperAscii;
 // Without leading and trailing blanks (space, tab, CR, LF).
 std::string Trim(const std::string &text);
 // Every line break (CR LF, lone LF, lone CR) made CR LF.
