@@ -2,7 +2,10 @@
 # Checks that every folder of the library includes only its own headers and those of the
 # folders below it:
 #   schema < access < script < compare < parser < extract < app < app/cli, app/gui
-# Prints each include that goes up (file, line, header) and exits 1 when there is one.
+# A header of the project is named with its folder ("compare/vexKorrin.h"): an include that
+# names no folder could find a header of any layer, so it is rejected too.
+# Prints each include that goes up or names no folder (file, line, header) and exits 1 when
+# there is one.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -26,7 +29,11 @@ for layer in "${layers[@]}"; do
     [ -f "$file" ] || continue
     while IFS=: read -r line header; do
       target=$(layer_of "$header")
-      [ -n "$target" ] || continue
+      if [ -z "$target" ]; then
+        echo "$file:$line: includes $header, which names no folder of the project"
+        status=1
+        continue
+      fi
       if [ "${rank[$target]}" -gt "${rank[$layer]}" ]; then
         echo "$file:$line: includes $header, a layer above $layer"
         status=1
@@ -34,5 +41,5 @@ for layer in "${layers[@]}"; do
     done < <(grep -noE '^#include "[^"]+"' "$file" | sed -E 's/^([0-9]+):#include "([^"]+)"/\1:\2/')
   done
 done
-[ $status = 0 ] && echo "layers: every include goes down or stays in its folder"
+[ $status = 0 ] && echo "layers: every include names its folder and goes down or stays in it"
 exit $status
