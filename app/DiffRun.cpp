@@ -4,6 +4,7 @@
 #include "app/BothSides.h"
 #include "app/PlanReport.h"
 #include "app/SchemaStage.h"
+#include "app/ScratchMaster.h"
 
 #include <fstream>
 #include <mutex>
@@ -49,8 +50,11 @@ ESelfCheckFailed::ESelfCheckFailed(std::string leftover)
       fLeftover(std::move(leftover)) {}
 
 void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progressOut, bool showProgress) {
+  const auto scratch =
+      LoadScratchMaster(options.MasterSqlFiles, options.ScratchConnInfo.empty() ? options.TargetConnInfo : options.ScratchConnInfo,
+                        [&progressOut](const std::string &line) { progressOut << line << "\n" << std::flush; });
   vex::TPqConnection master, target;
-  OpenBoth(master, options.MasterConnInfo, target, options.TargetConnInfo);
+  OpenBoth(master, scratch ? scratch->ConnInfo() : options.MasterConnInfo, target, options.TargetConnInfo);
 
   TProgress progress;
   std::mutex progressLock; // both databases report from their own threads

@@ -5,11 +5,16 @@
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kelm {
 
 struct TDiffOptions {
   std::string MasterConnInfo; // libpq connection string or URI
+  // Instead of MasterConnInfo: SQL files loaded in order into a scratch database made on
+  // the server of ScratchConnInfo (empty: the target's) and dropped at the end.
+  std::vector<std::string> MasterSqlFiles;
+  std::string ScratchConnInfo;
   std::string TargetConnInfo;
   bool AllKinds = false;      // compare every kind, not only the update run's
   bool NoFilter = false;      // keep the support objects that the schema stage's filters leave out

@@ -11,8 +11,11 @@ std::string CliUsage() {
   return "usage:\n"
          "  kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]\n"
          "                  [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]\n"
-         "  kelm-cli diff --master CONNINFO --target CONNINFO [--all-kinds] [--no-filter] [--apply]\n"
-         "                [--no-verify] [--allow-data-loss] [--plan-json FILE] [--lock-timeout SECONDS]\n";
+         "  kelm-cli diff (--master CONNINFO | --master-sql FILE [--master-sql FILE ...] [--scratch CONNINFO])\n"
+         "                --target CONNINFO [--all-kinds] [--no-filter] [--apply] [--no-verify]\n"
+         "                [--allow-data-loss] [--plan-json FILE] [--lock-timeout SECONDS]\n"
+         "    --master-sql FILE   load FILE (repeatable, in order) with psql into a scratch database\n"
+         "                        made on the target's server, or on --scratch's; it is dropped at the end\n";
 }
 
 namespace {
@@ -66,6 +69,10 @@ TDiffArgs ParseDiff(const std::vector<std::string> &args) {
     const std::string &a = args[i];
     if (a == "--master")
       d.Master = OptionValue(args, i);
+    else if (a == "--master-sql")
+      d.MasterSql.push_back(OptionValue(args, i));
+    else if (a == "--scratch")
+      d.Scratch = OptionValue(args, i);
     else if (a == "--target")
       d.Target = OptionValue(args, i);
     else if (a == "--all-kinds")
@@ -85,8 +92,10 @@ TDiffArgs ParseDiff(const std::vector<std::string> &args) {
     else
       throw std::invalid_argument("unknown argument " + a);
   }
-  if (d.Master.empty() || d.Target.empty())
-    throw std::invalid_argument("diff needs --master and --target");
+  if (d.Master.empty() == d.MasterSql.empty() || d.Target.empty())
+    throw std::invalid_argument("diff needs --target and either --master or --master-sql");
+  if (!d.Scratch.empty() && d.MasterSql.empty())
+    throw std::invalid_argument("--scratch goes with --master-sql");
   return d;
 }
 

@@ -3,8 +3,9 @@
 //
 //   kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]
 //                   [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]
-//   kelm-cli diff --master CONNINFO --target CONNINFO [--all-kinds] [--no-filter] [--apply]
-//                 [--no-verify] [--allow-data-loss] [--plan-json FILE] [--lock-timeout SECONDS]
+//   kelm-cli diff (--master CONNINFO | --master-sql FILE... [--scratch CONNINFO]) --target CONNINFO
+//                 [--all-kinds] [--no-filter] [--apply] [--no-verify] [--allow-data-loss]
+//                 [--plan-json FILE] [--lock-timeout SECONDS]
 
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@ struct TUpdateArgs {
 
 struct TDiffArgs {
   std::string Master, Target;
+  std::vector<std::string> MasterSql; // instead of Master, loaded in order
+  std::string Scratch;                // server of the scratch database; empty: the target's
   bool AllKinds = false;
   bool NoFilter = false;
   bool Apply = false;

@@ -42,6 +42,8 @@ int RunUpdate(const TUpdateArgs &args) {
 int RunDiffCommand(const TDiffArgs &args) {
   TDiffOptions options;
   options.MasterConnInfo = args.Master;
+  options.MasterSqlFiles = args.MasterSql;
+  options.ScratchConnInfo = args.Scratch;
   options.TargetConnInfo = args.Target;
   options.AllKinds = args.AllKinds;
   options.NoFilter = args.NoFilter;
