@@ -68,7 +68,10 @@ void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progr
   const vex::TCmpObjSetType kinds = options.AllKinds ? vex::AllCmpObjTypes : UpdateRunKinds();
   // Warnings go where the progress goes, the standard error of the command line.
   const TWarnings warnings = [&progressOut](const std::string &line) { progressOut << line << "\n" << std::flush; };
-  vex::TChangePlan plan = CompareSchemas(master, target, kinds, !options.NoFilter, progress, {}, warnings);
+  const TStatementFilter filters = [&options](vex::TCustomSQLExec &script) {
+    ApplyObjectFilters(options.Filters, script);
+  };
+  vex::TChangePlan plan = CompareSchemas(master, target, kinds, !options.NoFilter, progress, {}, warnings, false, filters);
   CountRowsAtStake(target, plan);
   for (const std::string &line : plan.Script())
     out << line << "\n";
@@ -84,7 +87,8 @@ void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progr
     ApplyScript(target, plan, options.LockTimeout);
     return;
   }
-  const TSelfCheck check = ApplyScriptChecked(master, target, plan, options.LockTimeout, kinds, !options.NoFilter);
+  const TSelfCheck check =
+      ApplyScriptChecked(master, target, plan, options.LockTimeout, kinds, !options.NoFilter, filters);
   if (!check.Converged()) {
     std::string leftover;
     for (const std::string &line : check.Leftover.Script())

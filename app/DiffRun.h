@@ -2,6 +2,8 @@
 // Extracts two databases, compares them and prints the change script and its plan;
 // optionally applies it to the target in one transaction.
 
+#include "app/ObjectFilters.h"
+
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
@@ -26,6 +28,7 @@ struct TDiffOptions {
   // With Apply: run a plan that loses data too; without it such a plan is refused.
   bool AllowDataLoss = false;
   std::string PlanJsonPath; // where the plan goes as JSON; empty: nowhere
+  TObjectFilters Filters;   // what the user leaves out of the comparison
 };
 
 // The apply's self-check found differences left; the target was rolled back.

@@ -14,8 +14,13 @@ std::string CliUsage() {
          "  kelm-cli diff (--master CONNINFO | --master-sql FILE [--master-sql FILE ...] [--scratch CONNINFO])\n"
          "                --target CONNINFO [--all-kinds] [--no-filter] [--apply] [--no-verify]\n"
          "                [--allow-data-loss] [--plan-json FILE] [--lock-timeout SECONDS]\n"
+         "                [--schema NAME ...] [--exclude-schema NAME ...] [--exclude KIND:PATTERN ...]\n"
          "    --master-sql FILE   load FILE (repeatable, in order) with psql into a scratch database\n"
-         "                        made on the target's server, or on --scratch's; it is dropped at the end\n";
+         "                        made on the target's server, or on --scratch's; it is dropped at the end\n"
+         "    --schema NAME       compare only schema NAME (repeatable)\n"
+         "    --exclude-schema NAME  leave schema NAME out (repeatable)\n"
+         "    --exclude KIND:PATTERN leave out objects of KIND (as --plan-json names kinds) whose\n"
+         "                        schema.name matches the glob PATTERN, e.g. table:public.tmp_* (repeatable)\n";
 }
 
 namespace {
@@ -73,6 +78,12 @@ TDiffArgs ParseDiff(const std::vector<std::string> &args) {
       d.MasterSql.push_back(OptionValue(args, i));
     else if (a == "--scratch")
       d.Scratch = OptionValue(args, i);
+    else if (a == "--schema")
+      d.Filters.Schemas.push_back(OptionValue(args, i));
+    else if (a == "--exclude-schema")
+      d.Filters.ExcludedSchemas.push_back(OptionValue(args, i));
+    else if (a == "--exclude")
+      d.Filters.Excludes.push_back(ParseExcludePattern(OptionValue(args, i)));
     else if (a == "--target")
       d.Target = OptionValue(args, i);
     else if (a == "--all-kinds")

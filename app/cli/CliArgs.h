@@ -5,7 +5,10 @@
 //                   [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]
 //   kelm-cli diff (--master CONNINFO | --master-sql FILE... [--scratch CONNINFO]) --target CONNINFO
 //                 [--all-kinds] [--no-filter] [--apply] [--no-verify] [--allow-data-loss]
-//                 [--plan-json FILE] [--lock-timeout SECONDS]
+//                 [--plan-json FILE] [--lock-timeout SECONDS] [--schema NAME]...
+//                 [--exclude-schema NAME]... [--exclude KIND:PATTERN]...
+
+#include "app/ObjectFilters.h"
 
 #include <optional>
 #include <string>
@@ -22,6 +25,7 @@ struct TDiffArgs {
   std::string Master, Target;
   std::vector<std::string> MasterSql; // instead of Master, loaded in order
   std::string Scratch;                // server of the scratch database; empty: the target's
+  TObjectFilters Filters;
   bool AllKinds = false;
   bool NoFilter = false;
   bool Apply = false;

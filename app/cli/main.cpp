@@ -44,6 +44,7 @@ int RunDiffCommand(const TDiffArgs &args) {
   options.MasterConnInfo = args.Master;
   options.MasterSqlFiles = args.MasterSql;
   options.ScratchConnInfo = args.Scratch;
+  options.Filters = args.Filters;
   options.TargetConnInfo = args.Target;
   options.AllKinds = args.AllKinds;
   options.NoFilter = args.NoFilter;

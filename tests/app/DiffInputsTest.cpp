@@ -110,3 +110,74 @@ TEST(MasterSql, FileThatFailsStopsTheRun) {
             "kept");
   ExpectNoScratchLeft(r);
 }
+
+namespace {
+
+struct TFilterCase {
+  const char *name;
+  const char *master;
+  const char *target;
+  std::vector<std::string> filters;
+  int exitCode;
+  const char *probe;    // run on the target afterwards
+  const char *expected; // what the probe gives
+  const char *message;  // on standard error; empty: nothing asked
+};
+
+const TFilterCase kFilterCases[] = {
+    {"ExcludeSchemaKeepsTargetOnlySchema", "CREATE TABLE t (id integer, b text)",
+     "CREATE TABLE t (id integer); CREATE SCHEMA extra; CREATE TABLE extra.x (id integer); INSERT INTO extra.x VALUES (1)",
+     {"--exclude-schema", "extra"}, 0,
+     "SELECT (SELECT count(*) FROM extra.x) || ',' || (SELECT count(*) FROM pg_attribute WHERE attrelid = 't'::regclass AND attname = 'b')",
+     "1,1", ""},
+    {"ExcludeTableKeepsMatchingTableAndItsParts", "CREATE TABLE t (id integer); CREATE TABLE tmp_new (id integer)",
+     "CREATE TABLE t (id integer); CREATE TABLE tmp_a (id integer PRIMARY KEY, c text);"
+     "CREATE INDEX tmp_a_c ON tmp_a (c); INSERT INTO tmp_a VALUES (1, 'x')",
+     {"--exclude", "table:public.tmp_*"}, 0,
+     "SELECT (SELECT count(*) FROM tmp_a) || ',' || (SELECT count(*) FROM pg_indexes WHERE tablename = 'tmp_a')"
+     " || ',' || (SELECT count(*) FROM pg_class WHERE relname = 'tmp_new')",
+     "1,2,0", ""},
+    {"OnlyTheNamedSchemas", "CREATE TABLE t (id integer, b text); CREATE SCHEMA other; CREATE TABLE other.o (id integer)",
+     "CREATE TABLE t (id integer); CREATE SCHEMA extra; CREATE TABLE extra.x (id integer)", {"--schema", "public"}, 0,
+     "SELECT string_agg(nspname, ',' ORDER BY nspname) FROM pg_namespace WHERE nspname IN ('extra', 'other')"
+     " || ',' || (SELECT count(*) FROM pg_attribute WHERE attrelid = 't'::regclass AND attname = 'b')",
+     "extra,1", ""},
+    {"DependencyAcrossTheFilterIsReported", "CREATE TABLE tmp_src (id integer); CREATE VIEW v AS SELECT id FROM tmp_src",
+     "CREATE TABLE t (id integer)", {"--exclude", "table:public.tmp_*"}, 1,
+     "SELECT string_agg(relname, ',') FROM pg_class WHERE relnamespace = 'public'::regnamespace", "t",
+     "view public.v uses table public.tmp_src"},
+    {"UnknownKindIsBadUsage", "", "", {"--exclude", "tabel:public.x"}, 2, "SELECT 'ok'", "ok", "unknown kind \"tabel\""},
+};
+
+class Filters : public ::testing::TestWithParam<TFilterCase> {};
+
+} // namespace
+
+// Left-out objects are neither created, altered nor dropped, a second comparison with the
+// same filters is empty, and a kept object that needs a left-out one fails the run.
+TEST_P(Filters, LeaveOutWhatTheyName) {
+  KELM_REQUIRE_SERVER();
+  const TFilterCase &c = GetParam();
+  testsupport::ScratchDatabase master("fltm"), target("fltt");
+  if (*c.master != '\0')
+    master.Exec(c.master);
+  if (*c.target != '\0')
+    target.Exec(c.target);
+  std::vector<std::string> args = {"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo(),
+                                   "--all-kinds"};
+  args.insert(args.end(), c.filters.begin(), c.filters.end());
+  args.push_back("--apply");
+  const TResult r = RunCli(args);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_EQ(target.Scalar(c.probe), c.expected);
+  if (c.exitCode == 0) {
+    args.pop_back();
+    const TResult again = RunCli(args);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DiffInputs, Filters, ::testing::ValuesIn(kFilterCases),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -1,0 +1,163 @@
+#include "app/ObjectFilters.h"
+
+#include "schema/vexClasses.h"
+#include "script/vexChangePlan.h"
+
+#include <algorithm>
+#include <fnmatch.h>
+#include <map>
+#include <set>
+
+namespace kelm {
+
+using namespace vex;
+
+namespace {
+
+// Every kind word a statement's object can have.
+std::set<std::string> KindWords() {
+  std::set<std::string> words;
+  for (int kind = dboUnknown + 1; kind <= 255; ++kind) {
+    const std::string word = PlanKindName(static_cast<TDbObject>(kind));
+    if (word != PlanKindName(dboUnknown))
+      words.insert(word);
+  }
+  return words;
+}
+
+// A kind and a schema-qualified name that a pattern is matched against.
+struct TNamed {
+  std::string Kind;
+  std::string Name;
+};
+
+// NAME without a routine's argument list.
+std::string WithoutArguments(const std::string &name) {
+  const size_t paren = name.find('(');
+  return paren == std::string::npos ? name : name.substr(0, paren);
+}
+
+// OBJ and what it belongs to: the table of a column, key, index, rule, trigger or policy,
+// the object of a grant.
+std::vector<TNamed> NamesOf(const TDbObj &obj) {
+  std::vector<TNamed> names;
+  for (const TDbObj *item = &obj; item != nullptr; item = item->GetOwnObj())
+    names.push_back({PlanKindName(item->ObjType()), WithoutArguments(PlanObjectName(*item))});
+  if (const std::string table = obj.GetTblName(); !table.empty())
+    names.push_back({PlanKindName(dboTable), obj.Schema().empty() ? table : obj.Schema() + "." + table});
+  if (const TDbObject granted = obj.GetGntObjType(); granted != dboUnknown)
+    names.push_back({PlanKindName(granted), WithoutArguments(PlanObjectName(obj))});
+  return names;
+}
+
+// The schema OBJ lives in: a schema's own name, else the first schema along its owners.
+std::string SchemaOf(const TDbObj &obj) {
+  if (obj.ObjType() == dboSchema)
+    return obj.ObjName();
+  for (const TDbObj *item = &obj; item != nullptr; item = item->GetOwnObj())
+    if (!item->Schema().empty())
+      return item->Schema();
+  return {};
+}
+
+bool Contains(const std::vector<std::string> &list, const std::string &item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+std::string Described(const TDbObj &obj) {
+  return std::string(PlanKindName(obj.ObjType())) + " " + WithoutArguments(PlanObjectName(obj));
+}
+
+// The left-out objects whose statements were disabled, both twins of each, with what the
+// plan would have done to them.
+using TLeftOut = std::map<const TDbObj *, TDbOperation>;
+
+// The left-out object that OBJ, or the table it belongs to, is (null when none).
+const TDbObj *LeftOutAmong(const TLeftOut &leftOut, const TDbObj *obj) {
+  for (; obj != nullptr; obj = obj->GetOwnObj())
+    if (leftOut.count(obj) != 0)
+      return obj;
+  return nullptr;
+}
+
+// "view public.v uses table public.tmp (left out by the filters, which the plan would create)".
+std::string Crossing(const TDbObj &kept, const char *relation, const TDbObj &other, TDbOperation operation) {
+  return Described(kept) + " " + relation + " " + Described(other) + ", which the filters leave out (the plan would " +
+         PlanOperationName(operation) + " it)";
+}
+
+void CollectCrossings(const TDbObj &kept, const TLeftOut &leftOut, std::set<std::string> &crossings) {
+  const auto check = [&](const TDependList &links, const char *relation) {
+    for (const TDependObj &link : links)
+      if (const TDbObj *other = LeftOutAmong(leftOut, link.Obj))
+        crossings.insert(Crossing(kept, relation, *other, leftOut.at(other)));
+  };
+  check(kept.UseOf(), "uses");
+  check(kept.UseIn(), "is used by");
+}
+
+} // namespace
+
+TExcludePattern ParseExcludePattern(const std::string &text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+    throw std::invalid_argument("--exclude needs KIND:PATTERN, such as table:public.tmp_*, not \"" + text + "\"");
+  TExcludePattern pattern{text.substr(0, colon), text.substr(colon + 1)};
+  const std::set<std::string> words = KindWords();
+  if (words.count(pattern.Kind) == 0) {
+    std::string known;
+    for (const std::string &word : words)
+      known += (known.empty() ? "" : ", ") + word;
+    throw std::invalid_argument("--exclude: unknown kind \"" + pattern.Kind + "\" (known: " + known + ")");
+  }
+  return pattern;
+}
+
+bool TObjectFilters::LeavesOut(const TDbObj &obj) const {
+  const std::string schema = SchemaOf(obj);
+  if (!Schemas.empty() && !Contains(Schemas, schema))
+    return true;
+  if (Contains(ExcludedSchemas, schema))
+    return true;
+  const std::vector<TNamed> names = NamesOf(obj);
+  return std::any_of(Excludes.begin(), Excludes.end(), [&names](const TExcludePattern &pattern) {
+    return std::any_of(names.begin(), names.end(), [&pattern](const TNamed &named) {
+      return named.Kind == pattern.Kind && fnmatch(pattern.Glob.c_str(), named.Name.c_str(), 0) == 0;
+    });
+  });
+}
+
+EFilterCrossed::EFilterCrossed(const std::vector<std::string> &crossings)
+    : std::runtime_error([&crossings] {
+        std::string text = "the filters cut through dependencies; nothing was applied:";
+        for (const std::string &line : crossings)
+          text += "\n  " + line;
+        return text;
+      }()) {}
+
+void ApplyObjectFilters(const TObjectFilters &filters, TCustomSQLExec &script) {
+  if (filters.Empty())
+    return;
+  TLeftOut leftOut;
+  std::vector<const TDbObj *> kept;
+  for (int i = 0; i < script.StatementsCount(); ++i) {
+    TStatement *st = script.GetStatement(i);
+    if (st == nullptr || st->Disabled || st->Obj == nullptr)
+      continue;
+    if (!filters.LeavesOut(*st->Obj)) {
+      kept.push_back(st->Obj);
+      continue;
+    }
+    st->Disabled = true;
+    leftOut.emplace(st->Obj, st->Operation);
+    if (const TDbObj *twin = st->Obj->RefObj())
+      leftOut.emplace(twin, st->Operation);
+  }
+  std::set<std::string> crossings;
+  for (const TDbObj *obj : kept)
+    CollectCrossings(*obj, leftOut, crossings);
+  if (!crossings.empty())
+    throw EFilterCrossed(std::vector<std::string>(crossings.begin(), crossings.end()));
+}
+
+} // namespace kelm
