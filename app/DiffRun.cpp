@@ -49,7 +49,8 @@ ESelfCheckFailed::ESelfCheckFailed(std::string leftover)
     : std::runtime_error("the applied script left differences; the target was rolled back"),
       fLeftover(std::move(leftover)) {}
 
-void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progressOut, bool showProgress) {
+void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progressOut, bool showProgress,
+             TDiffResult *result) {
   const auto scratch =
       LoadScratchMaster(options.MasterSqlFiles, options.ScratchConnInfo.empty() ? options.TargetConnInfo : options.ScratchConnInfo,
                         [&progressOut](const std::string &line) { progressOut << line << "\n" << std::flush; });
@@ -73,6 +74,8 @@ void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progr
   };
   vex::TChangePlan plan = CompareSchemas(master, target, kinds, !options.NoFilter, progress, {}, warnings, false, filters);
   CountRowsAtStake(target, plan);
+  if (result != nullptr)
+    *result = {static_cast<int>(plan.Executables().size()), HazardLines(plan)};
   for (const std::string &line : plan.Script())
     out << line << "\n";
   out << std::flush;

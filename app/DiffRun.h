@@ -48,12 +48,20 @@ public:
   EDataLossRefused();
 };
 
+// What a diff found, filled in as soon as the plan is known (so also when the apply fails).
+struct TDiffResult {
+  int Statements = 0;                // the plan's statements that run
+  std::vector<std::string> Hazards;  // one line per hazard
+};
+
 // Writes the change script to OUT and the plan's summary (statements by kind, hazards with
 // their rows) to PROGRESS; with Apply it then runs the script on the target, so a failing
 // apply still leaves the script shown. PROGRESS also receives the progress (when
 // SHOWPROGRESS) and every warning of the extractions. Throws std::runtime_error (or
 // vex::DatabaseError) on failure, EDataLossRefused when the plan loses data without
 // AllowDataLoss, ESelfCheckFailed when the applied script left differences behind.
-void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progress, bool showProgress);
+// RESULT, when given, receives what the plan holds.
+void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progress, bool showProgress,
+             TDiffResult *result = nullptr);
 
 } // namespace kelm

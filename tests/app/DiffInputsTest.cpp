@@ -181,3 +181,57 @@ TEST_P(Filters, LeaveOutWhatTheyName) {
 
 INSTANTIATE_TEST_SUITE_P(DiffInputs, Filters, ::testing::ValuesIn(kFilterCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+size_t CountOf(const std::string &text, const std::string &piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++count;
+  return count;
+}
+
+} // namespace
+
+// Four targets in one run, two of them from a targets file: the one behind and the one
+// with drift are brought to the master, the equal one is left alone, the unreachable one
+// fails without stopping the others; one line, one JSON entry per target, exit 1.
+TEST(ManyTargets, EachTargetEndsOnItsOwn) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchDatabase master("mtm"), behind("mtb"), equal("mte"), drift("mtd");
+  const std::string design = "CREATE TABLE t (id integer PRIMARY KEY, b text); CREATE VIEW v AS SELECT id FROM t";
+  master.Exec(design);
+  equal.Exec(design);
+  behind.Exec("CREATE TABLE t (id integer PRIMARY KEY)");
+  drift.Exec("CREATE TABLE t (id integer PRIMARY KEY, b varchar(5)); CREATE VIEW v AS SELECT id FROM t;"
+             "CREATE INDEX drift_i ON t (b); INSERT INTO t VALUES (1, 'x')");
+  const TTempFile targets("kelm-targets", "# sites\n\nhost=127.0.0.1 port=1 dbname=nowhere connect_timeout=5\n" +
+                                              drift.ConnInfo() + "\n");
+  const TTempFile report("kelm-report.json", "");
+  const TTempFile outDir("kelm-scripts", "");
+  fs::remove(outDir.Path());
+
+  const TResult r = RunCli({"diff", "--master", master.ConnInfo(), "--target", behind.ConnInfo(), "--target",
+                            equal.ConnInfo(), "--targets-file", targets.Path(), "--all-kinds", "--apply", "--jobs",
+                            "2", "--report-json", report.Path(), "--out-dir", outDir.Path()});
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_EQ(CountOf(r.out, "\n"), 4u) << r.out;
+  EXPECT_NE(r.out.find("#1 " + behind.Name() + ": applied "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("#2 " + equal.Name() + ": unchanged\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("#3 nowhere on 127.0.0.1:1: failed: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("#4 " + drift.Name() + ": applied "), std::string::npos) << r.out;
+  const std::string json = testsupport::ReadFile(report.Path());
+  EXPECT_EQ(CountOf(json, "\"outcome\": "), 4u) << json;
+  EXPECT_EQ(CountOf(json, "\"outcome\": \"applied\""), 2u) << json;
+  EXPECT_EQ(CountOf(json, "\"outcome\": \"failed\""), 1u) << json;
+  EXPECT_TRUE(fs::exists(fs::path(outDir.Path()) / ("01-" + behind.Name() + ".sql")));
+  EXPECT_TRUE(fs::exists(fs::path(outDir.Path()) / ("04-" + drift.Name() + ".sql")));
+
+  for (const auto *target : {&behind, &equal, &drift}) {
+    const TResult again = RunCli({"diff", "--master", master.ConnInfo(), "--target", target->ConnInfo(), "--all-kinds"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, "") << target->Name();
+    EXPECT_EQ(Design(target->Name()), Design(master.Name())) << target->Name();
+  }
+  EXPECT_EQ(drift.Scalar("SELECT b FROM t"), "x");
+}
