@@ -68,32 +68,49 @@ std::string Described(const TDbObj &obj) {
   return std::string(PlanKindName(obj.ObjType())) + " " + WithoutArguments(PlanObjectName(obj));
 }
 
+bool MakesOrRemoves(TDbOperation operation) { return operation == odbCreate || operation == odbDrop; }
+
 // The left-out objects whose statements were disabled, both twins of each, with what the
-// plan would have done to them.
-using TLeftOut = std::map<const TDbObj *, TDbOperation>;
+// plan would have done to them (a create or drop before any other change).
+class TLeftOut {
+public:
+  void Add(const TDbObj *obj, TDbOperation operation) {
+    auto [it, added] = fOperations.emplace(obj, operation);
+    if (!added && MakesOrRemoves(operation))
+      it->second = operation;
+  }
+  // The left-out object that OBJ, or what it belongs to, is (null when none).
+  const TDbObj *Among(const TDbObj *obj) const {
+    for (; obj != nullptr; obj = obj->GetOwnObj())
+      if (fOperations.count(obj) != 0)
+        return obj;
+    return nullptr;
+  }
+  TDbOperation Operation(const TDbObj *obj) const { return fOperations.at(obj); }
 
-// The left-out object that OBJ, or the table it belongs to, is (null when none).
-const TDbObj *LeftOutAmong(const TLeftOut &leftOut, const TDbObj *obj) {
-  for (; obj != nullptr; obj = obj->GetOwnObj())
-    if (leftOut.count(obj) != 0)
-      return obj;
-  return nullptr;
-}
+private:
+  std::map<const TDbObj *, TDbOperation> fOperations;
+};
 
-// "view public.v uses table public.tmp (left out by the filters, which the plan would create)".
+// "view public.v uses table public.tmp, which the filters leave out (the plan would create it)".
 std::string Crossing(const TDbObj &kept, const char *relation, const TDbObj &other, TDbOperation operation) {
   return Described(kept) + " " + relation + " " + Described(other) + ", which the filters leave out (the plan would " +
          PlanOperationName(operation) + " it)";
 }
 
-void CollectCrossings(const TDbObj &kept, const TLeftOut &leftOut, std::set<std::string> &crossings) {
-  const auto check = [&](const TDependList &links, const char *relation) {
-    for (const TDependObj &link : links)
-      if (const TDbObj *other = LeftOutAmong(leftOut, link.Obj))
-        crossings.insert(Crossing(kept, relation, *other, leftOut.at(other)));
-  };
-  check(kept.UseOf(), "uses");
-  check(kept.UseIn(), "is used by");
+// A kept statement crosses the filter when its object uses a left-out object that the plan
+// would create or drop (the statement would fail, or build on what is not there), or when
+// it drops an object that a left-out one uses (the drop would fail or take it along).
+void CollectCrossings(const TDbObj &kept, TDbOperation keptOperation, const TLeftOut &leftOut,
+                      std::set<std::string> &crossings) {
+  for (const TDependObj &link : kept.UseOf())
+    if (const TDbObj *other = leftOut.Among(link.Obj); other != nullptr && MakesOrRemoves(leftOut.Operation(other)))
+      crossings.insert(Crossing(kept, "uses", *other, leftOut.Operation(other)));
+  if (keptOperation != odbDrop)
+    return;
+  for (const TDependObj &link : kept.UseIn())
+    if (const TDbObj *other = leftOut.Among(link.Obj))
+      crossings.insert(Crossing(kept, "is used by", *other, leftOut.Operation(other)));
 }
 
 } // namespace
@@ -139,23 +156,23 @@ void ApplyObjectFilters(const TObjectFilters &filters, TCustomSQLExec &script) {
   if (filters.Empty())
     return;
   TLeftOut leftOut;
-  std::vector<const TDbObj *> kept;
+  std::vector<std::pair<const TDbObj *, TDbOperation>> kept;
   for (int i = 0; i < script.StatementsCount(); ++i) {
     TStatement *st = script.GetStatement(i);
     if (st == nullptr || st->Disabled || st->Obj == nullptr)
       continue;
     if (!filters.LeavesOut(*st->Obj)) {
-      kept.push_back(st->Obj);
+      kept.emplace_back(st->Obj, st->Operation);
       continue;
     }
     st->Disabled = true;
-    leftOut.emplace(st->Obj, st->Operation);
+    leftOut.Add(st->Obj, st->Operation);
     if (const TDbObj *twin = st->Obj->RefObj())
-      leftOut.emplace(twin, st->Operation);
+      leftOut.Add(twin, st->Operation);
   }
   std::set<std::string> crossings;
-  for (const TDbObj *obj : kept)
-    CollectCrossings(*obj, leftOut, crossings);
+  for (const auto &[obj, operation] : kept)
+    CollectCrossings(*obj, operation, leftOut, crossings);
   if (!crossings.empty())
     throw EFilterCrossed(std::vector<std::string>(crossings.begin(), crossings.end()));
 }

@@ -5,9 +5,9 @@
 // Both databases are read whole and compared; the filters then disable every statement
 // whose object they leave out (a column, key, index or trigger goes with its table), so a
 // left-out object is neither created, altered nor dropped. Since both structures are whole,
-// a kept statement whose object uses a left-out object that the plan would have created,
-// changed or dropped (or that uses it) is seen, and reported instead of being run against
-// a database where it would fail or cascade.
+// a kept statement whose object uses a left-out object that the plan would have created or
+// dropped, or that drops what a left-out object uses, is seen and reported instead of being
+// run against a database where it would fail or cascade.
 
 #include <stdexcept>
 #include <string>
@@ -47,8 +47,7 @@ public:
 };
 
 // Disables the statements of SCRIPT whose object FILTERS leave out; then raises
-// EFilterCrossed naming every kept statement's object that uses, or is used by, an object
-// whose statement was disabled.
+// EFilterCrossed naming every kept statement that crosses the filters (above).
 void ApplyObjectFilters(const TObjectFilters &filters, vex::TCustomSQLExec &script);
 
 } // namespace kelm
