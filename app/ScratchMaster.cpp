@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kelm {
@@ -89,7 +91,7 @@ void WatchSignals() {
   static std::once_flag started;
   std::call_once(started, [] {
     TLiveDatabases &live = Live();
-    if (::pipe(live.Pipe) != 0)
+    if (::pipe2(live.Pipe, O_CLOEXEC) != 0)
       throw std::runtime_error("Cannot watch for interrupts: no pipe");
     std::thread([] {
       unsigned char byte = 0;

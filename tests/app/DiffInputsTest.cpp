@@ -9,6 +9,7 @@
 #include <pqxx/pqxx>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,6 +109,22 @@ TEST(MasterSql, FileThatFailsStopsTheRun) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(target.Scalar("SELECT string_agg(relname, ',') FROM pg_class WHERE relnamespace = 'public'::regnamespace"),
             "kept");
+  ExpectNoScratchLeft(r);
+}
+
+// A run ended by SIGTERM while psql loads the master drops the scratch database on its way
+// out. The file itself sends the signal, to the kelm-cli that the wrapper started.
+TEST(MasterSql, InterruptDropsTheScratchDatabase) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchDatabase target("msqlt");
+  const TTempFile pidFile("kelm-cli-pid", "");
+  const TTempFile file("kelm-signal.sql", "CREATE TABLE a (id integer);\n"
+                                          "\\! kill -TERM $(cat " + pidFile.Path() + ")\n"
+                                          "SELECT pg_sleep(60);\n");
+  const std::string wrapper = "sh -c 'echo $$ >" + pidFile.Path() + "; exec \"$0\" \"$@\"'";
+  const TResult r = RunCli({"diff", "--master-sql", file.Path(), "--target", target.ConnInfo()}, wrapper);
+  EXPECT_NE(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
   ExpectNoScratchLeft(r);
 }
 
