@@ -30,7 +30,8 @@ void OpenBoth(vex::TPqConnection &master, const std::string &masterConnInfo, vex
   RunBothSides([&] { Open(master, masterConnInfo); }, [&] { Open(target, targetConnInfo); }).Raise();
 }
 
-// Writes TEXT to the file at PATH, replacing what was there.
+} // namespace
+
 void WriteFile(const std::string &path, const std::string &text) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
@@ -38,8 +39,6 @@ void WriteFile(const std::string &path, const std::string &text) {
   if (!file)
     throw std::runtime_error("Cannot write file " + path);
 }
-
-} // namespace
 
 EDataLossRefused::EDataLossRefused()
     : std::runtime_error("the plan loses data (see the hazards above); nothing was applied. "

@@ -48,6 +48,10 @@ public:
   EDataLossRefused();
 };
 
+// Writes TEXT to the file at PATH, replacing what was there; throws std::runtime_error when
+// it cannot.
+void WriteFile(const std::string &path, const std::string &text);
+
 // What a diff found, filled in as soon as the plan is known (so also when the apply fails).
 struct TDiffResult {
   int Statements = 0;                // the plan's statements that run

@@ -69,14 +69,6 @@ std::string Joined(const std::vector<std::string> &lines, const std::string &sep
   return text;
 }
 
-void WriteText(const std::string &path, const std::string &text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file)
-    throw std::runtime_error("Cannot write file " + path);
-}
-
 TTargetResult RunOneTarget(const TDiffOptions &base, const TManyTargetsOptions &many, int index) {
   const std::string &connInfo = many.Targets[index];
   TTargetResult result;
@@ -107,7 +99,7 @@ TTargetResult RunOneTarget(const TDiffOptions &base, const TManyTargetsOptions &
   if (!many.OutDir.empty() && !script.str().empty()) {
     result.ScriptPath = (std::filesystem::path(many.OutDir) / ScriptFileName(index + 1, connInfo)).string();
     try {
-      WriteText(result.ScriptPath, script.str());
+      WriteFile(result.ScriptPath, script.str());
     } catch (const std::exception &e) {
       // The target's own outcome stands; a script that could not be kept fails the report.
       if (result.Outcome != TTargetOutcome::Failed) {
@@ -221,7 +213,7 @@ std::vector<TTargetResult> RunManyTargets(const TDiffOptions &options, const TMa
     out << OutcomeLine(r) << "\n";
   out << std::flush;
   if (!many.ReportJsonPath.empty())
-    WriteText(many.ReportJsonPath, ReportJson(results));
+    WriteFile(many.ReportJsonPath, ReportJson(results));
   return results;
 }
 

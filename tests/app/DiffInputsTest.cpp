@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pqxx/pqxx>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -58,13 +56,7 @@ void ExpectNoScratchLeft(const TResult &r) {
 std::vector<std::string> Design(const std::string &database) {
   static const std::string query =
       testsupport::ReadFile((fs::path(KELM_SOURCE_DIR) / "tests" / "data" / "describe.sql").string());
-  pqxx::connection c(testsupport::ConnInfoFor(database));
-  pqxx::nontransaction tx(c);
-  std::vector<std::string> lines;
-  for (const auto &row : tx.exec(query))
-    lines.push_back(row[0].c_str());
-  std::sort(lines.begin(), lines.end());
-  return lines;
+  return testsupport::SortedRowsOn(database, query);
 }
 
 const fs::path kChinook = fs::path(KELM_SOURCE_DIR) / ".." / "shared" / "corpus" / "chinook" / "current.sql";
