@@ -50,9 +50,10 @@ ESelfCheckFailed::ESelfCheckFailed(std::string leftover)
 
 void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progressOut, bool showProgress,
              TDiffResult *result) {
-  const auto scratch =
-      LoadScratchMaster(options.MasterSqlFiles, options.ScratchConnInfo.empty() ? options.TargetConnInfo : options.ScratchConnInfo,
-                        [&progressOut](const std::string &line) { progressOut << line << "\n" << std::flush; });
+  const std::string &scratchServer = options.ScratchConnInfo.empty() ? options.TargetConnInfo : options.ScratchConnInfo;
+  const auto scratch = LoadScratchMaster(options.MasterSqlFiles, scratchServer, [&progressOut](const std::string &line) {
+    progressOut << line << "\n" << std::flush;
+  });
   vex::TPqConnection master, target;
   OpenBoth(master, scratch ? scratch->ConnInfo() : options.MasterConnInfo, target, options.TargetConnInfo);
 

@@ -25,6 +25,9 @@ std::set<std::string> KindWords() {
   return words;
 }
 
+// OBJ's kind; a schema object carries none of its own.
+TDbObject KindOf(const TDbObj &obj) { return obj.Is(TDbObjClass::Sch) ? dboSchema : obj.ObjType(); }
+
 // A kind and a schema-qualified name that a pattern is matched against.
 struct TNamed {
   std::string Kind;
@@ -42,7 +45,7 @@ std::string WithoutArguments(const std::string &name) {
 std::vector<TNamed> NamesOf(const TDbObj &obj) {
   std::vector<TNamed> names;
   for (const TDbObj *item = &obj; item != nullptr; item = item->GetOwnObj())
-    names.push_back({PlanKindName(item->ObjType()), WithoutArguments(PlanObjectName(*item))});
+    names.push_back({PlanKindName(KindOf(*item)), WithoutArguments(PlanObjectName(*item))});
   if (const std::string table = obj.GetTblName(); !table.empty())
     names.push_back({PlanKindName(dboTable), obj.Schema().empty() ? table : obj.Schema() + "." + table});
   if (const TDbObject granted = obj.GetGntObjType(); granted != dboUnknown)
@@ -52,7 +55,7 @@ std::vector<TNamed> NamesOf(const TDbObj &obj) {
 
 // The schema OBJ lives in: a schema's own name, else the first schema along its owners.
 std::string SchemaOf(const TDbObj &obj) {
-  if (obj.ObjType() == dboSchema)
+  if (KindOf(obj) == dboSchema)
     return obj.ObjName();
   for (const TDbObj *item = &obj; item != nullptr; item = item->GetOwnObj())
     if (!item->Schema().empty())
@@ -65,7 +68,7 @@ bool Contains(const std::vector<std::string> &list, const std::string &item) {
 }
 
 std::string Described(const TDbObj &obj) {
-  return std::string(PlanKindName(obj.ObjType())) + " " + WithoutArguments(PlanObjectName(obj));
+  return std::string(PlanKindName(KindOf(obj))) + " " + WithoutArguments(PlanObjectName(obj));
 }
 
 bool MakesOrRemoves(TDbOperation operation) { return operation == odbCreate || operation == odbDrop; }
@@ -111,6 +114,37 @@ void CollectCrossings(const TDbObj &kept, TDbOperation keptOperation, const TLef
   for (const TDependObj &link : kept.UseIn())
     if (const TDbObj *other = leftOut.Among(link.Obj))
       crossings.insert(Crossing(kept, "is used by", *other, leftOut.Operation(other)));
+}
+
+// The comparer's switch of the search path: a statement of the run, named by no object.
+bool SwitchesSearchPath(const TStatement &st) {
+  return st.Typ != stComment && st.Obj == nullptr && !st.Text.empty() && st.Text.front().rfind("SET SEARCH_PATH=", 0) == 0;
+}
+
+bool IsComment(const TStatement &st) { return st.Typ == stComment; }
+
+// True when a statement after FROM, before the next one for which IS_BOUNDARY holds, runs.
+bool RunsBefore(TCustomSQLExec &script, int from, bool (*isBoundary)(const TStatement &)) {
+  for (int i = from + 1; i < script.StatementsCount(); ++i) {
+    const TStatement *st = script.GetStatement(i);
+    if (st == nullptr || isBoundary(*st))
+      return false;
+    if (!st->Disabled && !IsComment(*st) && !SwitchesSearchPath(*st))
+      return true;
+  }
+  return false;
+}
+
+// What only framed left-out statements goes with them: a search-path switch that no
+// running statement follows before the next switch, and a group's heading comment whose
+// group runs nothing. An unchanged database then gives an empty script.
+void DisableEmptyFrames(TCustomSQLExec &script) {
+  for (bool (*frame)(const TStatement &) : {SwitchesSearchPath, IsComment})
+    for (int i = 0; i < script.StatementsCount(); ++i) {
+      TStatement *st = script.GetStatement(i);
+      if (st != nullptr && !st->Disabled && frame(*st) && !RunsBefore(script, i, frame))
+        st->Disabled = true;
+    }
 }
 
 } // namespace
@@ -170,6 +204,7 @@ void ApplyObjectFilters(const TObjectFilters &filters, TCustomSQLExec &script) {
     if (const TDbObj *twin = st->Obj->RefObj())
       leftOut.Add(twin, st->Operation);
   }
+  DisableEmptyFrames(script);
   std::set<std::string> crossings;
   for (const auto &[obj, operation] : kept)
     CollectCrossings(*obj, operation, leftOut, crossings);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +188,8 @@ void TScratchMaster::Load(const std::vector<std::string> &files, const std::stri
         ShellQuote(psqlPath) + " -X -q -v ON_ERROR_STOP=1 -f " + ShellQuote(file) + " " + ShellQuote(conn);
     std::string output;
     const int exitCode = ExecCaptured(command, output, {}, true, &Live().StopChild, {}, environment);
+    while (!output.empty() && std::isspace(static_cast<unsigned char>(output.back())))
+      output.pop_back();
     if (exitCode != 0)
       throw std::runtime_error("Loading " + file + " into the scratch database failed (psql exit code " +
                                std::to_string(exitCode) + "):\n" + output);

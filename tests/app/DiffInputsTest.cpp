@@ -90,9 +90,9 @@ TEST(MasterSql, FileThatFailsStopsTheRun) {
   KELM_REQUIRE_SERVER();
   testsupport::ScratchDatabase target("msqlt");
   target.Exec("CREATE TABLE kept (id integer)");
-  const TTempFile first("kelm-first.sql", "CREATE TABLE a (id integer);\n");
+  const TTempFile first("kelm-first.sql", "CREATE TABLE a (id integer PRIMARY KEY);\n");
   const TTempFile broken("kelm-broken.sql", "CREATE TABLE b (id integer REFERENCES a);\n"
-                                            "CREATE TABLE c (id integer;\n"
+                                            "CREATE TABLE c (id no_such_type);\n"
                                             "CREATE TABLE d (id integer);\n");
   const TResult r = RunCli({"diff", "--master-sql", first.Path(), "--master-sql", broken.Path(), "--target",
                             target.ConnInfo(), "--apply", "--allow-data-loss"});
@@ -148,7 +148,7 @@ const TFilterCase kFilterCases[] = {
      "1,2,0", ""},
     {"OnlyTheNamedSchemas", "CREATE TABLE t (id integer, b text); CREATE SCHEMA other; CREATE TABLE other.o (id integer)",
      "CREATE TABLE t (id integer); CREATE SCHEMA extra; CREATE TABLE extra.x (id integer)", {"--schema", "public"}, 0,
-     "SELECT string_agg(nspname, ',' ORDER BY nspname) FROM pg_namespace WHERE nspname IN ('extra', 'other')"
+     "SELECT (SELECT string_agg(nspname, ',' ORDER BY nspname) FROM pg_namespace WHERE nspname IN ('extra', 'other'))"
      " || ',' || (SELECT count(*) FROM pg_attribute WHERE attrelid = 't'::regclass AND attname = 'b')",
      "extra,1", ""},
     {"DependencyAcrossTheFilterIsReported", "CREATE TABLE tmp_src (id integer); CREATE VIEW v AS SELECT id FROM tmp_src",
