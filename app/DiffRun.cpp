@@ -51,7 +51,7 @@ ESelfCheckFailed::ESelfCheckFailed(std::string leftover)
 void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progressOut, bool showProgress,
              TDiffResult *result) {
   const std::string &scratchServer = options.ScratchConnInfo.empty() ? options.TargetConnInfo : options.ScratchConnInfo;
-  const auto scratch = LoadScratchMaster(options.MasterSqlFiles, scratchServer, [&progressOut](const std::string &line) {
+  const auto scratch = LoadScratchMaster(options.MasterSqlFiles, {scratchServer}, [&progressOut](const std::string &line) {
     progressOut << line << "\n" << std::flush;
   });
   vex::TPqConnection master, target;

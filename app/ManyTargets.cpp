@@ -199,8 +199,10 @@ std::vector<TTargetResult> RunManyTargets(const TDiffOptions &options, const TMa
     throw std::runtime_error("no target given");
   if (!many.OutDir.empty())
     std::filesystem::create_directories(many.OutDir);
+  // Without a server of its own, the scratch database goes to the first target that answers:
+  // one unreachable target must not fail the others.
   const auto scratch = LoadScratchMaster(
-      options.MasterSqlFiles, options.ScratchConnInfo.empty() ? many.Targets.front() : options.ScratchConnInfo,
+      options.MasterSqlFiles, options.ScratchConnInfo.empty() ? many.Targets : std::vector{options.ScratchConnInfo},
       [&err](const std::string &line) { err << line << "\n" << std::flush; });
   TDiffOptions shared = options;
   if (scratch) {

@@ -33,8 +33,8 @@ struct TTargetResult {
 std::vector<std::string> ReadTargetsFile(const std::string &path);
 
 // Runs the diff of OPTIONS (its TargetConnInfo aside) against every target of MANY. The
-// master is made once (with MasterSqlFiles, one scratch database on the first target's
-// server, or ScratchConnInfo's); each target reads it. Writes one line per target to OUT,
+// master is made once (with MasterSqlFiles, one scratch database on ScratchConnInfo's
+// server, else on the first target's that answers); each target reads it. Writes one line per target to OUT,
 // in the targets' order, and the report when asked. A failure to make the master raises.
 std::vector<TTargetResult> RunManyTargets(const TDiffOptions &options, const TManyTargetsOptions &many,
                                           std::ostream &out, std::ostream &err);

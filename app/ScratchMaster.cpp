@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -197,10 +198,23 @@ void TScratchMaster::Load(const std::vector<std::string> &files, const std::stri
 }
 
 std::unique_ptr<TScratchMaster> LoadScratchMaster(const std::vector<std::string> &files,
-                                                  const std::string &serverConnInfo, TScratchMaster::TWarn warn) {
+                                                  const std::vector<std::string> &servers, const TScratchMaster::TWarn &warn) {
   if (files.empty())
     return nullptr;
-  auto scratch = std::make_unique<TScratchMaster>(serverConnInfo, warn);
+  std::unique_ptr<TScratchMaster> scratch;
+  std::exception_ptr firstFailure;
+  for (const std::string &server : servers) {
+    try {
+      scratch = std::make_unique<TScratchMaster>(server, warn);
+      break;
+    } catch (const std::exception &) {
+      if (!firstFailure)
+        firstFailure = std::current_exception();
+    }
+  }
+  if (!scratch)
+    std::rethrow_exception(firstFailure ? firstFailure
+                                        : std::make_exception_ptr(std::runtime_error("no server for the scratch database")));
   warn("Loading the master into the scratch database " + scratch->Name());
   scratch->Load(files, TKelmSettings::Defaults().FindPsql());
   return scratch;

@@ -42,9 +42,10 @@ private:
   TWarn fWarn;
 };
 
-// With FILES, a scratch database on the server of SERVER_CONN_INFO loaded from them (psql
-// found as the update run finds it); without, none. WARN hears the database's name first.
+// With FILES, a scratch database loaded from them (psql found as the update run finds it),
+// made on the first of SERVERS (connection strings) that takes it; without, none. WARN
+// hears the database's name first. When no server takes it, the first one's failure is raised.
 std::unique_ptr<TScratchMaster> LoadScratchMaster(const std::vector<std::string> &files,
-                                                  const std::string &serverConnInfo, TScratchMaster::TWarn warn);
+                                                  const std::vector<std::string> &servers, const TScratchMaster::TWarn &warn);
 
 } // namespace kelm

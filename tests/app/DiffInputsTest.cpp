@@ -244,3 +244,19 @@ TEST(ManyTargets, EachTargetEndsOnItsOwn) {
   }
   EXPECT_EQ(drift.Scalar("SELECT b FROM t"), "x");
 }
+
+// SQL files as the master of several targets: one scratch database, made on the first
+// target that answers, read by each target and dropped at the end.
+TEST(ManyTargets, MasterSqlOnTheFirstServerThatAnswers) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchDatabase first("mts"), second("mts");
+  const TTempFile file("kelm-master.sql", "CREATE TABLE t (id integer PRIMARY KEY, b text);\n");
+  const TResult r = RunCli({"diff", "--master-sql", file.Path(), "--target", "host=127.0.0.1 port=1 dbname=nowhere",
+                            "--target", first.ConnInfo(), "--target", second.ConnInfo(), "--apply"});
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("#1 nowhere on 127.0.0.1:1: failed: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("#2 " + first.Name() + ": applied "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("#3 " + second.Name() + ": applied "), std::string::npos) << r.out;
+  EXPECT_EQ(second.Scalar("SELECT count(*) FROM pg_attribute WHERE attrelid = 't'::regclass AND attnum > 0"), "2");
+  ExpectNoScratchLeft(r);
+}
