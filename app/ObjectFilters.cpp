@@ -28,6 +28,16 @@ std::set<std::string> KindWords() {
 // OBJ's kind; a schema object carries none of its own.
 TDbObject KindOf(const TDbObj &obj) { return obj.Is(TDbObjClass::Sch) ? dboSchema : obj.ObjType(); }
 
+// What OBJ belongs to: the table of a column or trigger, the object a grant is on (the
+// object its dependency names).
+const TDbObj *OwnerOf(const TDbObj &obj) {
+  if (const TDbObj *owner = obj.GetOwnObj())
+    return owner;
+  if (obj.ObjType() == dboGrant && !obj.UseOf().empty())
+    return obj.UseOf()[0].Obj;
+  return nullptr;
+}
+
 // A kind and a schema-qualified name that a pattern is matched against.
 struct TNamed {
   std::string Kind;
@@ -44,7 +54,7 @@ std::string WithoutArguments(const std::string &name) {
 // the object of a grant.
 std::vector<TNamed> NamesOf(const TDbObj &obj) {
   std::vector<TNamed> names;
-  for (const TDbObj *item = &obj; item != nullptr; item = item->GetOwnObj())
+  for (const TDbObj *item = &obj; item != nullptr; item = OwnerOf(*item))
     names.push_back({PlanKindName(KindOf(*item)), WithoutArguments(PlanObjectName(*item))});
   if (const std::string table = obj.GetTblName(); !table.empty())
     names.push_back({PlanKindName(dboTable), obj.Schema().empty() ? table : obj.Schema() + "." + table});
@@ -55,11 +65,12 @@ std::vector<TNamed> NamesOf(const TDbObj &obj) {
 
 // The schema OBJ lives in: a schema's own name, else the first schema along its owners.
 std::string SchemaOf(const TDbObj &obj) {
-  if (KindOf(obj) == dboSchema)
-    return obj.ObjName();
-  for (const TDbObj *item = &obj; item != nullptr; item = item->GetOwnObj())
+  for (const TDbObj *item = &obj; item != nullptr; item = OwnerOf(*item)) {
+    if (KindOf(*item) == dboSchema)
+      return item->ObjName();
     if (!item->Schema().empty())
       return item->Schema();
+  }
   return {};
 }
 
@@ -67,8 +78,12 @@ bool Contains(const std::vector<std::string> &list, const std::string &item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// "view public.v"; a key or index by its name and table, a grant by its text.
 std::string Described(const TDbObj &obj) {
-  return std::string(PlanKindName(KindOf(obj))) + " " + WithoutArguments(PlanObjectName(obj));
+  const std::string kind = PlanKindName(KindOf(obj));
+  if (const std::string table = obj.GetTblName(); !table.empty())
+    return kind + " " + obj.Caption() + " on " + (obj.Schema().empty() ? table : obj.Schema() + "." + table);
+  return kind + " " + WithoutArguments(PlanObjectName(obj));
 }
 
 bool MakesOrRemoves(TDbOperation operation) { return operation == odbCreate || operation == odbDrop; }
@@ -84,7 +99,7 @@ public:
   }
   // The left-out object that OBJ, or what it belongs to, is (null when none).
   const TDbObj *Among(const TDbObj *obj) const {
-    for (; obj != nullptr; obj = obj->GetOwnObj())
+    for (; obj != nullptr; obj = OwnerOf(*obj))
       if (fOperations.count(obj) != 0)
         return obj;
     return nullptr;

@@ -146,6 +146,11 @@ const TFilterCase kFilterCases[] = {
      "SELECT (SELECT count(*) FROM tmp_a) || ',' || (SELECT count(*) FROM pg_indexes WHERE tablename = 'tmp_a')"
      " || ',' || (SELECT count(*) FROM pg_class WHERE relname = 'tmp_new')",
      "1,2,0", ""},
+    {"ExcludedSchemaKeepsItsGrants", "CREATE SCHEMA s; GRANT USAGE ON SCHEMA s TO PUBLIC; CREATE TABLE t (id integer)",
+     "CREATE SCHEMA s", {"--exclude-schema", "s"}, 0,
+     "SELECT (SELECT count(*) FROM pg_namespace WHERE nspname = 's' AND nspacl IS NULL) || ',' ||"
+     " (SELECT count(*) FROM pg_class WHERE relname = 't')",
+     "1,1", ""},
     {"OnlyTheNamedSchemas", "CREATE TABLE t (id integer, b text); CREATE SCHEMA other; CREATE TABLE other.o (id integer)",
      "CREATE TABLE t (id integer); CREATE SCHEMA extra; CREATE TABLE extra.x (id integer)", {"--schema", "public"}, 0,
      "SELECT (SELECT string_agg(nspname, ',' ORDER BY nspname) FROM pg_namespace WHERE nspname IN ('extra', 'other'))"
