@@ -60,26 +60,6 @@ std::string WithoutQuotedFragments(const std::string &message) {
   return TrimRight(message.substr(0, quote)) + " \"...\"";
 }
 
-// The keyword/value pairs of a connection string or URI, as libpq reads them.
-TConnOptions ParseConnectionString(const std::string &connectionString) {
-  char *error = nullptr;
-  PQconninfoOption *parsed = PQconninfoParse(connectionString.c_str(), &error);
-  if (parsed == nullptr) {
-    std::string message = "invalid connection string";
-    if (error != nullptr) {
-      message += ": " + WithoutQuotedFragments(error);
-      PQfreemem(error);
-    }
-    throw DatabaseError(message);
-  }
-  TConnOptions options;
-  for (PQconninfoOption *option = parsed; option->keyword != nullptr; ++option)
-    if (option->val != nullptr)
-      options.emplace_back(option->keyword, option->val);
-  PQconninfoFree(parsed);
-  return options;
-}
-
 // Hashing and comparing column names without regard to ASCII case, so a lookup needs no
 // lower-cased copy of the name.
 struct CaseInsensitiveHash {
@@ -156,6 +136,26 @@ auto Reported(const std::string &shown, Work &&work, OnBroken &&onBroken) {
 }
 
 } // namespace
+
+TConnOptions ParseConnectionString(const std::string &connectionString) {
+  char *error = nullptr;
+  PQconninfoOption *parsed = PQconninfoParse(connectionString.c_str(), &error);
+  if (parsed == nullptr) {
+    std::string message = "invalid connection string";
+    if (error != nullptr) {
+      message += ": " + WithoutQuotedFragments(error);
+      PQfreemem(error);
+    }
+    throw DatabaseError(message);
+  }
+  TConnOptions options;
+  for (PQconninfoOption *option = parsed; option->keyword != nullptr; ++option)
+    if (option->val != nullptr)
+      options.emplace_back(option->keyword, option->val);
+  PQconninfoFree(parsed);
+  return options;
+}
+
 
 // ---------------------------------------------------------------------------------------
 // TPqConnection

@@ -13,9 +13,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vex {
+
+// The keyword/value pairs of a connection string or URI, as libpq reads them; throws
+// DatabaseError (without the string's text, which may hold a password) when it is invalid.
+std::vector<std::pair<std::string, std::string>> ParseConnectionString(const std::string &connectionString);
 
 // Where and how to connect. Changes take effect at the next open.
 struct TPqConnectSettings {

@@ -4,6 +4,7 @@
 #include "app/BothSides.h"
 #include "app/PlanReport.h"
 #include "app/SchemaStage.h"
+#include "app/ScratchMaster.h"
 
 #include <fstream>
 #include <mutex>
@@ -29,7 +30,8 @@ void OpenBoth(vex::TPqConnection &master, const std::string &masterConnInfo, vex
   RunBothSides([&] { Open(master, masterConnInfo); }, [&] { Open(target, targetConnInfo); }).Raise();
 }
 
-// Writes TEXT to the file at PATH, replacing what was there.
+} // namespace
+
 void WriteFile(const std::string &path, const std::string &text) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
@@ -37,8 +39,6 @@ void WriteFile(const std::string &path, const std::string &text) {
   if (!file)
     throw std::runtime_error("Cannot write file " + path);
 }
-
-} // namespace
 
 EDataLossRefused::EDataLossRefused()
     : std::runtime_error("the plan loses data (see the hazards above); nothing was applied. "
@@ -48,9 +48,14 @@ ESelfCheckFailed::ESelfCheckFailed(std::string leftover)
     : std::runtime_error("the applied script left differences; the target was rolled back"),
       fLeftover(std::move(leftover)) {}
 
-void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progressOut, bool showProgress) {
+void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progressOut, bool showProgress,
+             TDiffResult *result) {
+  const std::string &scratchServer = options.ScratchConnInfo.empty() ? options.TargetConnInfo : options.ScratchConnInfo;
+  const auto scratch = LoadScratchMaster(options.MasterSqlFiles, {scratchServer}, [&progressOut](const std::string &line) {
+    progressOut << line << "\n" << std::flush;
+  });
   vex::TPqConnection master, target;
-  OpenBoth(master, options.MasterConnInfo, target, options.TargetConnInfo);
+  OpenBoth(master, scratch ? scratch->ConnInfo() : options.MasterConnInfo, target, options.TargetConnInfo);
 
   TProgress progress;
   std::mutex progressLock; // both databases report from their own threads
@@ -64,8 +69,13 @@ void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progr
   const vex::TCmpObjSetType kinds = options.AllKinds ? vex::AllCmpObjTypes : UpdateRunKinds();
   // Warnings go where the progress goes, the standard error of the command line.
   const TWarnings warnings = [&progressOut](const std::string &line) { progressOut << line << "\n" << std::flush; };
-  vex::TChangePlan plan = CompareSchemas(master, target, kinds, !options.NoFilter, progress, {}, warnings);
+  const TStatementFilter filters = [&options](vex::TCustomSQLExec &script) {
+    ApplyObjectFilters(options.Filters, script);
+  };
+  vex::TChangePlan plan = CompareSchemas(master, target, kinds, !options.NoFilter, progress, {}, warnings, false, filters);
   CountRowsAtStake(target, plan);
+  if (result != nullptr)
+    *result = {static_cast<int>(plan.Executables().size()), HazardLines(plan)};
   for (const std::string &line : plan.Script())
     out << line << "\n";
   out << std::flush;
@@ -80,7 +90,8 @@ void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progr
     ApplyScript(target, plan, options.LockTimeout);
     return;
   }
-  const TSelfCheck check = ApplyScriptChecked(master, target, plan, options.LockTimeout, kinds, !options.NoFilter);
+  const TSelfCheck check =
+      ApplyScriptChecked(master, target, plan, options.LockTimeout, kinds, !options.NoFilter, filters);
   if (!check.Converged()) {
     std::string leftover;
     for (const std::string &line : check.Leftover.Script())

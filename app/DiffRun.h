@@ -2,14 +2,21 @@
 // Extracts two databases, compares them and prints the change script and its plan;
 // optionally applies it to the target in one transaction.
 
+#include "app/ObjectFilters.h"
+
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kelm {
 
 struct TDiffOptions {
   std::string MasterConnInfo; // libpq connection string or URI
+  // Instead of MasterConnInfo: SQL files loaded in order into a scratch database made on
+  // the server of ScratchConnInfo (empty: the target's) and dropped at the end.
+  std::vector<std::string> MasterSqlFiles;
+  std::string ScratchConnInfo;
   std::string TargetConnInfo;
   bool AllKinds = false;      // compare every kind, not only the update run's
   bool NoFilter = false;      // keep the support objects that the schema stage's filters leave out
@@ -21,6 +28,7 @@ struct TDiffOptions {
   // With Apply: run a plan that loses data too; without it such a plan is refused.
   bool AllowDataLoss = false;
   std::string PlanJsonPath; // where the plan goes as JSON; empty: nowhere
+  TObjectFilters Filters;   // what the user leaves out of the comparison
 };
 
 // The apply's self-check found differences left; the target was rolled back.
@@ -40,12 +48,24 @@ public:
   EDataLossRefused();
 };
 
+// Writes TEXT to the file at PATH, replacing what was there; throws std::runtime_error when
+// it cannot.
+void WriteFile(const std::string &path, const std::string &text);
+
+// What a diff found, filled in as soon as the plan is known (so also when the apply fails).
+struct TDiffResult {
+  int Statements = 0;                // the plan's statements that run
+  std::vector<std::string> Hazards;  // one line per hazard
+};
+
 // Writes the change script to OUT and the plan's summary (statements by kind, hazards with
 // their rows) to PROGRESS; with Apply it then runs the script on the target, so a failing
 // apply still leaves the script shown. PROGRESS also receives the progress (when
 // SHOWPROGRESS) and every warning of the extractions. Throws std::runtime_error (or
 // vex::DatabaseError) on failure, EDataLossRefused when the plan loses data without
 // AllowDataLoss, ESelfCheckFailed when the applied script left differences behind.
-void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progress, bool showProgress);
+// RESULT, when given, receives what the plan holds.
+void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progress, bool showProgress,
+             TDiffResult *result = nullptr);
 
 } // namespace kelm

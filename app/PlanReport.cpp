@@ -12,6 +12,39 @@ namespace kelm {
 
 using namespace vex;
 
+std::string JsonString(const std::string &text) {
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      if (c < 0x20) {
+        static const char *hex = "0123456789abcdef";
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      } else {
+        out += static_cast<char>(c);
+      }
+    }
+  }
+  return out + "\"";
+}
+
 namespace {
 
 // ---------------------------------------------------------------------------------------
@@ -87,38 +120,6 @@ std::string HazardLine(const TChangePlan::TNumberedHazard &h) {
   return line + " [statement " + std::to_string(h.Number) + "]";
 }
 
-std::string JsonString(const std::string &text) {
-  std::string out = "\"";
-  for (const unsigned char c : text) {
-    switch (c) {
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
-    default:
-      if (c < 0x20) {
-        static const char *hex = "0123456789abcdef";
-        out += "\\u00";
-        out += hex[c >> 4];
-        out += hex[c & 15];
-      } else {
-        out += static_cast<char>(c);
-      }
-    }
-  }
-  return out + "\"";
-}
 
 std::string JsonRows(const TRowsAtStake &rows) { return rows.Count < 0 ? "null" : std::to_string(rows.Count); }
 

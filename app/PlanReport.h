@@ -37,6 +37,9 @@ std::string PlanSummary(const vex::TChangePlan &plan);
 // The plan as JSON: {"version": 1, "statements": [...], "summary": {...}}.
 std::string PlanJson(const vex::TChangePlan &plan);
 
+// TEXT as a JSON string, quotes included.
+std::string JsonString(const std::string &text);
+
 // The hazards as block comments, for the head of a saved script; none without hazards.
 std::vector<std::string> HazardComments(const vex::TChangePlan &plan);
 

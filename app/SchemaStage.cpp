@@ -151,7 +151,7 @@ void FreeBoth(TSide &master, TSide &target) {
 TChangePlan CompareSchemas(TPqConnection &master, TPqConnection &target, TCmpObjSetType kinds,
                            bool filterSupportObjects, const TProgress &progress,
                            const std::function<void()> &beforeCompare, const TWarnings &warnings,
-                           bool targetInOpenSession) {
+                           bool targetInOpenSession, const TStatementFilter &filterStatements) {
   auto progressOf = [&progress](const std::string &database) -> std::function<void(int, int)> {
     if (!progress)
       return {};
@@ -189,6 +189,8 @@ TChangePlan CompareSchemas(TPqConnection &master, TPqConnection &target, TCmpObj
     throw std::runtime_error("Comparison failed: " + compareErrors.front());
   if (filterSupportObjects)
     DisableSupportStatements(changeScript);
+  if (filterStatements)
+    filterStatements(changeScript);
   // Hazards read the objects the statements name: before the objects are freed.
   MarkHazards(changeScript);
   TChangePlan plan;
@@ -287,10 +289,11 @@ bool TSelfCheck::Converged() const {
 }
 
 TSelfCheck ApplyScriptChecked(TPqConnection &master, TPqConnection &target, const TChangePlan &plan,
-                              int lockTimeoutSeconds, TCmpObjSetType kinds, bool filterSupportObjects) {
+                              int lockTimeoutSeconds, TCmpObjSetType kinds, bool filterSupportObjects,
+                              const TStatementFilter &filterStatements) {
   TSelfCheck check;
   ApplyInTransaction(target, plan, lockTimeoutSeconds, [&] {
-    check.Leftover = CompareSchemas(master, target, kinds, filterSupportObjects, {}, {}, {}, true);
+    check.Leftover = CompareSchemas(master, target, kinds, filterSupportObjects, {}, {}, {}, true, filterStatements);
     return check.Converged();
   });
   return check;

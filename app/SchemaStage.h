@@ -13,7 +13,8 @@
 
 namespace vex {
 class TPqConnection;
-}
+class TCustomSQLExec;
+} // namespace vex
 
 namespace kelm {
 
@@ -33,9 +34,15 @@ using TProgress = std::function<void(const std::string &database, int value, int
 // parser could not read, with its place).
 using TWarnings = std::function<void(const std::string &line)>;
 
+// Disables the statements of a comparison's script that the caller leaves out (it may
+// raise instead); runs after the support objects' filter, while the statements still
+// name their objects.
+using TStatementFilter = std::function<void(vex::TCustomSQLExec &script)>;
+
 // Extracts MASTER and TARGET (KINDS only) at the same time, each on its own connection and
 // thread, and compares them. With FILTER_SUPPORT_OBJECTS the debugger's support objects and
-// temporary schemas are neither extracted nor scripted (see SchemaFilters.h). BEFORE_COMPARE
+// temporary schemas are neither extracted nor scripted (see SchemaFilters.h); FILTER_STATEMENTS
+// then disables what the caller leaves out. BEFORE_COMPARE
 // runs between extraction and comparison; WARNINGS hears the extractions' warnings, on the
 // calling thread. Returns the change plan: the script's statements as records, each with
 // the hazards the comparison saw (rows not counted yet). An extraction failure, reported
@@ -45,7 +52,7 @@ using TWarnings = std::function<void(const std::string &line)>;
 vex::TChangePlan CompareSchemas(vex::TPqConnection &master, vex::TPqConnection &target, vex::TCmpObjSetType kinds,
                                 bool filterSupportObjects, const TProgress &progress = {},
                                 const std::function<void()> &beforeCompare = {}, const TWarnings &warnings = {},
-                                bool targetInOpenSession = false);
+                                bool targetInOpenSession = false, const TStatementFilter &filterStatements = {});
 
 // Runs the statements of PLAN on TARGET one by one in one transaction, each as exactly one
 // statement; raises on the first failing one (naming its number in the plan, its object and
@@ -64,7 +71,8 @@ struct TSelfCheck {
 // that transaction and compares it with MASTER (same KINDS, same filters). When something is
 // left, the transaction is rolled back and the target stays as it was.
 TSelfCheck ApplyScriptChecked(vex::TPqConnection &master, vex::TPqConnection &target, const vex::TChangePlan &plan,
-                              int lockTimeoutSeconds, vex::TCmpObjSetType kinds, bool filterSupportObjects);
+                              int lockTimeoutSeconds, vex::TCmpObjSetType kinds, bool filterSupportObjects,
+                              const TStatementFilter &filterStatements = {});
 
 struct TSchemaStageResult {
   vex::TChangePlan Plan;                // the filtered change plan as applied

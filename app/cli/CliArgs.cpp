@@ -11,8 +11,23 @@ std::string CliUsage() {
   return "usage:\n"
          "  kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]\n"
          "                  [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]\n"
-         "  kelm-cli diff --master CONNINFO --target CONNINFO [--all-kinds] [--no-filter] [--apply]\n"
-         "                [--no-verify] [--allow-data-loss] [--plan-json FILE] [--lock-timeout SECONDS]\n";
+         "  kelm-cli diff (--master CONNINFO | --master-sql FILE [--master-sql FILE ...] [--scratch CONNINFO])\n"
+         "                (--target CONNINFO [--target CONNINFO ...] | --targets-file FILE) [--jobs N]\n"
+         "                [--report-json FILE] [--out-dir DIR] [--all-kinds] [--no-filter] [--apply] [--no-verify]\n"
+         "                [--allow-data-loss] [--plan-json FILE] [--lock-timeout SECONDS]\n"
+         "                [--schema NAME ...] [--exclude-schema NAME ...] [--exclude KIND:PATTERN ...]\n"
+         "    --master-sql FILE   load FILE (repeatable, in order) with psql into a scratch database\n"
+         "                        made on the target's server, or on --scratch's; it is dropped at the end\n"
+         "    --schema NAME       compare only schema NAME (repeatable)\n"
+         "    --exclude-schema NAME  leave schema NAME out (repeatable)\n"
+         "    --exclude KIND:PATTERN leave out objects of KIND (as --plan-json names kinds) whose\n"
+         "                        schema.name matches the glob PATTERN, e.g. table:public.tmp_* (repeatable)\n"
+         "    --target CONNINFO   repeatable; with more than one (or --targets-file, --report-json,\n"
+         "                        --out-dir) each target gets one line: unchanged, differs, applied,\n"
+         "                        refused or failed; --jobs N targets at a time (default 2)\n"
+         "    --targets-file FILE one connection string a line (blank lines and # comments skipped)\n"
+         "    --report-json FILE  the outcome of every target as JSON\n"
+         "    --out-dir DIR       each target's change script as a file in DIR\n";
 }
 
 namespace {
@@ -37,6 +52,7 @@ int NumberValue(const std::string &option, const std::string &value, int min, in
 }
 
 constexpr int kMaxLockTimeout = 86400;
+constexpr int kMaxJobs = 64;
 
 TUpdateArgs ParseUpdate(const std::vector<std::string> &args) {
   TUpdateArgs u;
@@ -66,8 +82,26 @@ TDiffArgs ParseDiff(const std::vector<std::string> &args) {
     const std::string &a = args[i];
     if (a == "--master")
       d.Master = OptionValue(args, i);
+    else if (a == "--master-sql")
+      d.MasterSql.push_back(OptionValue(args, i));
+    else if (a == "--scratch")
+      d.Scratch = OptionValue(args, i);
+    else if (a == "--schema")
+      d.Filters.Schemas.push_back(OptionValue(args, i));
+    else if (a == "--exclude-schema")
+      d.Filters.ExcludedSchemas.push_back(OptionValue(args, i));
+    else if (a == "--exclude")
+      d.Filters.Excludes.push_back(ParseExcludePattern(OptionValue(args, i)));
     else if (a == "--target")
-      d.Target = OptionValue(args, i);
+      d.Targets.push_back(OptionValue(args, i));
+    else if (a == "--targets-file")
+      d.TargetsFile = OptionValue(args, i);
+    else if (a == "--jobs")
+      d.Jobs = NumberValue(a, OptionValue(args, i), 1, kMaxJobs);
+    else if (a == "--report-json")
+      d.ReportJson = OptionValue(args, i);
+    else if (a == "--out-dir")
+      d.OutDir = OptionValue(args, i);
     else if (a == "--all-kinds")
       d.AllKinds = true;
     else if (a == "--no-filter")
@@ -85,12 +119,20 @@ TDiffArgs ParseDiff(const std::vector<std::string> &args) {
     else
       throw std::invalid_argument("unknown argument " + a);
   }
-  if (d.Master.empty() || d.Target.empty())
-    throw std::invalid_argument("diff needs --master and --target");
+  if (d.Master.empty() == d.MasterSql.empty() || (d.Targets.empty() && d.TargetsFile.empty()))
+    throw std::invalid_argument("diff needs --target (or --targets-file) and either --master or --master-sql");
+  if (ManyTargets(d) && !d.PlanJson.empty())
+    throw std::invalid_argument("--plan-json takes one target; with several use --report-json and --out-dir");
+  if (!d.Scratch.empty() && d.MasterSql.empty())
+    throw std::invalid_argument("--scratch goes with --master-sql");
   return d;
 }
 
 } // namespace
+
+bool ManyTargets(const TDiffArgs &args) {
+  return args.Targets.size() > 1 || !args.TargetsFile.empty() || !args.ReportJson.empty() || !args.OutDir.empty();
+}
 
 TCliArgs ParseCliArgs(const std::vector<std::string> &args) {
   if (args.empty())

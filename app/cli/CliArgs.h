@@ -3,8 +3,14 @@
 //
 //   kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]
 //                   [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]
-//   kelm-cli diff --master CONNINFO --target CONNINFO [--all-kinds] [--no-filter] [--apply]
-//                 [--no-verify] [--allow-data-loss] [--plan-json FILE] [--lock-timeout SECONDS]
+//   kelm-cli diff (--master CONNINFO | --master-sql FILE... [--scratch CONNINFO])
+//                 (--target CONNINFO... | --targets-file FILE) [--jobs N] [--report-json FILE]
+//                 [--out-dir DIR]
+//                 [--all-kinds] [--no-filter] [--apply] [--no-verify] [--allow-data-loss]
+//                 [--plan-json FILE] [--lock-timeout SECONDS] [--schema NAME]...
+//                 [--exclude-schema NAME]... [--exclude KIND:PATTERN]...
+
+#include "app/ObjectFilters.h"
 
 #include <optional>
 #include <string>
@@ -18,7 +24,14 @@ struct TUpdateArgs {
 };
 
 struct TDiffArgs {
-  std::string Master, Target;
+  std::string Master;
+  std::vector<std::string> Targets; // --target, in order, then the targets file's
+  std::string TargetsFile;
+  int Jobs = 2;
+  std::string ReportJson, OutDir;
+  std::vector<std::string> MasterSql; // instead of Master, loaded in order
+  std::string Scratch;                // server of the scratch database; empty: the target's
+  TObjectFilters Filters;
   bool AllKinds = false;
   bool NoFilter = false;
   bool Apply = false;
@@ -27,6 +40,10 @@ struct TDiffArgs {
   std::string PlanJson;
   std::optional<int> LockTimeout;
 };
+
+// True when the diff goes to several targets (or reports per target): one line per target
+// instead of the script and the plan.
+bool ManyTargets(const TDiffArgs &args);
 
 struct TCliArgs {
   enum class Command { Update, Diff } Cmd = Command::Update;

@@ -1,6 +1,7 @@
 // kelm-cli: the update run and the schema diff without a window.
 
 #include "app/DiffRun.h"
+#include "app/ManyTargets.h"
 #include "app/UpdateRun.h"
 #include "app/cli/CliArgs.h"
 #include "app/cli/CliFront.h"
@@ -39,10 +40,26 @@ int RunUpdate(const TUpdateArgs &args) {
   return run.Execute() ? 0 : 1;
 }
 
+int RunManyTargetsCommand(const TDiffOptions &options, const TDiffArgs &args) {
+  TManyTargetsOptions many;
+  many.Targets = args.Targets;
+  if (!args.TargetsFile.empty()) {
+    const std::vector<std::string> listed = ReadTargetsFile(args.TargetsFile);
+    many.Targets.insert(many.Targets.end(), listed.begin(), listed.end());
+  }
+  many.Jobs = args.Jobs;
+  many.ReportJsonPath = args.ReportJson;
+  many.OutDir = args.OutDir;
+  return ManyTargetsExitCode(RunManyTargets(options, many, std::cout, std::cerr));
+}
+
 int RunDiffCommand(const TDiffArgs &args) {
   TDiffOptions options;
   options.MasterConnInfo = args.Master;
-  options.TargetConnInfo = args.Target;
+  options.MasterSqlFiles = args.MasterSql;
+  options.ScratchConnInfo = args.Scratch;
+  options.Filters = args.Filters;
+  options.TargetConnInfo = args.Targets.empty() ? std::string() : args.Targets.front();
   options.AllKinds = args.AllKinds;
   options.NoFilter = args.NoFilter;
   options.Apply = args.Apply;
@@ -51,6 +68,8 @@ int RunDiffCommand(const TDiffArgs &args) {
   options.Verify = !args.NoVerify;
   options.AllowDataLoss = args.AllowDataLoss;
   options.PlanJsonPath = args.PlanJson;
+  if (ManyTargets(args))
+    return RunManyTargetsCommand(options, args);
   try {
     RunDiff(options, std::cout, std::cerr, isatty(STDERR_FILENO));
   } catch (const EDataLossRefused &e) {

@@ -2,6 +2,7 @@
 
 #include <pqxx/pqxx>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +40,16 @@ bool ServerAvailable() {
     }
   }();
   return available;
+}
+
+std::vector<std::string> SortedRowsOn(const std::string &database, const std::string &query) {
+  pqxx::connection c(ConnInfoFor(database));
+  pqxx::nontransaction tx(c);
+  std::vector<std::string> rows;
+  for (const auto &row : tx.exec(query))
+    rows.push_back(row[0].c_str());
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 void ExecOnMaintenance(const std::string &sql) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -45,6 +46,9 @@ private:
 
 // First column of the first row of QUERY on database DATABASE, or "" when there is no row.
 std::string ScalarOn(const std::string &database, const std::string &query);
+
+// The first column of every row of QUERY on database DATABASE, sorted.
+std::vector<std::string> SortedRowsOn(const std::string &database, const std::string &query);
 
 // Runs SQL on the maintenance database "postgres".
 void ExecOnMaintenance(const std::string &sql);
