@@ -161,6 +161,41 @@ TEST(KelmCli, ApplyMakesSqlRoutinesThatCallOneAnother) {
   EXPECT_EQ(target.Scalar("SELECT public.even(4)::text"), "true");
 }
 
+// Changes over rows that must keep them as they are: NOT VALID checks of a table and of a
+// domain are added without judging the rows already there, and bit strings that grow keep
+// their bits (padded with zeros, as an explicit cast does).
+TEST(KelmCli, ApplyKeepsRowsThatAChangeMustNotJudgeOrCut) {
+  KELM_REQUIRE_SERVER();
+  struct TCase {
+    const char *name, *master, *target, *rows, *expected;
+  };
+  const TCase cases[] = {
+      {"table check NOT VALID",
+       "CREATE TABLE t (q integer); ALTER TABLE t ADD CONSTRAINT q_positive CHECK (q > 0) NOT VALID;",
+       "CREATE TABLE t (q integer); INSERT INTO t VALUES (-1);", "SELECT string_agg(q::text, ',') FROM t", "-1"},
+      {"domain check NOT VALID",
+       "CREATE DOMAIN label AS text; CREATE TABLE t (l label);"
+       "ALTER DOMAIN label ADD CONSTRAINT label_upper CHECK (VALUE = upper(VALUE)) NOT VALID;",
+       "CREATE DOMAIN label AS text; CREATE TABLE t (l label); INSERT INTO t VALUES ('lower');",
+       "SELECT string_agg(l, ',') FROM t", "lower"},
+      {"bit strings widened", "CREATE TABLE t (b bit(8), v bit(6)[]);",
+       "CREATE TABLE t (b bit(4), v varbit(4)[]); INSERT INTO t VALUES (B'1010', ARRAY[B'11'::varbit]);",
+       "SELECT b::text || ' ' || v::text FROM t", "10100000 {110000}"},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScratchDatabase master("clirowsmaster"), target("clirowstarget");
+    master.Exec(c.master);
+    target.Exec(c.target);
+    TResult r = RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo(), "--apply"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(target.Scalar(c.rows), c.expected);
+    r = RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 // An event trigger on the target adds a column to every table the apply creates: the
 // script runs without error, yet the target ends up unlike the master. The self-check sees
 // it before the commit, rolls back and says what is left.
