@@ -196,6 +196,32 @@ TEST(KelmCli, ApplyKeepsRowsThatAChangeMustNotJudgeOrCut) {
   }
 }
 
+// The self-check reads the target inside the apply, after the script switched the search
+// path: checks, defaults and indexes (partial ones among them) that both sides have, calling
+// a function whose body changes, must read as they did, or a correct apply is rolled back.
+TEST(KelmCli, ApplySelfCheckReadsUnchangedDefinitionsAsBefore) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchDatabase master("clisamemaster"), target("clisametarget");
+  const std::string tables =
+      "CREATE TYPE app.state AS ENUM ('a', 'b');"
+      "CREATE TABLE app.t (q integer CHECK (app.pos(q)), d boolean DEFAULT app.pos(1), s app.state);"
+      "CREATE INDEX t_pos ON app.t (app.pos(q));"
+      "CREATE INDEX t_part ON app.t (q) WHERE s = 'a' AND app.pos(q);"
+      "CREATE TABLE public.u (q integer CHECK (app.pos(q)));"
+      "CREATE INDEX u_part ON public.u (q) WHERE app.pos(q);";
+  master.Exec("CREATE SCHEMA app;"
+              "CREATE FUNCTION app.pos(integer) RETURNS boolean LANGUAGE sql IMMUTABLE AS 'SELECT $1 > 0';" +
+              tables);
+  target.Exec("CREATE SCHEMA app;"
+              "CREATE FUNCTION app.pos(integer) RETURNS boolean LANGUAGE sql IMMUTABLE AS 'SELECT $1 >= 1';" +
+              tables);
+
+  const TResult r =
+      RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo(), "--all-kinds", "--apply"});
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_EQ(target.Scalar("SELECT prosrc FROM pg_proc WHERE proname = 'pos'"), "SELECT $1 > 0");
+}
+
 // An event trigger on the target adds a column to every table the apply creates: the
 // script runs without error, yet the target ends up unlike the master. The self-check sees
 // it before the commit, rolls back and says what is left.
