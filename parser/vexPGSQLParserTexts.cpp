@@ -412,7 +412,7 @@ void TPGSQLParser::SkipIfNotExists() {
 }
 
 void TPGSQLParser::TriggerName(TTrgData &aTrg) {
-  aTrg.Constraint = AcceptWord("constraint");
+  aTrg.Constraint = Accept(kConstraint);
   ExpectWordNext("trigger");
   aTrg.SetObjName(NamePart());
   NextSy();
