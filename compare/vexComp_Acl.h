@@ -40,8 +40,19 @@ public:
   bool Revoked = false;   // a built-in privilege taken away
   bool DefaultPrivileges = false;
 
+  // Whether undoing this grant takes privileges back on a whole table (or other object):
+  // the server then takes them back on each of its columns too.
+  bool TakesBackOnTable() const;
+
 private:
+  // The privileges, each followed by the column list of a grant on columns.
+  std::string PrivilegeClause() const;
   std::string Text(bool aGive) const;
 };
+
+// After AREVOKED was taken back from the target: the column grants of ATARGETGRANTS that
+// the server took back with it, to the same grantee on the same table, are no longer
+// there, so their master twins are given again.
+void ForgetColumnGrantsTakenWith(const TDbObj &aRevoked, const TObjList &aTargetGrants);
 
 } // namespace vex

@@ -108,6 +108,8 @@ std::string TCtrData::ForeignKeyClause() const {
     text += " ON UPDATE " + UDActionText(OnUpdate);
   if (OnDelete != udaNoAction)
     text += " ON DELETE " + UDActionText(OnDelete);
+  if (!DeleteSetFlds.empty() && (OnDelete == udaNull || OnDelete == udaDefault))
+    text += " (" + JoinQuoted(*this, DeleteSetFlds) + ")";
   if (NotForReplication)
     text += " NOT FOR REPLICATION";
   if (!UsingIndex.empty())
@@ -159,6 +161,15 @@ std::string TCtrData::DropDef() const {
   if (name.empty())
     return BlockComment("drop constraint: " + Def()) + kCRLF;
   return "ALTER TABLE " + QualifiedTable(fTblName) + " DROP CONSTRAINT " + QuoteIdent(name);
+}
+
+std::string TCtrData::DescriptionTarget() const {
+  std::string name = ObjName();
+  if (name.empty()) {
+    const TDbObj *twin = RefObj();
+    name = twin != nullptr && twin->GetObjCreated() && !twin->SysName.empty() ? twin->SysName.str() : SysName.str();
+  }
+  return QuoteIdent(name) + " ON " + QualifiedTable(fTblName);
 }
 
 void TCtrData::CheckSysName() {

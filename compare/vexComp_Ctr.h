@@ -86,6 +86,8 @@ public:
 
   TStringList Flds;
   TStringList RefFlds;
+  // The columns ON DELETE SET NULL or SET DEFAULT sets when not all of Flds.
+  TStringList DeleteSetFlds;
   TMatchAction Match = maSimple;
   TUDAction OnUpdate = udaNoAction;
   TUDAction OnDelete = udaNoAction;
@@ -98,6 +100,11 @@ public:
   // A foreign key or check added NOT VALID: rows already there are not checked.
   bool NotValid = false;
   bool Deferrable = false;
+
+protected:
+  // A constraint known by its definition is commented on under the name the server gave
+  // it: the target's where it has it, else the one it will generate.
+  std::string DescriptionTarget() const override;
 
 private:
   std::string ForeignKeyClause() const;

@@ -108,10 +108,38 @@ std::string TDmnData::PGTypeDef() const {
   return "CREATE TYPE " + ObjFullName() + PGOptions->OptionsDef();
 }
 
+bool TDomainCheck::NotValid() const {
+  const std::string tail = " NOT VALID";
+  return Definition.size() >= tail.size() &&
+         Definition.compare(Definition.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 std::string TDmnData::Def() const {
   if (PGOptions->PGType)
     return PGTypeDef();
-  return "CREATE DOMAIN " + ObjFullName() + " " + fData->Def();
+  std::string text = "CREATE DOMAIN " + ObjFullName() + " " + fData->Def();
+  for (const TDomainCheck &check : Checks)
+    if (!check.NotValid())
+      text += " CONSTRAINT " + QuoteIdent(check.Name) + " " + check.Definition;
+  return text;
+}
+
+std::string TDmnData::AddCheckDef(const TDomainCheck &aCheck) const {
+  return "ALTER DOMAIN " + ObjFullName() + " ADD CONSTRAINT " + QuoteIdent(aCheck.Name) + " " +
+         aCheck.Definition;
+}
+
+void TDmnData::AddNotValidChecks() {
+  for (const TDomainCheck &check : Checks)
+    if (check.NotValid())
+      AddStatement(AddCheckDef(check), stStatement, ObjName(), dboDomain, odbAlter, "");
+}
+
+void TDmnData::CreateDependDef() {
+  const bool existed = GetObjCreated();
+  TDbObj::CreateDependDef();
+  if (!existed && GetObjCreated())
+    AddNotValidChecks();
 }
 
 std::string TDmnData::DropDef() const {
@@ -228,23 +256,43 @@ void TKorrin::AlterDomains() {
   }
 }
 
+namespace {
+
+const TDomainCheck *FindCheck(const std::vector<TDomainCheck> &aChecks, const std::string &aName) {
+  for (const TDomainCheck &check : aChecks)
+    if (check.Name == aName)
+      return &check;
+  return nullptr;
+}
+
+} // namespace
+
 void TKorrin::AlterDomainCheck(TDmnData *aMaster, TDmnData *aTarget) {
-  const TFldExtras &master = aMaster->Data().Extras();
-  const TFldExtras &target = aTarget->Data().Extras();
-  if (master.CheckDef == target.CheckDef)
-    return;
   const std::string domain = "ALTER DOMAIN " + aMaster->ObjFullName();
   TStatement *statement = nullptr;
-  // The old check goes first, or the domain would end up with both.
-  if (!target.CheckDef.empty() && !target.CtrName.empty())
-    statement = ForObj(aMaster, Exec().Add(domain + " DROP CONSTRAINT " + aTarget->QuoteIdent(target.CtrName),
-                           stStatement, aMaster->ObjName(), dboDomain, odbAlter, ""));
-  if (!master.CheckDef.empty()) {
-    std::string add = domain + " ADD";
-    if (!master.CtrName.empty())
-      add += " CONSTRAINT " + aMaster->QuoteIdent(master.CtrName);
-    statement = ForObj(aMaster, Exec().Add(add + CheckClause(master.CheckDef), stStatement, aMaster->ObjName(),
-                           dboDomain, odbAlter, ""));
+  auto alter = [&](const std::string &text) {
+    statement = ForObj(aMaster, Exec().Add(text, stStatement, aMaster->ObjName(), dboDomain, odbAlter, ""));
+  };
+  // The checks read from a catalog are told apart by name; a changed one goes before it
+  // comes back.
+  for (const TDomainCheck &check : aTarget->Checks)
+    if (const TDomainCheck *wanted = FindCheck(aMaster->Checks, check.Name); wanted == nullptr || !(*wanted == check))
+      alter(domain + " DROP CONSTRAINT " + aTarget->QuoteIdent(check.Name));
+  for (const TDomainCheck &check : aMaster->Checks)
+    if (const TDomainCheck *present = FindCheck(aTarget->Checks, check.Name); present == nullptr || !(*present == check))
+      alter(aMaster->AddCheckDef(check));
+
+  // The one check of a domain read from a script.
+  const TFldExtras &master = aMaster->Data().Extras();
+  const TFldExtras &target = aTarget->Data().Extras();
+  if (master.CheckDef != target.CheckDef) {
+    // The old check goes first, or the domain would end up with both.
+    if (!target.CheckDef.empty() && !target.CtrName.empty())
+      alter(domain + " DROP CONSTRAINT " + aTarget->QuoteIdent(target.CtrName));
+    if (!master.CheckDef.empty())
+      alter(domain + " ADD" +
+            (master.CtrName.empty() ? std::string() : " CONSTRAINT " + aMaster->QuoteIdent(master.CtrName)) +
+            CheckClause(master.CheckDef));
   }
   if (statement != nullptr)
     AddWarning("Domain " + aMaster->ObjFullName() + ": Alter constraint", statement);
@@ -306,6 +354,8 @@ bool TKorrin::RebuildDomain(TDmnData *aMaster, TDmnData *aTarget) {
   Exec().Add(aMaster->Def(), stStatement, aMaster->ObjName(), dboDomain, odbCreate, "");
   for (TFldData *column : columns)
     alterColumn(*column, aMaster->ObjFullName() + ArrayBrackets(*column), true);
+  // Added after the columns took the domain: NOT VALID leaves their values unchecked.
+  aMaster->AddNotValidChecks();
   return true;
 }
 

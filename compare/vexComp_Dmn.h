@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vex {
 
@@ -61,6 +62,16 @@ private:
   TDmnData *dmnData;
 };
 
+// A check constraint of a domain: its name and the server's text of it ("CHECK (...)",
+// followed by " NOT VALID" when the values stored before it were not checked).
+struct TDomainCheck {
+  std::string Name;
+  std::string Definition;
+
+  bool NotValid() const;
+  friend bool operator==(const TDomainCheck &, const TDomainCheck &) = default;
+};
+
 // A domain or a user-defined type.
 class TDmnData : public TDbObj {
 public:
@@ -72,8 +83,10 @@ public:
   bool IsPGType() const override { return PGOptions->PGType; }
 
   std::string GetCaption() const override { return ObjName(); }
-  // CREATE DOMAIN or CREATE TYPE.
+  // CREATE DOMAIN (with its checks that are valid) or CREATE TYPE.
   std::string Def() const override;
+  // Made, the domain gets the checks CREATE DOMAIN cannot give it.
+  void CreateDependDef() override;
   void DoBeforeDrop() override;
   void DoAfterDrop() override { TDbObj::DoAfterDrop(); }
   void DoBeforeCreate() override;
@@ -82,6 +95,10 @@ public:
 
   // The CREATE TYPE text.
   std::string PGTypeDef() const;
+  // ALTER DOMAIN ... ADD CONSTRAINT for CHECK.
+  std::string AddCheckDef(const TDomainCheck &aCheck) const;
+  // The NOT VALID checks, which only ALTER DOMAIN can add, once the domain exists.
+  void AddNotValidChecks();
   // The data column's type text.
   std::string TypeDef() const { return fData->TypeDef(); }
   // The data column: type, nullability, default and check of a domain.
@@ -97,6 +114,8 @@ public:
   std::unique_ptr<TTypeDirective> TypeDirective;
   std::unique_ptr<TPGTypeOptions> PGOptions;
   bool MSSQLType = false;
+  // The check constraints of a domain, each by its name; read from the catalog.
+  std::vector<TDomainCheck> Checks;
 
 private:
   // Drops the types of this collection whose attributes use this domain.

@@ -1,5 +1,6 @@
 #include "compare/vexComp_Rol.h"
 
+#include "compare/vexComp_Acl.h"
 #include "compare/vexKorrin.h"
 #include "schema/vexQuoting.h"
 
@@ -253,6 +254,7 @@ void TKorrin::RevokeGrants() {
     ForObj(grant, Exec().Add(grant->DropDef(), stStatement, def, dboGrant, odbDrop, ""));
     // Gone from the target: a master twin is given again by the grant step.
     grant->SetObjCreated(false);
+    ForgetColumnGrantsTakenWith(*grant, Target().Gnt);
   }
 }
 

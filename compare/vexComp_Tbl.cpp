@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace vex {
 
@@ -261,6 +262,26 @@ bool IsStringFamily(const TFldData &fld) {
   return fld.Extras().ArrayBounds.empty() && TypeFamily(fld) == "string";
 }
 
+// The length of a bit string type as its text gives it: bit alone is bit(1); varying
+// without a length has none (0).
+int BitLength(const TFldData &fld) {
+  const std::string text = fld.FullTypeText();
+  const size_t open = text.find('(');
+  if (open == std::string::npos)
+    return fld.FieldType == iftBit ? 1 : 0;
+  return std::atoi(text.c_str() + open + 1);
+}
+
+// A fixed-length bit string takes only values of its own length, also by assignment; an
+// explicit cast pads them with zeros. Only a change that no value can lose a bit by is
+// converted; a shorter one fails on the rows it would cut.
+bool WidensFixedBits(const TFldData &from, const TFldData &to) {
+  if (to.FieldType != iftBit || (from.FieldType != iftBit && from.FieldType != iftVarBit))
+    return false;
+  const int fromLength = BitLength(from);
+  return fromLength > 0 && fromLength <= BitLength(to);
+}
+
 // True when the server has no assignment cast from FROM's type to TO's and so needs
 // "USING column::type" to change the column's type.
 bool NeedsConversion(const TFldData &from, const TFldData &to) {
@@ -268,7 +289,7 @@ bool NeedsConversion(const TFldData &from, const TFldData &to) {
     return false;
   if (from.Extras().ArrayBounds.size() != to.Extras().ArrayBounds.size())
     return true;
-  return TypeFamily(from) != TypeFamily(to);
+  return TypeFamily(from) != TypeFamily(to) || WidensFixedBits(from, to);
 }
 
 // The type with its array brackets, as a cast names it.

@@ -72,6 +72,10 @@ void TTrgData::Assign(const TTrgData &aTrg) {
   InsUpdDel = aTrg.InsUpdDel;
   Position = aTrg.Position;
   SetDescription(aTrg.Description());
+  Constraint = aTrg.Constraint;
+  ConstraintFrom = aTrg.ConstraintFrom;
+  Deferrable = aTrg.Deferrable;
+  InitiallyDeferred = aTrg.InitiallyDeferred;
 }
 
 std::string TTrgData::OwnerFullName() const {
@@ -79,8 +83,19 @@ std::string TTrgData::OwnerFullName() const {
   return Schema().empty() ? table : QuoteIdent(Schema()) + "." + table;
 }
 
+std::string TTrgData::ConstraintClauses() const {
+  if (!Constraint)
+    return {};
+  std::string text;
+  if (!ConstraintFrom.empty())
+    text += "  FROM " + ConstraintFrom + kCRLF;
+  text += Deferrable ? "  DEFERRABLE" : "  NOT DEFERRABLE";
+  return text + (InitiallyDeferred ? " INITIALLY DEFERRED" : " INITIALLY IMMEDIATE") + kCRLF;
+}
+
 std::string TTrgData::HeaderDef() const {
-  std::string text = "CREATE TRIGGER " + QuoteIdent(ObjName()) + kCRLF;
+  std::string text = std::string(Constraint ? "CREATE CONSTRAINT TRIGGER " : "CREATE TRIGGER ") +
+                     QuoteIdent(ObjName()) + kCRLF;
   if (BefAft == baBefore)
     text += "  BEFORE";
   else if (BefAft == baAfter)
@@ -100,6 +115,7 @@ std::string TTrgData::HeaderDef() const {
     events.resize(events.size() - 4);
   text += " " + events + kCRLF;
   text += "  ON " + OwnerFullName() + kCRLF;
+  text += ConstraintClauses();
   if (!RefOldTbl.empty() || !RefNewTbl.empty()) {
     text += "  REFERENCING";
     if (!RefOldTbl.empty())
@@ -140,13 +156,18 @@ std::string TTrgData::AlterDef() const {
     return "ALTER TRIGGER " + QuoteIdent(ObjName()) + kCRLF + Body();
   // PostgreSQL has no ALTER for a trigger's action; it replaces the whole definition.
   const std::string def = Def();
-  const std::string create = "CREATE TRIGGER ";
-  return "CREATE OR REPLACE TRIGGER " + def.substr(create.size());
+  const std::string create = "CREATE ";
+  return "CREATE OR REPLACE " + def.substr(create.size());
 }
 
 void TTrgData::AssignEmptyBody(bool /*GenSQL*/) {
   if (!GetObjCreated() || IsEmptied())
     return;
+  if (!CanBeReplaced()) {
+    // Dropped instead: the trigger phase makes it again from the master.
+    DropDependDef();
+    return;
+  }
   SetBody(EmptyBody());
   for (auto &link : UseOf())
     link.Active = false;
@@ -235,7 +256,10 @@ void TKorrin::RewriteTrigger(TDbObj *aMaster, TDbObj *aTarget) {
   if (aTarget != nullptr)
     aTarget->DropDependDef();
   aMaster->DoBeforeCreate();
-  if (aMaster->GetObjCreated()) {
+  if (const TTrgData *trg = AsTrg(aMaster); aMaster->GetObjCreated() && trg != nullptr && !trg->CanBeReplaced()) {
+    ForObj(aMaster, Exec().Add(aMaster->DropDef(), stTrigger, aMaster->ObjName(), dboTrigger, odbDrop, ""));
+    ForObj(aMaster, Exec().Add(aMaster->Def(), stTrigger, aMaster->ObjName(), dboTrigger, odbCreate, ""));
+  } else if (aMaster->GetObjCreated()) {
     ForObj(aMaster, Exec().Add(aMaster->AlterDef(), stTrigger, aMaster->ObjName(), dboTrigger, odbCreate, ""));
   } else {
     ForObj(aMaster, Exec().Add(aMaster->Def(), stTrigger, aMaster->ObjName(), dboTrigger, odbCreate, ""));

@@ -64,7 +64,11 @@ public:
   std::string HeaderDef() const;
   // The table or view as written after ON.
   std::string OwnerFullName() const;
+  // FROM and the deferral clauses of a constraint trigger, one a line; empty otherwise.
+  std::string ConstraintClauses() const;
   bool IsEmptied() const { return Body() == EmptyBody(); }
+  // Whether CREATE OR REPLACE can change it in place.
+  bool CanBeReplaced() const { return !Constraint; }
 
   mutable std::string SourceBody;
   std::string CreateBody; // the body this run created the trigger with
@@ -79,6 +83,13 @@ public:
   bool ForEachStatement = false;
   std::string UpdateOf; // the columns of UPDATE OF, as written; empty: any column
   bool OnTruncate = false;
+  // A constraint trigger: fired at the end of the statement or, when deferred, of the
+  // transaction; FROM names the table its constraint refers to, quoted and qualified as
+  // the server wrote it. The server cannot replace one in place.
+  bool Constraint = false;
+  std::string ConstraintFrom;
+  bool Deferrable = false;
+  bool InitiallyDeferred = false;
   std::string Mode;
   bool ASADialect = false, WithAppend = false, NotForReplication = false;
   std::string EventType;

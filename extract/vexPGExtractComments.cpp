@@ -8,6 +8,9 @@
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"
 
+#include <optional>
+#include <unordered_map>
+
 namespace vex {
 
 void TPGDBExtract::ReadComments() {
@@ -47,6 +50,21 @@ void TPGDBExtract::ReadComments() {
   sql.push_back(std::string("where d.objoid >= ") + kPGFirstUserOid);
 
   TCustomObjs &objs = *Collection();
+  // A constraint whose name the server generated is listed under its definition: found by
+  // that name through this map, made when the first such comment comes.
+  std::optional<std::unordered_map<std::string, TDbObj *>> generatedNames;
+  auto findConstraint = [&](const std::string &key) -> TDbObj * {
+    if (TDbObj *named = objs.Ctr.Find(key))
+      return named;
+    if (!generatedNames) {
+      generatedNames.emplace();
+      for (TDbObj *ctr : objs.Ctr)
+        if (ctr->ObjName().empty() && !ctr->SysName.empty())
+          generatedNames->emplace(SchemaQualify(ctr->Schema(), SchemaQualify(ctr->GetTblName(), ctr->SysName.str())), ctr);
+    }
+    const auto it = generatedNames->find(key);
+    return it != generatedNames->end() ? it->second : nullptr;
+  };
   ForEachRow([&] {
     const std::string kind = fQ->FieldByName("KIND").AsString();
     const std::string schema = fQ->FieldByName("NSPNAME").AsString();
@@ -63,7 +81,7 @@ void TPGDBExtract::ReadComments() {
       else if (TDbObj *tbl = objs.Tbl.Find(schema + "." + table))
         obj = tbl->FindFieldObj(name);
     } else if (kind == "constraint") {
-      obj = objs.Ctr.Find(schema + "." + table + "." + name);
+      obj = findConstraint(schema + "." + table + "." + name);
     } else if (kind == "trigger") {
       obj = objs.Trg.Find(schema + "." + table + "." + name);
     } else if (kind == "type") {

@@ -46,14 +46,11 @@ void TPGDBExtract::ExtractDomains() {
 
   auto checkQuery = NewQuery();
   auto &checkSql = checkQuery->SQL();
-  checkSql.push_back("select c.oid OID, c.contypid, c.conname CONNAME, c.connamespace,");
-  checkSql.push_back("pg_get_expr(c.conbin, c.conrelid) AS CONSRC,");
-  checkSql.push_back("c.contype");
+  // Each check as the server writes it, NOT VALID included.
+  checkSql.push_back("select c.conname CONNAME, pg_catalog.pg_get_constraintdef(c.oid) AS CONDEF");
   checkSql.push_back("from pg_catalog.pg_constraint c");
   checkSql.push_back("where c.contypid=:CONTYPID and c.contype='c' ");
-  // With several checks the last one read is kept; reading them in creation order makes
-  // that the newest.
-  checkSql.push_back("order by c.oid");
+  checkSql.push_back("order by c.conname");
 
   // Base types, defaults and checks written with their schemas, as the columns' are.
   WithQualifyingSearchPath([&] {
@@ -75,8 +72,8 @@ void TPGDBExtract::ExtractDomains() {
     checkQuery->ParamByName("CONTYPID").SetAsString(fQ->FieldByName("OID").AsString());
     checkQuery->Open();
     while (!checkQuery->Eof()) {
-      data.EditExtras().CtrName = checkQuery->FieldByName("CONNAME").AsString();
-      data.EditExtras().CheckDef = checkQuery->FieldByName("CONSRC").AsString();
+      dmn->Checks.push_back(
+          {checkQuery->FieldByName("CONNAME").AsString(), checkQuery->FieldByName("CONDEF").AsString()});
       checkQuery->Next();
     }
     checkQuery->Close();

@@ -151,8 +151,12 @@ void TPGDBExtract::ExtractIndexes() {
   // What follows the table in the server's own CREATE INDEX text, and that text as a plain
   // btree column list would read: when they differ, the index carries more than its
   // columns (another access method, expressions, sort options, INCLUDE or WHERE).
-  sql.push_back("case when left(x.def, length(x.prefix)) = x.prefix"
-                " then substr(x.def, length(x.prefix) + 1) end as key_def,");
+  // The index of a partitioned table is written ON ONLY its table: it is made on the
+  // table alone, its partitions' indexes attached later.
+  sql.push_back("case when left(x.def, length(x.head || x.tbl)) = x.head || x.tbl"
+                " then substr(x.def, length(x.head || x.tbl) + 1)"
+                " when left(x.def, length(x.head || 'ONLY ' || x.tbl)) = x.head || 'ONLY ' || x.tbl"
+                " then substr(x.def, length(x.head || 'ONLY ' || x.tbl) + 1) end as key_def,");
   // Asked only where the server's text was rendered: a plain index has no text to compare.
   sql.push_back("case when x.def is not null then");
   sql.push_back(" (select 'USING btree (' || string_agg(quote_ident(ka.attname), ', ' order by k.n) || ')'");
@@ -174,9 +178,9 @@ void TPGDBExtract::ExtractIndexes() {
                 PlainBtreeCondition(CatalogHasColumn("pg_index", "indnullsnotdistinct")) +
                 " then null else pg_get_indexdef(i.indexrelid) end as def,");
   sql.push_back("   'CREATE ' || case when i.indisunique then 'UNIQUE ' else '' end || 'INDEX '");
-  sql.push_back("   || quote_ident(ic.relname) || ' ON ' || quote_ident(n.nspname) || '.'");
+  sql.push_back("   || quote_ident(ic.relname) || ' ON ' as head,");
   // OFFSET 0 keeps the server from copying the definition call into each use of def.
-  sql.push_back("   || quote_ident(tc.relname) || ' ' as prefix offset 0) x");
+  sql.push_back("   quote_ident(n.nspname) || '.' || quote_ident(tc.relname) || ' ' as tbl offset 0) x");
   sql.push_back("where (not i.indisprimary)");
   sql.push_back(" and c.conname is null");
   AddSystemSchemaFilter(*fQ, "n", "and");
@@ -185,6 +189,12 @@ void TPGDBExtract::ExtractIndexes() {
   sql.push_back(" and tc.relname not like 'pg\\\\_%' ");
   sql.push_back("order by ic.relname");
 
+  // Expressions, predicates, operator classes and collations written with their schemas,
+  // unless they live in pg_catalog: the same index reads the same whatever the session's
+  // search path (the apply's check reads it after the script switched it), and the script
+  // that makes it again switches the path between schemas. The rows are rendered as they
+  // are fetched: the whole loop runs under that path.
+  WithQualifyingSearchPath([&] {
   ForEachRow([&] {
     auto idx = std::make_unique<TIdxData>(Collection());
     ReadIdentity(*idx, {.Name = "INDEX_NAME", .Schema = "NSPNAME", .OwnerJoined = false});
@@ -199,6 +209,7 @@ void TPGDBExtract::ExtractIndexes() {
       idx->SetBody(keyDef);
     const std::string name = idx->ObjName();
     AddLogged(std::move(idx), name);
+  });
   });
 }
 
@@ -261,6 +272,9 @@ void TPGDBExtract::ExtractForeignKeys() {
   sql.push_back("c.condeferrable, c.condeferred, c.convalidated");
   sql.push_back(KeyColumnBlock("c.conkey", "fld"));
   sql.push_back(KeyColumnBlock("c.confkey", "ffld"));
+  // The columns that ON DELETE SET NULL or SET DEFAULT sets; null: all of the key's.
+  sql.push_back(KeyColumnBlock(CatalogHasColumn("pg_constraint", "confdelsetcols") ? "c.confdelsetcols" : "null",
+                               "dfld"));
   AddConstraintFrom('f', true);
   ReadConstraints(ctFKey);
 }
@@ -277,6 +291,8 @@ void TPGDBExtract::ExtractCheckConstraints() {
 }
 
 void TPGDBExtract::ReadConstraints(TConstraintType aType) {
+  // Check and exclusion texts written with their schemas, as the indexes' are.
+  WithQualifyingSearchPath([&] {
   ForEachRow([&] {
     auto ctr = std::make_unique<TCtrData>(Collection());
     ctr->SetctType(aType);
@@ -298,11 +314,14 @@ void TPGDBExtract::ReadConstraints(TConstraintType aType) {
     if (aType == ctCheck || aType == ctFKey)
       ctr->NotValid = !fQ->FieldByName("CONVALIDATED").AsBoolean();
     ctr->Flds = KeyColumnNames(fQ->FieldByName("CONRELID").AsLargeInt(), "FLD");
-    if (aType == ctFKey)
+    if (aType == ctFKey) {
       ctr->RefFlds = KeyColumnNames(fQ->FieldByName("CONFRELID").AsLargeInt(), "FFLD");
+      ctr->DeleteSetFlds = KeyColumnNames(fQ->FieldByName("CONRELID").AsLargeInt(), "DFLD");
+    }
     ctr->CheckSysName();
     const std::string definition = LogsEveryObject() ? ctr->Def() : std::string();
     AddLogged(std::move(ctr), definition);
+  });
   });
 }
 

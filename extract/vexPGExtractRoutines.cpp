@@ -250,6 +250,10 @@ void TPGDBExtract::ExtractTriggers() {
   sql.push_back("select t.tgname, t.tgtype, tb.relname,");
   sql.push_back("pg_catalog.pg_get_triggerdef(t.oid) as trg_defn,");
   sql.push_back("ns.nspname as schname, t.tgfoid,");
+  sql.push_back("t.tgconstraint <> 0 as is_constraint, t.tgdeferrable, t.tginitdeferred,");
+  sql.push_back("(select pg_catalog.quote_ident(fn.nspname) || '.' || pg_catalog.quote_ident(fc.relname)");
+  sql.push_back("   from pg_catalog.pg_class fc join pg_catalog.pg_namespace fn on fn.oid = fc.relnamespace");
+  sql.push_back("  where fc.oid = t.tgconstrrelid) as constraint_from,");
   sql.push_back("(select pg_catalog.string_agg(pg_catalog.quote_ident(a.attname), ', ' order by k.ord)");
   sql.push_back("   from unnest(t.tgattr) with ordinality as k(attnum, ord)");
   sql.push_back("   join pg_catalog.pg_attribute a on a.attrelid = t.tgrelid and a.attnum = k.attnum)"
@@ -260,11 +264,11 @@ void TPGDBExtract::ExtractTriggers() {
   sql.push_back("join pg_catalog.pg_class tb on tb.oid = t.tgrelid");
   sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = tb.relnamespace");
   AddSystemSchemaFilter(*fQ, "ns", "where");
-  sql.push_back("and (t.tgconstrrelid = 0 or t.tgconstrrelid is Null)");
   // A trigger goes with its table: none of an extension's tables.
   PGAddExtensionMemberFilter(*fQ, "pg_class", "t.tgrelid");
-  // A partition's copy of its parent's trigger comes and goes with the parent's;
-  // the server's own triggers (of a deferrable key) with their constraint.
+  // A partition's copy of its parent's trigger comes and goes with the parent's; the
+  // server's own triggers (of foreign keys and deferrable keys) with their constraint. A
+  // constraint trigger of the user's is a trigger like any other.
   sql.push_back("and t.tgparentid = 0 and not t.tgisinternal");
 
   // Qualified names keep a trigger's definition independent of the search path of the
@@ -293,6 +297,10 @@ void TPGDBExtract::ExtractTriggers() {
           trg->UpdateOf = fQ->FieldByName("UPDATE_OF").AsString();
           trg->RefOldTbl = fQ->FieldByName("TGOLDTABLE").AsString();
           trg->RefNewTbl = fQ->FieldByName("TGNEWTABLE").AsString();
+          trg->Constraint = fQ->FieldByName("IS_CONSTRAINT").AsBoolean();
+          trg->ConstraintFrom = fQ->FieldByName("CONSTRAINT_FROM").AsString();
+          trg->Deferrable = fQ->FieldByName("TGDEFERRABLE").AsBoolean();
+          trg->InitiallyDeferred = fQ->FieldByName("TGINITDEFERRED").AsBoolean();
 
           trg->Text = Trimmed(fQ->FieldByName("TRG_DEFN").AsString());
           trg->SetBody(TriggerAction(trg->Text));

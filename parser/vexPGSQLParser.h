@@ -306,7 +306,9 @@ private:
   void TriggerTiming(TTrgData &aTrg);
   void TriggerEvents(TTrgData &aTrg);
   void TriggerTable(TTrgData &aTrg);
-  void SkipTriggerOptions(TTrgData &aTrg);
+  // FROM, the deferral clauses and the transition tables, up to FOR EACH.
+  void TriggerOptions(TTrgData &aTrg);
+  void TriggerConstraintFrom(TTrgData &aTrg);
   void TriggerTransitionTables(TTrgData &aTrg);
   void TriggerForEach(TTrgData &aTrg);
   void TriggerWhen(TTrgData &aTrg);

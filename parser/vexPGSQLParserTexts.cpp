@@ -412,7 +412,7 @@ void TPGSQLParser::SkipIfNotExists() {
 }
 
 void TPGSQLParser::TriggerName(TTrgData &aTrg) {
-  AcceptWord("constraint");
+  aTrg.Constraint = Accept(kConstraint);
   ExpectWordNext("trigger");
   aTrg.SetObjName(NamePart());
   NextSy();
@@ -424,10 +424,13 @@ std::string TPGSQLParser::TriggerClauses(TTrgData &aTrg) {
   aTrg.ForEachStatement = false;
   aTrg.OnTruncate = false;
   aTrg.UpdateOf.clear();
+  aTrg.ConstraintFrom.clear();
+  aTrg.Deferrable = false;
+  aTrg.InitiallyDeferred = false;
   TriggerTiming(aTrg);
   TriggerEvents(aTrg);
   TriggerTable(aTrg);
-  SkipTriggerOptions(aTrg);
+  TriggerOptions(aTrg);
   TriggerForEach(aTrg);
   const std::int64_t actionPos = SyBegPos;
   TriggerWhen(aTrg);
@@ -493,16 +496,36 @@ void TPGSQLParser::TriggerTable(TTrgData &aTrg) {
   aTrg.SetOwnName(IdentObjName);
 }
 
-void TPGSQLParser::SkipTriggerOptions(TTrgData &aTrg) {
-  // FROM table and the deferral clauses; a catalog text also names its transition tables.
-  // A script's statement ends at its terminator.
+void TPGSQLParser::TriggerOptions(TTrgData &aTrg) {
+  // A catalog text also names its transition tables. A script's statement ends at its
+  // terminator.
   while (Sy != sy::EOFSy && !(fInScript && Sy == sy::Terminator) && Sy != kFor &&
          !IsWord("execute") && Sy != kWhen) {
-    if (!fInScript && IsWord("referencing"))
+    if (!fInScript && IsWord("referencing")) {
       TriggerTransitionTables(aTrg);
-    else
+    } else if (Sy == kFrom) {
+      TriggerConstraintFrom(aTrg);
+    } else {
+      if (Sy == kDeferrable)
+        aTrg.Deferrable = true;
+      else if (IsWord("deferred"))
+        aTrg.InitiallyDeferred = true;
+      // NOT DEFERRABLE, INITIALLY IMMEDIATE: the defaults.
       NextSy();
+    }
   }
+}
+
+void TPGSQLParser::TriggerConstraintFrom(TTrgData &aTrg) {
+  NextSy(); // FROM
+  ReadQualifiedName();
+  aTrg.ConstraintFrom =
+      (IdentSchName.empty() ? std::string() : QuoteIdent(IdentSchName) + ".") + QuoteIdent(IdentObjName);
+  // The trigger goes when that table goes, and is made after it.
+  if (Objs != nullptr)
+    LinkDependObj(&aTrg, Objs->Tbl.Find(SchemaQualify(IdentSchName.empty() ? aTrg.Schema() : IdentSchName,
+                                                      IdentObjName)),
+                  "");
 }
 
 void TPGSQLParser::TriggerTransitionTables(TTrgData &aTrg) {

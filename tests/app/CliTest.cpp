@@ -137,6 +137,67 @@ TEST(KelmCli, ApplyMakesSqlRoutinesThatCallOneAnother) {
   EXPECT_EQ(target.Scalar("SELECT public.even(4)::text"), "true");
 }
 
+// Changes over rows that must keep them as they are: NOT VALID checks of a table and of a
+// domain are added without judging the rows already there, and bit strings that grow keep
+// their bits (padded with zeros, as an explicit cast does).
+TEST(KelmCli, ApplyKeepsRowsThatAChangeMustNotJudgeOrCut) {
+  KELM_REQUIRE_SERVER();
+  struct TCase {
+    const char *name, *master, *target, *rows, *expected;
+  };
+  const TCase cases[] = {
+      {"table check NOT VALID",
+       "CREATE TABLE t (q integer); ALTER TABLE t ADD CONSTRAINT q_positive CHECK (q > 0) NOT VALID;",
+       "CREATE TABLE t (q integer); INSERT INTO t VALUES (-1);", "SELECT string_agg(q::text, ',') FROM t", "-1"},
+      {"domain check NOT VALID",
+       "CREATE DOMAIN label AS text; CREATE TABLE t (l label);"
+       "ALTER DOMAIN label ADD CONSTRAINT label_upper CHECK (VALUE = upper(VALUE)) NOT VALID;",
+       "CREATE DOMAIN label AS text; CREATE TABLE t (l label); INSERT INTO t VALUES ('lower');",
+       "SELECT string_agg(l, ',') FROM t", "lower"},
+      {"bit strings widened", "CREATE TABLE t (b bit(8), v bit(6)[]);",
+       "CREATE TABLE t (b bit(4), v varbit(4)[]); INSERT INTO t VALUES (B'1010', ARRAY[B'11'::varbit]);",
+       "SELECT b::text || ' ' || v::text FROM t", "10100000 {110000}"},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScratchDatabase master("clirowsmaster"), target("clirowstarget");
+    master.Exec(c.master);
+    target.Exec(c.target);
+    TResult r = RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo(), "--apply"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(target.Scalar(c.rows), c.expected);
+    r = RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// The self-check reads the target inside the apply, after the script switched the search
+// path: checks, defaults and indexes (partial ones among them) that both sides have, calling
+// a function whose body changes, must read as they did, or a correct apply is rolled back.
+TEST(KelmCli, ApplySelfCheckReadsUnchangedDefinitionsAsBefore) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchDatabase master("clisamemaster"), target("clisametarget");
+  const std::string tables =
+      "CREATE TYPE app.state AS ENUM ('a', 'b');"
+      "CREATE TABLE app.t (q integer CHECK (app.pos(q)), d boolean DEFAULT app.pos(1), s app.state);"
+      "CREATE INDEX t_pos ON app.t (app.pos(q));"
+      "CREATE INDEX t_part ON app.t (q) WHERE s = 'a' AND app.pos(q);"
+      "CREATE TABLE public.u (q integer CHECK (app.pos(q)));"
+      "CREATE INDEX u_part ON public.u (q) WHERE app.pos(q);";
+  master.Exec("CREATE SCHEMA app;"
+              "CREATE FUNCTION app.pos(integer) RETURNS boolean LANGUAGE sql IMMUTABLE AS 'SELECT $1 > 0';" +
+              tables);
+  target.Exec("CREATE SCHEMA app;"
+              "CREATE FUNCTION app.pos(integer) RETURNS boolean LANGUAGE sql IMMUTABLE AS 'SELECT $1 >= 1';" +
+              tables);
+
+  const TResult r =
+      RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo(), "--all-kinds", "--apply"});
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_EQ(target.Scalar("SELECT prosrc FROM pg_proc WHERE proname = 'pos'"), "SELECT $1 > 0");
+}
+
 // An event trigger on the target adds a column to every table the apply creates: the
 // script runs without error, yet the target ends up unlike the master. The self-check sees
 // it before the commit, rolls back and says what is left.

@@ -400,7 +400,7 @@ TEST(ExtractDomains, DomainsWithTheirChecks) {
     CREATE SCHEMA ref;
     CREATE DOMAIN ref.amount AS numeric(14,2) NOT NULL;
     CREATE DOMAIN code AS varchar(12) CONSTRAINT code_first CHECK (VALUE <> '');
-    ALTER DOMAIN code ADD CONSTRAINT code_second CHECK (length(VALUE) > 1);
+    ALTER DOMAIN code ADD CONSTRAINT code_second CHECK (length(VALUE) > 1) NOT VALID;
     CREATE DOMAIN tags AS text[];
     CREATE DOMAIN ref.positive AS ref.amount CHECK (VALUE > 0);
     COMMENT ON DOMAIN code IS 'a code';
@@ -417,15 +417,18 @@ TEST(ExtractDomains, DomainsWithTheirChecks) {
   EXPECT_EQ(amount->Data().Precision, 14);
   EXPECT_EQ(amount->Data().Scale, 2);
   EXPECT_FALSE(amount->Data().Nullable);
-  EXPECT_TRUE(amount->Data().Extras().CheckDef.empty());
+  EXPECT_TRUE(amount->Checks.empty());
 
   TDmnData *code = Domain(rig, "public.code");
   ASSERT_NE(code, nullptr);
   EXPECT_EQ(code->Data().FieldType, iftVarchar);
   EXPECT_EQ(code->Data().CharLength, 12);
   EXPECT_TRUE(code->Data().Nullable);
-  EXPECT_EQ(code->Data().Extras().CtrName, "code_second") << "the last check read wins";
-  EXPECT_EQ(code->Data().Extras().CheckDef, "(length((VALUE)::text) > 1)");
+  EXPECT_EQ(code->Checks, (std::vector<TDomainCheck>{
+                             {"code_first", "CHECK (((VALUE)::text <> ''::text))"},
+                             {"code_second", "CHECK ((length((VALUE)::text) > 1)) NOT VALID"}}));
+  EXPECT_NE(code->Def().find("CONSTRAINT code_first CHECK"), std::string::npos) << code->Def();
+  EXPECT_EQ(code->Def().find("code_second"), std::string::npos) << "a NOT VALID check is added after CREATE DOMAIN";
   EXPECT_EQ(code->Description(), "a code");
 
   TDmnData *tags = Domain(rig, "public.tags");
@@ -438,7 +441,8 @@ TEST(ExtractDomains, DomainsWithTheirChecks) {
   EXPECT_EQ(positive->Data().FieldType, iftDomain);
   EXPECT_EQ(positive->Data().Extras().DomainSchema, "ref");
   EXPECT_EQ(positive->Data().Extras().DomainName, "amount");
-  EXPECT_EQ(positive->Data().Extras().CheckDef, "((VALUE)::numeric > (0)::numeric)");
+  EXPECT_EQ(positive->Checks, (std::vector<TDomainCheck>{
+                                 {"positive_check", "CHECK (((VALUE)::numeric > (0)::numeric))"}}));
 }
 
 TEST(ExtractTypes, CompositeTypesWithTheirAttributes) {

@@ -261,6 +261,23 @@ TEST(PGSQLParserTrigger, DefinitionOfCurrentServers) {
   EXPECT_TRUE(Has(uses, "public.t.a")); // NEW.a of the WHEN condition
 }
 
+TEST(PGSQLParserTrigger, ConstraintTriggerKeepsItsConstraintClauses) {
+  Fixture f;
+  auto *trg = f.Add<TTrgData>(
+      "ct", "CREATE CONSTRAINT TRIGGER ct AFTER INSERT ON public.t FROM s1.u "
+            "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION public.tf()");
+  f.parser->ParseObjText(trg);
+  EXPECT_TRUE(f.Errors().empty()) << f.Errors().front();
+  EXPECT_TRUE(trg->Constraint);
+  EXPECT_EQ(trg->ConstraintFrom, "s1.u");
+  EXPECT_TRUE(Has(Uses(*trg), "s1.u")) << "made after the table it names, and gone with it";
+  EXPECT_TRUE(trg->Deferrable);
+  EXPECT_TRUE(trg->InitiallyDeferred);
+  EXPECT_EQ(trg->HeaderDef(), "CREATE CONSTRAINT TRIGGER ct\r\n  AFTER INSERT\r\n  ON public.t\r\n"
+                              "  FROM s1.u\r\n  DEFERRABLE INITIALLY DEFERRED\r\n  FOR EACH ROW\r\n");
+  EXPECT_FALSE(trg->CanBeReplaced());
+}
+
 TEST(PGSQLParserRule, DefinitionRecordsItsTables) {
   Fixture f;
   auto *rul = f.Add<TRulData>("r", "CREATE RULE r AS\n    ON INSERT TO public.t\n   WHERE (new.a > 0) "
