@@ -109,19 +109,6 @@ bool PositionOutside(const TGnrData &master, const TGnrData &target) {
   }
 }
 
-// A column of the master that a serial type declares and that this script has added (in a
-// new table or as a new column): adding it made the sequence it owns.
-bool MadeBySerialColumn(const TGnrData &sequence, TCustomObjs &master) {
-  if (!sequence.IsOwned())
-    return false;
-  TDbObj *table = master.Tbl.Find(sequence.OwnerTable);
-  auto *column = table ? dynamic_cast<TFldData *>(table->FindFieldObj(sequence.OwnerColumn)) : nullptr;
-  if (column == nullptr)
-    return false;
-  const bool serial = column->FieldType == iftSerial || column->FieldType == iftBigSerial;
-  return serial && column->RefObj() == nullptr && column->GetObjCreated();
-}
-
 // The master's serial column that owns SEQUENCE; none when no serial column does.
 TFldData *SerialOwner(const TGnrData &sequence, TCustomObjs &master) {
   if (!sequence.IsOwned())
@@ -131,15 +118,19 @@ TFldData *SerialOwner(const TGnrData &sequence, TCustomObjs &master) {
   return column != nullptr && column->IsSerial() ? column : nullptr;
 }
 
+// A column of the master that a serial type declares and that this script has added (in a
+// new table or as a new column): adding it made the sequence it owns.
+bool MadeBySerialColumn(const TGnrData &sequence, TCustomObjs &master) {
+  const TFldData *column = SerialOwner(sequence, master);
+  return column != nullptr && column->RefObj() == nullptr && column->GetObjCreated();
+}
+
 // The master's serial column that owns SEQUENCE, when the target has that column already:
 // it is no serial column there, so its default must be set here.
 TFldData *ColumnTurnedSerial(const TGnrData &sequence, TCustomObjs &master) {
-  if (!sequence.IsOwned())
-    return nullptr;
-  TDbObj *table = master.Tbl.Find(sequence.OwnerTable);
-  auto *column = table ? dynamic_cast<TFldData *>(table->FindFieldObj(sequence.OwnerColumn)) : nullptr;
+  TFldData *column = SerialOwner(sequence, master);
   auto *twin = column != nullptr ? dynamic_cast<TFldData *>(column->RefObj()) : nullptr;
-  return twin != nullptr && column->IsSerial() && !twin->IsSerial() ? column : nullptr;
+  return twin != nullptr && !twin->IsSerial() ? column : nullptr;
 }
 
 // A target sequence whose owning column (or its table) this script has dropped: the
@@ -410,9 +401,9 @@ void TKorrin::CompleteSerialSequence(TGnrData &aSequence, TDbObj *aFor) {
   AlterGenerator(&aSequence, &made, true);
   // Steps of the column's creation: sorted as the sequence's, they would move ahead of the
   // CREATE TABLE or ADD COLUMN that makes the sequence, which the column's default links.
-  for (size_t i = before; i < Exec().StatSeq.size(); ++i)
+  for (size_t i = before; i < Exec().StatSeq.size() && aFor != nullptr; ++i)
     if (Exec().StatSeq[i]->Typ != stComment)
-      Exec().StatSeq[i]->Obj = aFor != nullptr ? aFor : Exec().StatSeq[i]->Obj;
+      Exec().StatSeq[i]->Obj = aFor;
 }
 
 void TKorrin::ReleaseSequenceOwners() {

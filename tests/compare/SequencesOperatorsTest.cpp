@@ -199,9 +199,11 @@ TEST_F(SequencesTest, SerialSequenceGetsWhatSerialLeavesOut) {
   ASSERT_EQ(statements.size(), 2u);
   EXPECT_EQ(statements[1], "ALTER SEQUENCE public.t_id_seq as bigint no maxvalue start with 1000 restart");
   // A step of the column's creation: sorted with it, after the CREATE TABLE.
-  for (const auto &st : exec.StatSeq)
-    if (st->TextString() == statements[1])
+  for (const auto &st : exec.StatSeq) {
+    if (st->TextString() == statements[1]) {
       EXPECT_EQ(st->Obj, t->Flds.Find("id"));
+    }
+  }
 }
 
 TEST_F(SequencesTest, SequenceOwnedByAnExistingColumnIsStillCreated) {
