@@ -68,9 +68,14 @@ TSequenceRange RangeOf(const TGnrData &sequence) {
 }
 
 // " restart with" the master's start value (held inside the new range) when the target's
-// current value lies outside the master's range; nothing otherwise.
+// current value lies outside the master's range and the restart gives out no value twice:
+// it must lie beyond every value the target has given out (above them for an ascending
+// sequence, below for a descending one). Otherwise nothing: the sequence keeps its
+// position, and bounds that cannot hold it are refused by the server, which fails the
+// script and leaves the target as it was.
 std::string RestartClause(const TGnrData &master, const TGnrData &target) {
-  const std::string &currentText = target.LastValue.empty() ? target.StartWith : target.LastValue;
+  const bool givenOut = !target.LastValue.empty();
+  const std::string &currentText = givenOut ? target.LastValue : target.StartWith;
   long long current = 0;
   long long start = 0;
   try {
@@ -85,31 +90,47 @@ std::string RestartClause(const TGnrData &master, const TGnrData &target) {
   if (master.StartWith.empty())
     start = Descending(master) ? range.Max : range.Min;
   start = std::clamp(start, range.Min, range.Max);
+  if (givenOut && (Descending(target) ? start >= current : start <= current))
+    return {};
   return " restart with " + std::to_string(start);
+}
+
+// True when the target's current value lies outside the master's range: the master's bounds
+// cannot be set without losing the position.
+bool PositionOutside(const TGnrData &master, const TGnrData &target) {
+  if (target.LastValue.empty())
+    return false;
+  try {
+    const long long current = std::stoll(target.LastValue);
+    const TSequenceRange range = RangeOf(master);
+    return current < range.Min || current > range.Max;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+// The master's serial column that owns SEQUENCE; none when no serial column does.
+TFldData *SerialOwner(const TGnrData &sequence, TCustomObjs &master) {
+  if (!sequence.IsOwned())
+    return nullptr;
+  TDbObj *table = master.Tbl.Find(sequence.OwnerTable);
+  auto *column = table ? dynamic_cast<TFldData *>(table->FindFieldObj(sequence.OwnerColumn)) : nullptr;
+  return column != nullptr && column->IsSerial() ? column : nullptr;
 }
 
 // A column of the master that a serial type declares and that this script has added (in a
 // new table or as a new column): adding it made the sequence it owns.
 bool MadeBySerialColumn(const TGnrData &sequence, TCustomObjs &master) {
-  if (!sequence.IsOwned())
-    return false;
-  TDbObj *table = master.Tbl.Find(sequence.OwnerTable);
-  auto *column = table ? dynamic_cast<TFldData *>(table->FindFieldObj(sequence.OwnerColumn)) : nullptr;
-  if (column == nullptr)
-    return false;
-  const bool serial = column->FieldType == iftSerial || column->FieldType == iftBigSerial;
-  return serial && column->RefObj() == nullptr && column->GetObjCreated();
+  const TFldData *column = SerialOwner(sequence, master);
+  return column != nullptr && column->RefObj() == nullptr && column->GetObjCreated();
 }
 
 // The master's serial column that owns SEQUENCE, when the target has that column already:
 // it is no serial column there, so its default must be set here.
 TFldData *ColumnTurnedSerial(const TGnrData &sequence, TCustomObjs &master) {
-  if (!sequence.IsOwned())
-    return nullptr;
-  TDbObj *table = master.Tbl.Find(sequence.OwnerTable);
-  auto *column = table ? dynamic_cast<TFldData *>(table->FindFieldObj(sequence.OwnerColumn)) : nullptr;
+  TFldData *column = SerialOwner(sequence, master);
   auto *twin = column != nullptr ? dynamic_cast<TFldData *>(column->RefObj()) : nullptr;
-  return twin != nullptr && column->IsSerial() && !twin->IsSerial() ? column : nullptr;
+  return twin != nullptr && !twin->IsSerial() ? column : nullptr;
 }
 
 // A target sequence whose owning column (or its table) this script has dropped: the
@@ -127,6 +148,31 @@ bool GoneWithOwner(const TGnrData &sequence, TCustomObjs &target) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// Names and positions
+
+std::string AsideName(const std::string &aName) {
+  static const std::string kSuffix = "_kelm_old";
+  constexpr size_t kMaxBytes = 63; // NAMEDATALEN - 1
+  size_t keep = std::min(aName.size(), kMaxBytes - kSuffix.size());
+  // Not in the middle of a UTF-8 character.
+  while (keep > 0 && keep < aName.size() && (static_cast<unsigned char>(aName[keep]) & 0xC0) == 0x80)
+    --keep;
+  return aName.substr(0, keep) + kSuffix;
+}
+
+std::string SchemaQualifiedName(const TDbObj &aObj, const std::string &aName) {
+  return (aObj.Schema().empty() ? std::string() : aObj.QuoteIdent(aObj.Schema()) + ".") + aObj.QuoteIdent(aName);
+}
+
+std::string RegclassOf(const std::string &aName) { return QuoteLiteral(aName, dbPostgreSQL) + "::pg_catalog.regclass"; }
+
+std::string CarryPositionStatement(const std::string &aNewSeq, const std::string &aOldSeq) {
+  // pg_sequence_last_value is null while the sequence has given out nothing.
+  return "SELECT pg_catalog.setval(" + aNewSeq + ", s.last_value) FROM (SELECT pg_catalog.pg_sequence_last_value(" +
+         aOldSeq + ") AS last_value) s WHERE s.last_value IS NOT NULL";
+}
 
 // ---------------------------------------------------------------------------------------
 // TGnrData
@@ -227,6 +273,9 @@ void TKorrin::CreateGenerators() {
     // CREATE SEQUENCE would fail.
     if (MadeBySerialColumn(*sequence, Master())) {
       sequence->SetObjCreated(true);
+      CompleteSerialSequence(*sequence, SerialOwner(*sequence, Master()));
+      if (Compares(coDescription) && !sequence->Description().empty())
+        AddDescription(sequence);
       continue;
     }
     if (!started)
@@ -265,19 +314,23 @@ void TKorrin::AlterGenerators() {
   }
 }
 
-void TKorrin::AlterGenerator(TGnrData *aMaster, TGnrData *aTarget) {
+void TKorrin::AlterGenerator(TGnrData *aMaster, TGnrData *aTarget, bool aFresh) {
   const std::string prefix = "ALTER SEQUENCE " + aMaster->ObjFullName();
   auto alter = [&](const std::string &clause) {
-    ForObj(aMaster, Exec().Add(prefix + clause, stStatement, aMaster->ObjName(), dboGenerator, odbAlter, ""));
+    return ForObj(aMaster, Exec().Add(prefix + clause, stStatement, aMaster->ObjName(), dboGenerator, odbAlter, ""));
   };
 
+  // A new increment, like every change below, keeps the position: the next value follows
+  // the last one given out.
   if (!aMaster->IncrementBy.empty() && aMaster->IncrementBy != aTarget->IncrementBy)
     alter(" increment by " + aMaster->IncrementBy);
 
-  // Type and both bounds in one statement: moved one at a time, the range could be empty
-  // in between. The server also refuses bounds that leave the start value or the current
-  // value outside, so the master's start value comes along when it differs, and a
-  // current value outside the new range restarts the sequence.
+  // Type, both bounds and the start value in one statement: moved one at a time, the range
+  // could be empty in between, and the server refuses a start value outside the bounds.
+  // START only records where a RESTART without value would go; the position stays. A
+  // current value outside the new range restarts the sequence only beyond every value it
+  // has given out (RestartClause); a sequence made by this script (AFRESH) has given out
+  // none and restarts at its start.
   std::string limits;
   if (aMaster->DataType != aTarget->DataType)
     limits += " as " + (aMaster->DataType.empty() ? std::string("bigint") : aMaster->DataType);
@@ -285,12 +338,22 @@ void TKorrin::AlterGenerator(TGnrData *aMaster, TGnrData *aTarget) {
     limits += MinValueClause(*aMaster);
   if (aMaster->MaxValue() != aTarget->MaxValue())
     limits += MaxValueClause(*aMaster);
-  if (!limits.empty() && !aMaster->StartWith.empty() && aMaster->StartWith != aTarget->StartWith)
+  const bool boundsChange = !limits.empty();
+  const bool startChanges = !aMaster->StartWith.empty() && aMaster->StartWith != aTarget->StartWith;
+  if (startChanges)
     limits += " start with " + aMaster->StartWith;
-  if (!limits.empty())
+  if (aFresh && startChanges)
+    limits += " restart";
+  else if (boundsChange)
     limits += RestartClause(*aMaster, *aTarget);
-  if (!limits.empty())
-    alter(limits);
+  if (!limits.empty()) {
+    TStatement *statement = alter(limits);
+    if (boundsChange && !aFresh && PositionOutside(*aMaster, *aTarget) &&
+        limits.find(" restart") == std::string::npos)
+      AddWarning("Sequence " + aMaster->ObjFullName() + ": its current value " + aTarget->LastValue +
+                     " lies outside the master's range; it is kept, so the server refuses the new bounds",
+                 statement);
+  }
 
   if (aMaster->Cycle && !aTarget->Cycle)
     alter(" cycle");
@@ -306,6 +369,60 @@ void TKorrin::AlterGenerator(TGnrData *aMaster, TGnrData *aTarget) {
     alter(" cache 1"); // the server's way of caching nothing
   else if (!aMaster->Cache().empty() && aMaster->Cache() != aTarget->Cache())
     alter(" cache " + aMaster->Cache());
+
+  // The owner column exists by now (the tables and columns come first); an owner that goes
+  // or changes was let go before the tables changed (ReleaseSequenceOwners).
+  if (aMaster->OwnedBy != aTarget->OwnedBy) {
+    alter(" owned by " + (aMaster->OwnedBy.empty() ? std::string("none") : aMaster->OwnedBy));
+    aTarget->OwnedBy = aMaster->OwnedBy;
+    aTarget->OwnerTable = aMaster->OwnerTable;
+    aTarget->OwnerColumn = aMaster->OwnerColumn;
+  }
+}
+
+void TKorrin::CompleteSerialSequence(TGnrData &aSequence, TDbObj *aFor) {
+  const TFldData *column = SerialOwner(aSequence, Master());
+  if (column == nullptr)
+    return;
+  // What serial makes: a sequence of the column's type from 1 on, caching one value.
+  TGnrData made(&Master());
+  made.SetSchema(aSequence.Schema());
+  made.SetObjName(aSequence.ObjName());
+  const bool big = column->FieldType == iftBigSerial;
+  made.DataType = big ? "" : "integer";
+  made.SetMaxValue(big ? "" : "2147483647");
+  made.StartWith = "1";
+  made.IncrementBy = "1";
+  made.SetCache("1");
+  made.OwnedBy = aSequence.OwnedBy;
+  made.OwnerTable = aSequence.OwnerTable;
+  made.OwnerColumn = aSequence.OwnerColumn;
+  const size_t before = Exec().StatSeq.size();
+  AlterGenerator(&aSequence, &made, true);
+  // Steps of the column's creation: sorted as the sequence's, they would move ahead of the
+  // CREATE TABLE or ADD COLUMN that makes the sequence, which the column's default links.
+  for (size_t i = before; i < Exec().StatSeq.size() && aFor != nullptr; ++i)
+    if (Exec().StatSeq[i]->Typ != stComment)
+      Exec().StatSeq[i]->Obj = aFor;
+}
+
+void TKorrin::ReleaseSequenceOwners() {
+  for (TDbObj *obj : Master().Gnr) {
+    auto *sequence = static_cast<TGnrData *>(obj);
+    auto *twin = dynamic_cast<TGnrData *>(sequence->RefObj());
+    if (sequence->CompExclude || twin == nullptr || !twin->GetObjCreated() || twin->OwnedBy.empty() ||
+        twin->OwnedBy == sequence->OwnedBy)
+      continue;
+    // A sequence the master keeps goes with its owner column when that column or its table
+    // is dropped: it is let go before the tables change, and AlterGenerator gives it the
+    // master's owner once the columns are in place. No object of its own: tied to the
+    // sequence, the drop of a column whose default calls it would be sorted first.
+    Exec().Add("ALTER SEQUENCE " + twin->ObjFullName() + " OWNED BY NONE", stStatement, twin->ObjName(),
+               dboGenerator, odbAlter, "");
+    twin->OwnedBy.clear();
+    twin->OwnerTable.clear();
+    twin->OwnerColumn.clear();
+  }
 }
 
 void TKorrin::DropGenerators() {

@@ -68,4 +68,17 @@ private:
   bool fNoCache = false;
 };
 
+// A name for an object moved out of the way of the object that takes its name (a table
+// rebuilt with its rows, a sequence an identity replaces): ANAME with a suffix, cut to the
+// server's 63 bytes at a character boundary.
+std::string AsideName(const std::string &aName);
+// ANAME in the schema of AOBJ, each part quoted as AOBJ quotes.
+std::string SchemaQualifiedName(const TDbObj &aObj, const std::string &aName);
+// The sequence named ANAME (an SQL name, quoted as needed) as a regclass value.
+std::string RegclassOf(const std::string &aName);
+// The statement that moves the sequence ANEWSEQ to the position of AOLDSEQ (both regclass
+// expressions): the next value of ANEWSEQ follows the last one AOLDSEQ gave out. It does
+// nothing when AOLDSEQ has given out none: ANEWSEQ then keeps its own start.
+std::string CarryPositionStatement(const std::string &aNewSeq, const std::string &aOldSeq);
+
 } // namespace vex

@@ -312,6 +312,10 @@ std::string ConversionExpression(const TFldData &from, const TFldData &to, const
 
 } // namespace
 
+std::string CopyExpression(const TFldData &aFrom, const TFldData &aTo, const std::string &aColumn) {
+  return NeedsConversion(aFrom, aTo) ? ConversionExpression(aFrom, aTo, aColumn) : aColumn;
+}
+
 const std::string &DBFieldTypeName(TDBFieldType aType) {
   static const std::string kEmpty;
   const int i = static_cast<int>(aType);
@@ -740,6 +744,10 @@ void TTblData::DoBeforeCreate() {
 }
 
 std::string TTblData::CreateDef() const {
+  return CreateDefWith([](const TFldData &aFld) { return aFld.Def(); });
+}
+
+std::string TTblData::CreateDefWith(const std::function<std::string(const TFldData &)> &aColumnDef) const {
   if (CompExclude)
     return {};
   std::string text = std::string("CREATE ") + (GlobalTemporary ? "GLOBAL TEMPORARY " : "") +
@@ -754,7 +762,7 @@ std::string TTblData::CreateDef() const {
       continue;
     if (!first)
       text += std::string(",") + kCRLF;
-    text += fld->Def();
+    text += aColumnDef(*fld);
     first = false;
   }
   text += ")" + FormClauses();

@@ -5,6 +5,7 @@
 #include "schema/vexClasses.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -305,6 +306,8 @@ public:
   void DoAfterCreate() override { TDbObj::DoAfterCreate(); }
   // The CREATE TABLE text; no search-path switch, the name is qualified.
   std::string CreateDef() const override;
+  // The same with each column written by ACOLUMNDEF instead of its Def.
+  std::string CreateDefWith(const std::function<std::string(const TFldData &)> &aColumnDef) const;
   std::string DropDef() const override;
 
   // Creates every computed column that does not exist yet.
@@ -359,6 +362,16 @@ public:
   bool HasChildren = false;    // partitions or inheriting tables exist (ALTER TABLE ONLY)
   // Dropped and created again by this script: its columns need no changes of their own.
   bool Rebuilt = false;
+  // Rebuilt with its rows (vexComp_TblRows.cpp): the target table whose rebuild reads this
+  // table's rows, this table itself or the root of its partition tree; none otherwise.
+  TTblData *RowsCarrier = nullptr;
+  // Of that root: the partitions of its tree that stay in it, read with it and dropped with it.
+  std::vector<TTblData *> CarriedPartitions;
+  // Before a rebuild that carries the rows of ACARRIER's tree: the dependants of this table
+  // go (views, keys, indexes, triggers), partitions that the master moves out of the tree
+  // are detached with their rows, those that stay lose their dependants in turn. The table
+  // itself stays, as do its rows; it counts as gone, and no statement drops it here.
+  void ReleaseForRebuild(TTblData &aCarrier);
 
   bool IsPartition() const { return !PartitionOf.empty(); }
   // "DETACH PARTITION" of this partition, then the drop of each constraint it had from its
@@ -416,6 +429,10 @@ void GatherTableParts(TCustomObjs &aObjs);
 // The domain or type that AFLD's type names, looked up in AOBJS by its key; a name without
 // schema is looked up in "public" first.
 TDbObj *FindDomain(TCustomObjs &aObjs, const TFldData &aFld);
+
+// The expression that gives AFROM's values in ACOLUMN the type of ATO, for INSERT ... SELECT:
+// ACOLUMN itself where the server converts by assignment.
+std::string CopyExpression(const TFldData &aFrom, const TFldData &aTo, const std::string &aColumn);
 
 // " CHECK" and the check expression, parenthesised when the expression is not already.
 std::string CheckClause(const std::string &aCheckDef);

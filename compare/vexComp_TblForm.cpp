@@ -112,11 +112,20 @@ std::vector<std::string> TTblData::DetachStatements() const {
 void TTblData::ReleaseChild(TTblData &aChild) {
   if (!aChild.GetObjCreated())
     return;
+  const std::string key = ObjKeyDef();
+  // A partition of a tree rebuilt with its rows, which the master keeps in the same place
+  // or lacks: its rows are read through the root and it goes with the old tree.
+  if (RowsCarrier != nullptr && aChild.PartitionOf == key) {
+    auto *twin = dynamic_cast<TTblData *>(aChild.RefObj());
+    if (twin == nullptr || twin->PartitionOf == key) {
+      aChild.ReleaseForRebuild(*RowsCarrier);
+      return;
+    }
+  }
   if (aChild.RefObj() == nullptr) {
     aChild.DropDependDef();
     return;
   }
-  const std::string key = ObjKeyDef();
   if (aChild.PartitionOf == key) {
     for (const std::string &text : aChild.DetachStatements())
       AddStatement(text, stStatement, aChild.ObjName(), dboTable, odbAlter, "");
@@ -153,22 +162,6 @@ bool SameColumnForm(const TFldData &aMaster, const TFldData &aTarget) {
 
 // ---------------------------------------------------------------------------------------
 // Comparer steps
-
-void TKorrin::RebuildRepartitioned() {
-  for (TTblData *master : ChildTablesFirst(Master(), false)) {
-    auto *target = dynamic_cast<TTblData *>(master->RefObj());
-    // A partitioned table cannot be partitioned otherwise, nor can a table become one
-    // or stop being one: the table is made again.
-    if (master->CompExclude || target == nullptr || master->PartitionKey == target->PartitionKey)
-      continue;
-    Exec().AddComment(target->GenComment("Rebuild table: " + target->ObjName()));
-    DetachFromParent(*target);
-    target->DropDependDef();
-    master->SetSkipComputedDef(false);
-    master->CreateDependDef();
-    master->Rebuilt = target->Rebuilt = true;
-  }
-}
 
 void TKorrin::AlterTableForm(TTblData &aMaster, TTblData &aTarget) {
   auto add = [&](const std::string &text) {
@@ -277,8 +270,7 @@ void TKorrin::AlterColumnForm(TTblData &aTable, TFldData &aMaster, TFldData &aTa
                odbAlter, aTable.ObjName()));
   };
   if (!aTarget.Identity) {
-    DropSerialSequence(aTarget);
-    add(" ADD " + aMaster.GenerationClause());
+    AddIdentity(aTable, aMaster, aTarget);
     return;
   }
   const TFldExtras &master = aMaster.Extras();
@@ -290,26 +282,48 @@ void TKorrin::AlterColumnForm(TTblData &aTable, TFldData &aMaster, TFldData &aTa
                stStatement, aMaster.ObjName(), dboField, odbAlter, aTable.ObjName()));
 }
 
-void TKorrin::DropSerialSequence(TFldData &aTarget) {
-  if (!aTarget.IsSerial() || aTarget.OwnObj == nullptr)
-    return;
-  // Its default reads the sequence; both go before the column gets its own.
-  ForObj(&aTarget, Exec().Add("ALTER TABLE " + aTarget.OwnObj->ObjFullName() + " ALTER COLUMN " +
-                 aTarget.QuoteIdent(aTarget.ObjName()) + " DROP DEFAULT",
-             stStatement, aTarget.ObjName(), dboField, odbAlter, aTarget.GetOwnName()));
-  const size_t before = Exec().StatSeq.size();
+void TKorrin::AddIdentity(TTblData &aTable, TFldData &aMaster, TFldData &aTarget) {
+  // Every statement is a step of the column's change and counts as the column's: tied to
+  // the old sequence, the dependency order would move its rename and drop away from the
+  // identity that takes its name and its position.
+  auto add = [&](const std::string &text) {
+    ForObj(&aMaster, Exec().Add(text, stStatement, aMaster.ObjName(), dboField, odbAlter, aTable.ObjName()));
+  };
+  const std::string column = AlterColumnPrefix(aTarget);
+  // A serial column's default reads its sequence; it goes before the column gets its own.
+  // Any other default was dropped with the column's other changes.
+  if (aTarget.IsSerial())
+    add(column + " DROP DEFAULT");
+  // The sequences the column owns and the master lacks go with the change. Renamed out of
+  // the way first: the identity's sequence usually takes the same name.
+  std::string source; // the sequence the column's values came from, as a regclass
+  std::vector<std::string> asides;
   for (TDbObj *obj : Target().Gnr) {
     auto *sequence = static_cast<TGnrData *>(obj);
-    if (sequence->OwnerTable == aTarget.OwnObj->ObjKeyDef() &&
-        sequence->OwnerColumn == aTarget.ObjName() && sequence->RefObj() == nullptr)
-      sequence->DropDependDef();
+    if (sequence->OwnerTable != aTable.ObjKeyDef() || sequence->OwnerColumn != aTarget.ObjName() ||
+        sequence->RefObj() != nullptr || !sequence->GetObjCreated() || sequence->CompExclude)
+      continue;
+    sequence->DoBeforeDrop();
+    const std::string aside = AsideName(sequence->ObjName());
+    add("ALTER SEQUENCE " + sequence->ObjFullName() + " RENAME TO " + sequence->QuoteIdent(aside));
+    asides.push_back(SchemaQualifiedName(*sequence, aside));
+    if (source.empty())
+      source = RegclassOf(asides.back());
+    sequence->SetObjCreated(false);
   }
-  // The drop is a step of the column's change: the identity that follows takes the
-  // sequence's name. Counted as the column's statement it keeps its place between them,
-  // where the sequence's own links would move it behind every change of the column.
-  for (size_t i = before; i < Exec().StatSeq.size(); ++i)
-    if (Exec().StatSeq[i]->Typ != stComment)
-      Exec().StatSeq[i]->Obj = &aTarget;
+  // A default that called a sequence of its own: the values came from there.
+  if (source.empty() && !aTarget.DefaultSequence.empty())
+    if (TDbObj *sequence = Target().Gnr.Find(aTarget.DefaultSequence); sequence != nullptr && sequence->GetObjCreated())
+      source = RegclassOf(sequence->ObjFullName());
+  add(column + " ADD " + aMaster.GenerationClause());
+  // The identity goes on after the values the column holds, not from its start again.
+  const std::string &identity = aMaster.Extras().IdentitySequence;
+  if (!source.empty() && !identity.empty())
+    add(CarryPositionStatement(RegclassOf(identity), source));
+  // Its position lives on in the identity: the drop loses nothing, and is recorded as the
+  // column's change rather than as the drop of a sequence.
+  for (const std::string &aside : asides)
+    add("DROP SEQUENCE " + aside);
 }
 
 } // namespace vex

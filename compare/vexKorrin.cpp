@@ -342,6 +342,7 @@ void TKorrin::RunSteps() {
   // 18: exceptions belong to other systems.
   step(Compares(coFunction), nullptr, [&] { DropFunctions(); }); // 19
   step(Compares(coDomain), "Đang kiểm tra Domain cần sửa...", [&] { AlterDomains(); }); // 20
+  step(Compares(coGenerator), nullptr, [&] { ReleaseSequenceOwners(); });
   step(Compares(coTable), "Đang kiểm tra table cần tạo mới...", [&] { CreateTables(); }); // 21
   step(Compares(coTable), "Đang kiểm tra field cần tạo mới...", [&] { // 22
     CreateFields();

@@ -60,8 +60,15 @@ public:
   void DropSchemas();     // step 45
   // Persistence, storage parameters, partition and inheritance of a table in both.
   void AlterTableForm(TTblData &aMaster, TTblData &aTarget);
-  // Tables whose partitioning changes are dropped and created again, before new tables.
+  // Tables whose partitioning changes are made again with their rows, before new tables
+  // (vexComp_TblRows.cpp).
   void RebuildRepartitioned();
+  void RebuildWithRows(TTblData &aMaster, TTblData &aTarget);
+  // The master's partitions of APARENT (and theirs) in the tree that ROOT's rebuild makes:
+  // created, or attached when the target has them as tables already.
+  void CreatePartitionsOf(TTblData &aParent, TTblData &aRoot);
+  // The comments of a table made again, and of its columns.
+  void DescribeRebuilt(TTblData &aMaster);
   // Identity and generation of a column in both: what must go before the column's other
   // changes, what comes after them; a generated column whose expression changes is made
   // again (true).
@@ -98,8 +105,17 @@ public:
   void AlterConversions();
   void DropConversions();
 
-  // The ALTER SEQUENCE statements that make one target sequence like its master.
-  void AlterGenerator(TGnrData *aMaster, TGnrData *aTarget);
+  // The ALTER SEQUENCE statements that make one target sequence like its master. The
+  // position is kept; AFRESH: the target is a sequence this script has just made, which
+  // has given out nothing and restarts at its (new) start.
+  void AlterGenerator(TGnrData *aMaster, TGnrData *aTarget, bool aFresh = false);
+  // A sequence that a serial column has just made (CREATE TABLE, ADD COLUMN) gets what serial
+  // leaves out of the master's sequence: its type, start, bounds, cache. The statements
+  // count as AFOR's, the object whose statement made the sequence.
+  void CompleteSerialSequence(TGnrData &aSequence, TDbObj *aFor);
+  // Sequences whose owner column changes or goes are let go of it before the tables change
+  // (step 21), so that dropping the old owner does not take them along.
+  void ReleaseSequenceOwners();
   // A column that becomes serial gets the new sequence it owns as its default.
   void FeedSerialColumn(const TGnrData &aSequence);
 
@@ -181,8 +197,9 @@ protected:
   void AddDescription(TDbObj *aObj);
   // DETACH PARTITION of a target table that is a partition.
   void DetachFromParent(TTblData &aTarget);
-  // A serial column of the target loses its default and the sequence it owns.
-  void DropSerialSequence(TFldData &aTarget);
+  // A column that becomes an identity column: its old default and the sequences it owns go,
+  // and the identity goes on from the position of the sequence its values came from.
+  void AddIdentity(TTblData &aTable, TFldData &aMaster, TFldData &aTarget);
 
 private:
   // "<class>(<name>): property <what> not assigned."

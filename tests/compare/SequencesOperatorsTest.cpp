@@ -94,7 +94,9 @@ TEST_P(SequenceAlterTest, PairGetsTheAlterStatements) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SequenceAlterTest,
     ::testing::Values(
-        AlterCase{"StartOnly", [](TGnrData &m, TGnrData &) { m.StartWith = "100"; }, {}},
+        // START only records where a restart would go: the position stays.
+        AlterCase{"StartOnly", [](TGnrData &m, TGnrData &) { m.StartWith = "100"; },
+                  {"ALTER SEQUENCE public.s start with 100"}},
         AlterCase{"Cache", [](TGnrData &m, TGnrData &) { m.SetCache("1"); },
                   {"ALTER SEQUENCE public.s cache 1"}},
         AlterCase{"Cycle", [](TGnrData &m, TGnrData &) { m.Cycle = true; },
@@ -117,6 +119,44 @@ INSTANTIATE_TEST_SUITE_P(
                   // The target's current value (never used: its start) lies below the new
                   // range, which the server refuses without a restart.
                   {"ALTER SEQUENCE public.s minvalue 200 maxvalue 300 start with 200 restart with 200"}},
+        // The target has given out 80: a maximum below it is set without a restart (the
+        // server refuses it), never a restart below what was given out.
+        AlterCase{"MaximumBelowThePosition",
+                  [](TGnrData &m, TGnrData &t) {
+                    m.SetMaxValue("50");
+                    t.LastValue = "80";
+                  },
+                  {"ALTER SEQUENCE public.s maxvalue 50"}},
+        // A minimum above the values given out: the restart goes beyond them.
+        AlterCase{"MinimumAboveThePosition",
+                  [](TGnrData &m, TGnrData &t) {
+                    m.MinValue = "1000";
+                    m.StartWith = "1000";
+                    t.LastValue = "5";
+                  },
+                  {"ALTER SEQUENCE public.s minvalue 1000 start with 1000 restart with 1000"}},
+        AlterCase{"MaximumAboveThePosition",
+                  [](TGnrData &m, TGnrData &t) {
+                    m.SetMaxValue("100");
+                    t.LastValue = "80";
+                  },
+                  {"ALTER SEQUENCE public.s maxvalue 100"}},
+        AlterCase{"OwnerGiven", [](TGnrData &m, TGnrData &) { m.OwnedBy = "public.t.id"; },
+                  {"ALTER SEQUENCE public.s owned by public.t.id"}},
+        // Let go before the tables change: dropping the old owner would take it along.
+        AlterCase{"OwnerTakenAway",
+                  [](TGnrData &, TGnrData &t) {
+                    t.OwnedBy = "public.t.id";
+                    t.OwnerTable = "public.t";
+                    t.OwnerColumn = "id";
+                  },
+                  {"ALTER SEQUENCE public.s OWNED BY NONE"}},
+        AlterCase{"OwnerMoved",
+                  [](TGnrData &m, TGnrData &t) {
+                    m.OwnedBy = "public.t.id";
+                    t.OwnedBy = "public.t.old_id";
+                  },
+                  {"ALTER SEQUENCE public.s OWNED BY NONE", "ALTER SEQUENCE public.s owned by public.t.id"}},
         AlterCase{"BoundsBackToDefault",
                   [](TGnrData &, TGnrData &t) {
                     t.MinValue = "5";
@@ -133,13 +173,37 @@ TEST_F(SequencesTest, SurplusSequenceIsDropped) {
 
 TEST_F(SequencesTest, SerialColumnOfANewTableMakesItsOwnSequence) {
   AddTable(M(), "public", "t", {{"id", iftSerial}});
+  // What serial makes for an integer column.
   TGnrData *s = AddSequence(M(), "t_id_seq");
+  s->DataType = "integer";
+  s->SetMaxValue("2147483647");
+  s->SetCache("1");
   s->OwnerTable = "public.t";
   s->OwnerColumn = "id";
   Compare();
   for (const std::string &statement : Ddl(*this))
     EXPECT_EQ(statement.find("SEQUENCE"), std::string::npos) << statement;
   EXPECT_TRUE(s->GetObjCreated());
+}
+
+TEST_F(SequencesTest, SerialSequenceGetsWhatSerialLeavesOut) {
+  TTblData *t = AddTable(M(), "public", "t", {{"id", iftSerial}});
+  // A bigint sequence that starts at 1000: serial makes an integer one from 1.
+  TGnrData *s = AddSequence(M(), "t_id_seq");
+  s->StartWith = "1000";
+  s->SetCache("1");
+  s->OwnerTable = "public.t";
+  s->OwnerColumn = "id";
+  Compare();
+  const Lines statements = Ddl(*this);
+  ASSERT_EQ(statements.size(), 2u);
+  EXPECT_EQ(statements[1], "ALTER SEQUENCE public.t_id_seq as bigint no maxvalue start with 1000 restart");
+  // A step of the column's creation: sorted with it, after the CREATE TABLE.
+  for (const auto &st : exec.StatSeq) {
+    if (st->TextString() == statements[1]) {
+      EXPECT_EQ(st->Obj, t->Flds.Find("id"));
+    }
+  }
 }
 
 TEST_F(SequencesTest, SequenceOwnedByAnExistingColumnIsStillCreated) {

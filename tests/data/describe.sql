@@ -4,8 +4,8 @@
 -- the end). Members of extensions are left out of every line but their extension's: the
 -- extension, with its schema and version, stands for them. Comments, privileges (as the
 -- effective access lists, an owner's own named "owner": owners are not compared), row
--- security and policies, enumeration labels in order, range types, aggregates and event
--- triggers are part of the design.
+-- security and policies, enumeration labels in order, range types, aggregates, event
+-- triggers and the column that owns a sequence are part of the design.
 select line from (
  select 'schema ' || quote_ident(n.nspname) as line
    from pg_namespace n
@@ -137,6 +137,13 @@ select line from (
         || ' increment ' || q.increment_by || ' cache ' || q.cache_size
         || case when q.cycle then ' cycle' else '' end
         || ' as ' || format_type(q.data_type, null)
+        || coalesce((select ' owned by ' || quote_ident(tn.nspname) || '.' || quote_ident(t.relname) || '.' || quote_ident(a.attname)
+                       from pg_depend o join pg_class t on t.oid = o.refobjid
+                       join pg_namespace tn on tn.oid = t.relnamespace
+                       join pg_attribute a on a.attrelid = o.refobjid and a.attnum = o.refobjsubid
+                      where o.classid = 'pg_class'::regclass and o.refclassid = 'pg_class'::regclass
+                        and o.objid = (quote_ident(q.schemaname) || '.' || quote_ident(q.sequencename))::regclass
+                        and o.deptype = 'a' and o.refobjsubid > 0), '')
    from pg_sequences q
   where q.schemaname not in ('information_schema','pg_catalog','pg_toast')
     and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = (quote_ident(q.schemaname) || '.' || quote_ident(q.sequencename))::regclass and e.deptype = 'e')
