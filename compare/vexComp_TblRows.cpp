@@ -26,6 +26,7 @@
 
 #include "compare/vexComp_Gnr.h"
 #include "compare/vexComp_Tbl.h"
+#include "compare/vexHazards.h"
 #include "compare/vexKorrin.h"
 
 #include <algorithm>
@@ -103,11 +104,34 @@ void TKorrin::RebuildRepartitioned() {
   }
 }
 
+namespace {
+
+// What the copy of the rows into the rebuilt table risks: the values of a column the master
+// lacks and that could not be dropped on its own, and values whose type the copy narrows.
+void MarkCopyHazards(TStatement &copy, const TTblData &aMaster, const TTblData &aTarget) {
+  copy.Hazards.push_back(
+      TableHazard(THazardKind::Rewrite, aTarget, PlanObjectName(aTarget), "copies every row into the rebuilt table"));
+  for (const auto &old : aTarget.Flds) {
+    const TFldData *wanted = aMaster.Flds.Find(old->ObjName());
+    if (old->CompExclude)
+      continue;
+    if (wanted == nullptr && old->GetObjCreated())
+      copy.Hazards.push_back(TableHazard(THazardKind::DataLoss, aTarget, PlanObjectName(*old),
+                                         "the rebuilt table has no such column: its values are not copied"));
+    else if (wanted != nullptr && !ClassifyTypeChange(old->FullTypeText(), wanted->FullTypeText()).Lossless)
+      copy.Hazards.push_back(TableHazard(THazardKind::DataLoss, aTarget, PlanObjectName(*old),
+                                         "copied from " + old->FullTypeText() + " to " + wanted->FullTypeText() +
+                                             ": values may be rounded, truncated or fail to convert"));
+  }
+}
+
+} // namespace
+
 void TKorrin::RebuildWithRows(TTblData &aMaster, TTblData &aTarget) {
   Exec().AddComment(aTarget.GenComment("Rebuild table with its rows: " + aTarget.ObjName()));
   // Recorded as changes of the table, not as its drop and create: its rows stay.
   auto add = [&](const std::string &text) {
-    ForObj(&aMaster, Exec().Add(text, stStatement, aMaster.ObjName(), dboTable, odbAlter, ""));
+    return ForObj(&aMaster, Exec().Add(text, stStatement, aMaster.ObjName(), dboTable, odbAlter, ""));
   };
   auto addSequence = [&](const std::string &text, const TDbObj &aSequence) {
     ForObj(&aMaster, Exec().Add(text, stStatement, aSequence.ObjName(), dboGenerator, odbAlter, ""));
@@ -197,8 +221,10 @@ void TKorrin::RebuildWithRows(TTblData &aMaster, TTblData &aTarget) {
   }
   // A plain table's INHERITS children keep their own rows.
   if (!columns.empty())
-    add("INSERT INTO " + aMaster.ObjFullName() + " (" + columns + ")" + (overriding ? " OVERRIDING SYSTEM VALUE" : "") +
-        " SELECT " + values + " FROM " + (aTarget.IsPartitioned() ? "" : "ONLY ") + asideName);
+    if (TStatement *copy = add("INSERT INTO " + aMaster.ObjFullName() + " (" + columns + ")" +
+                               (overriding ? " OVERRIDING SYSTEM VALUE" : "") + " SELECT " + values + " FROM " +
+                               (aTarget.IsPartitioned() ? "" : "ONLY ") + asideName))
+      MarkCopyHazards(*copy, aMaster, aTarget);
 
   // Sequences: a new serial or identity column goes on after the values that its old
   // sequence gave out.
