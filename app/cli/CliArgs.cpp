@@ -12,7 +12,8 @@ std::string CliUsage() {
          "  kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]\n"
          "                  [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]\n"
          "  kelm-cli diff --master CONNINFO --target CONNINFO [--all-kinds] [--no-filter] [--apply]\n"
-         "                [--no-verify] [--lock-timeout SECONDS]\n";
+         "                [--no-verify] [--lock-timeout SECONDS]\n"
+         "  kelm-cli [update | diff] --help\n";
 }
 
 namespace {
@@ -92,6 +93,11 @@ TCliArgs ParseCliArgs(const std::vector<std::string> &args) {
   if (args.empty())
     throw std::invalid_argument("no command given");
   TCliArgs result;
+  // Asked for anywhere, help wins over everything else given.
+  if (std::any_of(args.begin(), args.end(), [](const std::string &a) { return a == "--help" || a == "-h"; })) {
+    result.Cmd = TCliArgs::Command::Help;
+    return result;
+  }
   if (args[0] == "update") {
     result.Cmd = TCliArgs::Command::Update;
     result.Update = ParseUpdate(args);

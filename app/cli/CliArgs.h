@@ -5,6 +5,7 @@
 //                   [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]
 //   kelm-cli diff --master CONNINFO --target CONNINFO [--all-kinds] [--no-filter] [--apply]
 //                 [--no-verify] [--lock-timeout SECONDS]
+//   kelm-cli [update | diff] --help
 
 #include <optional>
 #include <string>
@@ -27,7 +28,8 @@ struct TDiffArgs {
 };
 
 struct TCliArgs {
-  enum class Command { Update, Diff } Cmd = Command::Update;
+  // Help: "--help" or "-h" was given, alone or with a command; the usage is wanted.
+  enum class Command { Update, Diff, Help } Cmd = Command::Update;
   TUpdateArgs Update;
   TDiffArgs Diff;
 };
