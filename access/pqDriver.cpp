@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cctype>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -77,13 +78,58 @@ struct CaseInsensitiveEqual {
   }
 };
 
+// The libpq session of a connection, as its connect policy hands it out, and why it ended.
+// libpqxx keeps the session to itself, yet only libpq still knows why a session broke: once
+// the server has ended a session, libpqxx asks the dead session for its client encoding
+// before it looks at the server's message, and reports "Could not obtain client encoding:
+// not connected." instead. A session ended while it was idle hears the server's reason
+// only as a notice.
+struct TSessionHandle {
+  pqxx::internal::pq::PGconn *session = nullptr;
+  std::string fatalNotice; // the server's "FATAL:" message that came as a notice
+  std::string lastError;   // what libpq said last before the session was let go
+
+  void Opened(pqxx::internal::pq::PGconn *aSession) {
+    session = aSession;
+    fatalNotice.clear();
+    lastError.clear();
+  }
+
+  void Dropped(pqxx::internal::pq::PGconn *aSession) noexcept {
+    if (aSession == nullptr || aSession != session)
+      return;
+    try {
+      lastError = TrimRight(PQerrorMessage(aSession));
+    } catch (...) {
+    }
+    session = nullptr;
+  }
+
+  // Why the session broke: the server's message when it sent one, else libpq's, else
+  // FALLBACK.
+  std::string ReasonOr(const std::string &fallback) const {
+    std::string reason = session != nullptr ? TrimRight(PQerrorMessage(session)) : lastError;
+    if (!fatalNotice.empty() && reason.find(fatalNotice) == std::string::npos)
+      reason = reason.empty() ? fatalNotice : fatalNotice + "\n" + reason;
+    return reason.empty() ? fallback : reason;
+  }
+};
+
 // Passes the server's notices to the connection's OnNotice and keeps them off stderr.
+// A FATAL message is the server's reason for ending the session: it is kept for the error
+// that the next statement meets.
 class NoticeRelay final : public pqxx::errorhandler {
 public:
-  NoticeRelay(pqxx::connection_base &connection, TPqNoticeEvent &handler)
-      : pqxx::errorhandler(connection), fHandler(handler) {}
+  NoticeRelay(pqxx::connection_base &connection, TPqNoticeEvent &handler, TSessionHandle &session)
+      : pqxx::errorhandler(connection), fHandler(handler), fSession(session) {}
 
   bool operator()(const char message[]) noexcept override {
+    if (std::strncmp(message, "FATAL:", 6) == 0) {
+      try {
+        fSession.fatalNotice = TrimRight(message);
+      } catch (...) {
+      }
+    }
     if (fHandler) {
       try {
         fHandler(TrimRight(message));
@@ -96,6 +142,7 @@ public:
 
 private:
   TPqNoticeEvent &fHandler;
+  TSessionHandle &fSession;
 };
 
 std::vector<const char *> ParamPointers(const TParams &params,
@@ -118,7 +165,8 @@ std::string FetchStatement(const std::string &cursor) {
 }
 
 // Runs WORK, reporting libpqxx's failures as DatabaseError with SHOWN as their statement.
-// A broken session also runs ON_BROKEN first.
+// A broken session is reported with what ON_BROKEN returns for libpqxx's message: it
+// closes the session and says why it broke.
 template <typename Work, typename OnBroken>
 auto Reported(const std::string &shown, Work &&work, OnBroken &&onBroken) {
   try {
@@ -126,14 +174,52 @@ auto Reported(const std::string &shown, Work &&work, OnBroken &&onBroken) {
   } catch (const pqxx::sql_error &error) {
     throw DatabaseError(TrimRight(error.what()), error.sqlstate(), shown);
   } catch (const pqxx::broken_connection &error) {
-    onBroken();
-    throw DatabaseError(TrimRight(error.what()), {}, shown);
+    throw DatabaseError(onBroken(TrimRight(error.what())), {}, shown);
   } catch (const pqxx::failure &error) {
     throw DatabaseError(TrimRight(error.what()), {}, shown);
   } catch (const pqxx::usage_error &error) {
     throw DatabaseError(TrimRight(error.what()), {}, shown);
   }
 }
+
+// The handle the policy of the connection being built reports to (set just before it is
+// built, on the thread that builds it).
+thread_local TSessionHandle *tHandleOfNextConnection = nullptr;
+
+// libpqxx's direct connect, telling TSessionHandle which libpq session it opened.
+class TReportedConnect final : public pqxx::connect_direct {
+public:
+  explicit TReportedConnect(const std::string &options)
+      : pqxx::connect_direct(options), fHandle(std::exchange(tHandleOfNextConnection, nullptr)) {}
+
+  handle do_startconnect(handle orig) override { return Reported(pqxx::connect_direct::do_startconnect(orig)); }
+  handle do_completeconnect(handle orig) override {
+    return Reported(pqxx::connect_direct::do_completeconnect(orig));
+  }
+  handle do_dropconnect(handle orig) noexcept override {
+    Forget(orig);
+    return pqxx::connect_direct::do_dropconnect(orig);
+  }
+  handle do_disconnect(handle orig) noexcept override {
+    Forget(orig);
+    return pqxx::connect_direct::do_disconnect(orig);
+  }
+
+private:
+  handle Reported(handle session) {
+    if (fHandle != nullptr && session != nullptr && session != fHandle->session)
+      fHandle->Opened(session);
+    return session;
+  }
+  void Forget(handle session) noexcept {
+    if (fHandle != nullptr)
+      fHandle->Dropped(session);
+  }
+
+  TSessionHandle *fHandle;
+};
+
+using TPqxxConnection = pqxx::basic_connection_base<TReportedConnect>;
 
 } // namespace
 
@@ -162,7 +248,8 @@ TConnOptions ParseConnectionString(const std::string &connectionString) {
 
 struct TPqConnection::Impl {
   mutable std::recursive_mutex lock;
-  std::unique_ptr<pqxx::connection> connection;
+  TSessionHandle session; // outlives connection, whose policy reports to it
+  std::unique_ptr<TPqxxConnection> connection;
   unsigned cursorCount = 0; // names the cursors of forward-only queries
   // The transaction's cursors are planned for all their rows (set once per transaction).
   bool cursorsPlannedWhole = false;
@@ -196,8 +283,16 @@ struct TPqConnection::Impl {
   void Open(TPqConnection &owner) {
     std::string connInfo = owner.BuildConnInfo();
     try {
-      auto opened = std::make_unique<pqxx::connection>(connInfo);
-      notices = std::make_unique<NoticeRelay>(*opened, owner.OnNotice);
+      tHandleOfNextConnection = &session;
+      std::unique_ptr<TPqxxConnection> opened;
+      try {
+        opened = std::make_unique<TPqxxConnection>(connInfo);
+      } catch (...) {
+        tHandleOfNextConnection = nullptr;
+        throw;
+      }
+      tHandleOfNextConnection = nullptr;
+      notices = std::make_unique<NoticeRelay>(*opened, owner.OnNotice, session);
       connection = std::move(opened);
       openedWith = std::move(connInfo);
       untouched = true;
@@ -246,7 +341,7 @@ struct TPqConnection::Impl {
         return Run(*transaction, sql, params, oneStatement);
       pqxx::nontransaction autoCommit(*connection);
       return Run(autoCommit, sql, params, oneStatement);
-    }, [this] { Close(); }); // the session is gone: the next statement opens a fresh one
+    }, [this](const std::string &message) { return LostSession(message); });
   }
 
   // Asks for CURSOR's next batch without waiting for it (see TSentAhead).
@@ -260,7 +355,7 @@ struct TPqConnection::Impl {
       ahead.pipeline = std::make_unique<pqxx::pipeline>(*transaction);
       ahead.pipeline->retain(0); // sent now, not gathered with others
       ahead.id = ahead.pipeline->insert(FetchStatement(cursor));
-    }, [&] { DropAndClose(ahead); });
+    }, [&](const std::string &message) { return DropAndClose(ahead, message); });
     sentAhead = std::move(ahead);
   }
 
@@ -285,7 +380,8 @@ struct TPqConnection::Impl {
     sentAhead.reset();
     try {
       heldBatches[ahead.cursor] =
-          Reported(ahead.shown, [&] { return ahead.pipeline->retrieve(ahead.id); }, [&] { DropAndClose(ahead); });
+          Reported(ahead.shown, [&] { return ahead.pipeline->retrieve(ahead.id); },
+                   [&](const std::string &message) { return DropAndClose(ahead, message); });
     } catch (...) {
       aheadFailed = true;
       throw;
@@ -293,9 +389,21 @@ struct TPqConnection::Impl {
   }
 
   // The session broke: the pipeline goes before the transaction it is bound to.
-  void DropAndClose(TSentAhead &ahead) noexcept {
+  std::string DropAndClose(TSentAhead &ahead, const std::string &message) {
     ahead.pipeline.reset();
+    return LostSession(message);
+  }
+
+  // The session broke (MESSAGE is libpqxx's word for it): it is closed, so the next
+  // statement opens a fresh one. Returns why it broke, in the server's words when it sent any.
+  std::string LostSession(const std::string &message) {
+    std::string reason;
+    try {
+      reason = session.ReasonOr(message);
+    } catch (...) {
+    }
     Close();
+    return reason;
   }
 
   // CURSOR is closed before its end: no batch of it is wanted any more.
@@ -387,6 +495,9 @@ void TPqConnection::StartTransaction(TPqTransactionKind kind) {
           std::make_unique<pqxx::transaction<pqxx::repeatable_read, pqxx::read_only>>(*fImpl->connection);
     else
       fImpl->transaction = std::make_unique<pqxx::work>(*fImpl->connection);
+  } catch (const pqxx::broken_connection &error) {
+    // The next statement opens a fresh session (the broken one is no longer open).
+    throw DatabaseError(fImpl->session.ReasonOr(TrimRight(error.what())));
   } catch (const pqxx::failure &error) {
     throw DatabaseError(TrimRight(error.what()));
   }
@@ -412,6 +523,8 @@ void TPqConnection::Commit() {
     transaction->commit();
   } catch (const pqxx::sql_error &error) {
     throw DatabaseError(TrimRight(error.what()), error.sqlstate());
+  } catch (const pqxx::broken_connection &error) {
+    throw DatabaseError(fImpl->session.ReasonOr(TrimRight(error.what())));
   } catch (const pqxx::failure &error) {
     throw DatabaseError(TrimRight(error.what()));
   } catch (const pqxx::usage_error &error) {
@@ -485,11 +598,14 @@ std::string TPqConnection::BuildConnInfo() const {
   setIfGiven("password", fSettings.Password);
   setIfGiven("client_encoding", fSettings.ClientCodepage);
   SetConnOption(options, "fallback_application_name", "kelm");
-  if (fSettings.StatementTimeout > 0) {
-    const std::string timeout = "-c statement_timeout=" + std::to_string(fSettings.StatementTimeout) + "s";
+  const auto addServerSetting = [&options](const std::string &setting) {
     const auto given = std::find_if(options.begin(), options.end(), [](const auto &o) { return o.first == "options"; });
-    SetConnOption(options, "options", given == options.end() ? timeout : given->second + " " + timeout);
-  }
+    SetConnOption(options, "options", given == options.end() ? setting : given->second + " " + setting);
+  };
+  if (fSettings.StatementTimeout > 0)
+    addServerSetting("-c statement_timeout=" + std::to_string(fSettings.StatementTimeout) + "s");
+  if (fSettings.LockTimeout > 0)
+    addServerSetting("-c lock_timeout=" + std::to_string(fSettings.LockTimeout) + "s");
   if (fSettings.ConnectTimeout > 0 && !HasConnOption(options, "connect_timeout"))
     SetConnOption(options, "connect_timeout", std::to_string(fSettings.ConnectTimeout));
 

@@ -42,6 +42,9 @@ struct TPqConnectSettings {
   // Seconds after which the server cancels a statement of sessions opened from now on; 0
   // leaves the server's setting.
   int StatementTimeout = 0;
+  // Seconds a statement of sessions opened from now on waits for a lock before the server
+  // cancels it (SQLSTATE 55P03); 0 leaves the server's setting.
+  int LockTimeout = 0;
 };
 
 // What an explicit transaction may do and what it sees.

@@ -1,6 +1,6 @@
 #include "app/CarriedScripts.h"
 
-#include "schema/vexClasses.h"
+#include "app/CommandFiles.h"
 
 #include <cstring>
 #include <fstream>
@@ -31,26 +31,39 @@ std::string LoadScript(const std::string &name, const std::string &dir) {
   return bytes.str();
 }
 
+std::string PsqlIdent(const std::string &name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"')
+      quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string PsqlConnectLine(const std::string &name) {
+  return "\\connect -reuse-previous=on " + PsqlIdent("dbname=" + ConnInfoValue(name));
+}
+
 namespace {
 
 // LINE (without its line break) with the reference database's name replaced, or itself.
-std::string RetargetLine(const std::string &line, const std::string &quoted) {
+std::string RetargetLine(const std::string &line, const std::string &database) {
   static const std::string kDrop = "DROP DATABASE IF EXISTS chuan;";
   static const std::string kCreate = "CREATE DATABASE chuan ";
   static const std::string kConnect = "\\connect chuan";
   if (line == kDrop)
-    return "DROP DATABASE IF EXISTS " + quoted + ";";
+    return "DROP DATABASE IF EXISTS " + PsqlIdent(database) + ";";
   if (line.rfind(kCreate, 0) == 0)
-    return "CREATE DATABASE " + quoted + " " + line.substr(kCreate.size());
+    return "CREATE DATABASE " + PsqlIdent(database) + " " + line.substr(kCreate.size());
   if (line == kConnect)
-    return "\\connect " + quoted;
+    return PsqlConnectLine(database);
   return line;
 }
 
 } // namespace
 
 std::string RetargetReferenceDump(const std::string &dump, const std::string &database) {
-  const std::string quoted = vex::QuoteDBIdent(database, vex::dbPostgreSQL);
   std::string out;
   out.reserve(dump.size() + 64);
   size_t start = 0;
@@ -61,7 +74,7 @@ std::string RetargetReferenceDump(const std::string &dump, const std::string &da
       end = dump.size();
     const bool cr = end > start && dump[end - 1] == '\r';
     const std::string line = dump.substr(start, end - start - (cr ? 1 : 0));
-    out += RetargetLine(line, quoted);
+    out += RetargetLine(line, database);
     out.append(dump, end - (cr ? 1 : 0), next - (end - (cr ? 1 : 0)));
     start = next;
   }

@@ -1,6 +1,7 @@
 #include "app/CommandFiles.h"
 
-#include <fstream>
+#include "app/WorkFiles.h"
+
 #include <stdexcept>
 
 namespace kelm {
@@ -44,23 +45,27 @@ std::string ServerConnInfo(const TKelmSettings &settings, const std::string &dbn
   return conn;
 }
 
-std::string PsqlCommandLine(const TKelmSettings &settings, const std::string &scriptFile,
+std::string PsqlCommandLine(const TKelmSettings &settings, const std::vector<std::string> &scriptFiles,
                             const std::string &dbname, bool singleTransaction) {
+  if (dbname.empty())
+    throw std::invalid_argument("a psql command line needs the name of its database");
   std::string line = ShellQuote(settings.PsqlPath.empty() ? "psql" : settings.PsqlPath);
   line += " -X -v ON_ERROR_STOP=1";
   if (singleTransaction)
     line += " -1";
-  line += " -f " + ShellQuote(scriptFile);
+  for (const std::string &scriptFile : scriptFiles)
+    line += " -f " + ShellQuote(scriptFile);
   line += " " + ShellQuote(ServerConnInfo(settings, dbname));
   return line;
 }
 
+std::string PsqlCommandLine(const TKelmSettings &settings, const std::string &scriptFile,
+                            const std::string &dbname, bool singleTransaction) {
+  return PsqlCommandLine(settings, std::vector<std::string>{scriptFile}, dbname, singleTransaction);
+}
+
 void WriteCommandFile(const std::string &path, const std::string &commandLine) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << "\n" << commandLine << "\n";
-  out.close();
-  if (!out)
-    throw std::runtime_error("Cannot write file " + path);
+  WriteFreshFile(path, "\n" + commandLine + "\n", kCommandFileMode);
 }
 
 std::string CommandFileInvocation(const std::string &path) { return "/bin/sh " + ShellQuote(path); }

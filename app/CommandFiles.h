@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 
 #include <string>
+#include <vector>
 
 namespace kelm {
 
@@ -23,15 +24,20 @@ std::string ConnInfoValue(const std::string &value);
 // it is not empty. It never holds the password.
 std::string ServerConnInfo(const TKelmSettings &settings, const std::string &dbname);
 
-// The psql command line that runs SCRIPT_FILE against database DBNAME (empty: the user's
-// default database), stopping at the first error. With SINGLE_TRANSACTION the whole file
-// runs in one transaction, so a failure leaves the database as it was (not for a file that
-// creates or drops databases).
+// The psql command line that runs SCRIPT_FILES, in their order, against database DBNAME,
+// stopping at the first error (ON_ERROR_STOP: psql then ends with a failure). With
+// SINGLE_TRANSACTION all the files run in one transaction, so a failure leaves the database
+// as it was (not for a file that creates or drops databases). Every call names its
+// database: without one psql would take the user's name for it. Throws
+// std::invalid_argument when DBNAME is empty.
+std::string PsqlCommandLine(const TKelmSettings &settings, const std::vector<std::string> &scriptFiles,
+                            const std::string &dbname, bool singleTransaction = false);
 std::string PsqlCommandLine(const TKelmSettings &settings, const std::string &scriptFile,
                             const std::string &dbname, bool singleTransaction = false);
 
-// Writes a command file: an empty first line and COMMAND_LINE, each ending with a line
-// break. Throws std::runtime_error when the file cannot be written.
+// Writes a command file afresh, for its owner only (kCommandFileMode; see WorkFiles.h): an
+// empty first line and COMMAND_LINE, each ending with a line break. Throws
+// std::runtime_error when the file cannot be written.
 void WriteCommandFile(const std::string &path, const std::string &commandLine);
 
 // The shell command that runs the command file at PATH.

@@ -15,19 +15,23 @@ namespace kelm {
 
 namespace {
 
-// The session's first use is the catalog read: opened with its timeout, the extraction
-// reads in it instead of opening another.
-void Open(vex::TPqConnection &connection, const std::string &connInfo) {
+// The session's first use is the catalog read: opened with its timeouts, the extraction
+// reads in it instead of opening another. A catalog read waits for a lock no longer than
+// the run's lock timeout.
+void Open(vex::TPqConnection &connection, const std::string &connInfo, int lockTimeout) {
   connection.Settings().ConnectionString = connInfo;
   connection.Settings().StatementTimeout = kCatalogReadSeconds;
+  connection.Settings().LockTimeout = lockTimeout;
   connection.Connect();
 }
 
 // Opens both sessions at the same time: each waits on its own session's start and login.
 // The master's failure is the one raised when both fail, as if they were opened in turn.
 void OpenBoth(vex::TPqConnection &master, const std::string &masterConnInfo, vex::TPqConnection &target,
-              const std::string &targetConnInfo) {
-  RunBothSides([&] { Open(master, masterConnInfo); }, [&] { Open(target, targetConnInfo); }).Raise();
+              const std::string &targetConnInfo, int lockTimeout) {
+  RunBothSides([&] { Open(master, masterConnInfo, lockTimeout); },
+               [&] { Open(target, targetConnInfo, lockTimeout); })
+      .Raise();
 }
 
 } // namespace
@@ -55,7 +59,8 @@ void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progr
     progressOut << line << "\n" << std::flush;
   });
   vex::TPqConnection master, target;
-  OpenBoth(master, scratch ? scratch->ConnInfo() : options.MasterConnInfo, target, options.TargetConnInfo);
+  OpenBoth(master, scratch ? scratch->ConnInfo() : options.MasterConnInfo, target, options.TargetConnInfo,
+           options.LockTimeout);
 
   TProgress progress;
   std::mutex progressLock; // both databases report from their own threads

@@ -5,6 +5,7 @@
 #include "app/BothSides.h"
 #include "app/PlanReport.h"
 #include "app/SchemaFilters.h"
+#include "app/WorkFiles.h"
 #include "compare/vexHazards.h"
 #include "compare/vexKorrin.h"
 #include "extract/vexPGDatabaseExtract.h"
@@ -31,14 +32,13 @@ namespace {
 
 constexpr const char *kLockNotAvailable = "55P03";
 
-// Lines as a text file with CR LF line ends.
+// Lines as a text file with CR LF line ends, for its owner only; written beside PATH and
+// renamed into place, so a link at PATH is replaced, not followed (WorkFiles.h).
 void SaveLines(const std::string &path, const std::vector<std::string> &lines) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::string text;
   for (const std::string &line : lines)
-    out << line << "\r\n";
-  out.close();
-  if (!out)
-    throw std::runtime_error("Cannot create file " + path);
+    text += line + "\r\n";
+  ReplaceFile(path, text);
 }
 
 // Catalog reads of CONNECTION end with an error instead of hanging on a server that stops

@@ -33,6 +33,18 @@ struct TKelmSettings {
   std::string BundledPsqlPath() const;
 };
 
+// Why an update run must not start with SETTINGS, or empty when it may. Checked before
+// anything runs:
+// - the reference and the target name the same database (the run drops and recreates the
+//   reference, so it would wipe the target), or the reference names one of the server's
+//   own databases ("postgres", "template0", "template1");
+// - a database name, the user or the host is empty (the host may be: libpq's default) or
+//   holds a control character (a line break would end the line of a psql script that
+//   names it), or a name is longer than the server keeps (63 bytes: it would cut the name
+//   and so name another database or role);
+// - the port is not a number from 1 to 65535.
+std::string SettingsRefusal(const TKelmSettings &settings);
+
 // The folder of the running executable, with a trailing '/'.
 std::string ExecutableFolder();
 

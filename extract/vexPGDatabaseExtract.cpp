@@ -13,6 +13,9 @@ namespace {
 
 constexpr int ProgressMax = 16;
 
+// SQLSTATE lock_not_available: a statement waited longer than lock_timeout.
+constexpr const char *kPGLockNotAvailable = "55P03";
+
 } // namespace
 
 TPGDBExtract::TPGDBExtract(TComponent *aOwner) : TCustomExtract(aOwner) {
@@ -92,6 +95,8 @@ bool TPGDBExtract::ExtractDatabase() {
   objs->ConnectionOptions().Assign(fConnection->ConnectionOptions());
 
   bool ok = true;
+  std::string failure;
+  bool lockTimedOut = false;
   try {
     fQ = NewQuery();
     ProcessMessages();
@@ -111,21 +116,62 @@ bool TPGDBExtract::ExtractDatabase() {
     RunKinds();
     fProgressValue = ProgressMax;
     DoProgressUpdate(fProgressValue, fProgressMaxValue);
+  } catch (const DatabaseError &e) {
+    failure = e.what();
+    lockTimedOut = e.SqlState() == kPGLockNotAvailable;
+    ok = false;
   } catch (const std::exception &e) {
-    DoErrorMessage(e.what());
+    failure = e.what();
     ok = false;
   }
 
   try {
     if (!fReadInOpenSession) {
       fConnection->EndSnapshot();
+      // With the snapshot gone the session may ask who held the lock it waited for.
+      if (lockTimedOut)
+        failure += LockHoldersText();
       fConnection->SetConnected(false);
     }
   } catch (const std::exception &) {
     // Closing a session that is already broken has nothing left to report.
   }
   fQ.reset();
+  if (!ok)
+    DoErrorMessage(failure);
   return ok;
+}
+
+std::string TPGDBExtract::LockHoldersText() {
+  std::string holders;
+  try {
+    auto q = NewQuery();
+    q->SetForwardOnly(false);
+    q->SQL() = {
+        "select string_agg(format('pid %s (%s%s), %s since %s, holding %s: %s', a.pid, a.usename,",
+        "         coalesce(', ' || nullif(a.application_name, ''), ''), a.state, a.xact_start::timestamp(0),",
+        "         h.relations, left(a.query, 120)), E'\\n' order by a.xact_start) as holders",
+        "  from (select l.pid, string_agg(coalesce((select pg_catalog.format('%I.%I', n.nspname, c.relname)",
+        "                                             from pg_catalog.pg_class c",
+        "                                             join pg_catalog.pg_namespace n on n.oid = c.relnamespace",
+        "                                            where c.oid = l.relation), l.relation::text),",
+        "                                   ', ' order by l.relation) as relations",
+        "          from pg_catalog.pg_locks l",
+        "         where l.granted and l.locktype = 'relation' and l.mode = 'AccessExclusiveLock'",
+        "           and l.database = (select d.oid from pg_catalog.pg_database d",
+        "                              where d.datname = pg_catalog.current_database())",
+        "           and l.pid <> pg_catalog.pg_backend_pid()",
+        "         group by l.pid) h",
+        "  join pg_catalog.pg_stat_activity a on a.pid = h.pid"};
+    q->Open();
+    if (!q->Eof())
+      holders = q->FieldByName("holders").AsString();
+    q->Close();
+  } catch (const std::exception &) {
+    // The catalog read's own failure is the one to report; who held the lock is extra.
+  }
+  return "\nThe catalog read waited longer than the lock timeout for a lock held by" +
+         (holders.empty() ? std::string(" a session that has ended since") : ":\n" + holders);
 }
 
 void TPGDBExtract::RunKinds() {
@@ -310,8 +356,8 @@ void TPGDBExtract::ProbeServerVersion() {
     if (!last)
       sql.push_back(unionAll);
   };
-  addOptionalCatalog("6", "pg_authid", false);
-  addOptionalCatalog("7", "pg_shadow", false);
+  addOptionalCatalog("6", "pg_roles", false);
+  addOptionalCatalog("7", "pg_user", false);
   sql.push_back("select cast(8 as integer) as typ, c.oid");
   sql.push_back("from pg_catalog.pg_class c");
   sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = c.relnamespace");
@@ -323,9 +369,9 @@ void TPGDBExtract::ProbeServerVersion() {
   addOptionalCatalog("10", "pg_operator", false);
   addOptionalCatalog("11", "pg_opclass", true);
 
-  PGAuthidOID = 0;
-  IsPgAuthid = false;
-  IsPgShadow = false;
+  PGRolesOID = 0;
+  IsPgRoles = false;
+  IsPgUser = false;
   IsPgProArgModes = false;
 
   fQ->Open();
@@ -337,8 +383,8 @@ void TPGDBExtract::ProbeServerVersion() {
     case 3: PGProcOID = oid; break;
     case 4: PGConstraintOID = oid; break;
     case 5: PGNamespaceOID = oid; break;
-    case 6: PGAuthidOID = oid; break;
-    case 7: IsPgShadow = oid != 0; break;
+    case 6: PGRolesOID = oid; break;
+    case 7: IsPgUser = oid != 0; break;
     case 8: IsPgProArgModes = true; break;
     case 9: PGConversionOID = oid; break;
     case 10: PGOperatorOID = oid; break;
@@ -350,27 +396,27 @@ void TPGDBExtract::ProbeServerVersion() {
   fQ->Close();
   sql.clear();
 
-  IsPgAuthid = PGAuthidOID != 0;
-  if (IsPgAuthid)
-    IsPgShadow = false;
+  IsPgRoles = PGRolesOID != 0;
+  if (IsPgRoles)
+    IsPgUser = false;
 }
 
 // ---------------------------------------------------------------------------------------
 // Pieces shared by the catalog queries
 
 std::string TPGDBExtract::OwnerSelectLine() const {
-  if (IsPgAuthid)
+  if (IsPgRoles)
     return ", a.rolname";
-  if (IsPgShadow)
+  if (IsPgUser)
     return ", a.usename as rolname";
   return {};
 }
 
 std::string TPGDBExtract::OwnerJoinLine(const std::string &ownerColumn, const std::string &indent) const {
-  if (IsPgAuthid)
-    return indent + "LEFT JOIN pg_catalog.pg_authid a on a.oid = " + ownerColumn;
-  if (IsPgShadow)
-    return indent + "LEFT JOIN pg_catalog.pg_shadow a on a.usesysid = " + ownerColumn;
+  if (IsPgRoles)
+    return indent + "LEFT JOIN pg_catalog.pg_roles a on a.oid = " + ownerColumn;
+  if (IsPgUser)
+    return indent + "LEFT JOIN pg_catalog.pg_user a on a.usesysid = " + ownerColumn;
   return {};
 }
 
@@ -455,7 +501,7 @@ void TPGDBExtract::ReadIdentity(TDbObj &obj, const TPGIdentityColumns &columns) 
   obj.SetObjName(fQ->FieldByName(columns.Name).AsString());
   if (columns.Schema != nullptr)
     obj.SetSchema(fQ->FieldByName(columns.Schema).AsString());
-  const bool ownerFromJoin = columns.OwnerJoined && (IsPgAuthid || IsPgShadow);
+  const bool ownerFromJoin = columns.OwnerJoined && (IsPgRoles || IsPgUser);
   if (ownerFromJoin)
     obj.OwnUser = fQ->FieldByName("ROLNAME").AsString();
   else if (columns.Owner != nullptr)

@@ -64,13 +64,14 @@ public:
   std::int64_t PGProcOID = 0;
   std::int64_t PGConstraintOID = 0;
   std::int64_t PGNamespaceOID = 0;
-  std::int64_t PGAuthidOID = 0; // 0 when the server has no pg_authid
+  std::int64_t PGRolesOID = 0; // 0 when the server has no pg_roles
   std::int64_t PGConversionOID = 0;
   std::int64_t PGOperatorOID = 0;
   std::int64_t PGOpClassOID = 0;
-  // Where owners come from: pg_authid, else pg_shadow, else nowhere.
-  bool IsPgAuthid = false;
-  bool IsPgShadow = false;
+  // Where owners come from: pg_roles, else pg_user, else nowhere. Both are views that every
+  // role may read; the catalogs behind them (pg_authid, pg_shadow) are for superusers only.
+  bool IsPgRoles = false;
+  bool IsPgUser = false;
   // pg_proc has proargmodes.
   bool IsPgProArgModes = false;
 
@@ -102,6 +103,8 @@ protected:
   void ExtractOperators();
   void ExtractOperatorClasses();
   void ExtractSequences();
+  // One warning naming the sequences whose current value the role may not read.
+  void WarnAboutUnreadableSequences(const std::vector<std::string> &names);
   // Links an operator class to the operators of this database that it holds.
   void LinkOperatorsOf(TOpcData &aOpc);
   // Functions and procedures, then triggers linked to the routines they call
@@ -120,6 +123,9 @@ protected:
   // Row-level security flags of the tables read and their policies
   // (vexPGExtractPolicies.cpp).
   void ExtractPolicies();
+  // The sessions of this database that hold a table in ACCESS EXCLUSIVE mode, as lines
+  // following a lock timeout's message; read after the run's snapshot has ended.
+  std::string LockHoldersText();
   // True when the catalog table TABLE of pg_catalog has the column COLUMN.
   bool CatalogHasColumn(const std::string &table, const std::string &column);
   // The routines of the running extraction by catalog oid, for linking triggers and the

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vex {
 
@@ -66,6 +67,7 @@ void TPGDBExtract::ExtractSequences() {
   sql.push_back("pg_catalog.format_type(s.seqtypid, null) as seqtype,");
   // The value given out last decides whether changed bounds need a restart; it can only
   // be read with a privilege on the sequence.
+  sql.push_back("pg_catalog.has_sequence_privilege(c.oid, 'SELECT,USAGE') as seqreadable,");
   sql.push_back("case when pg_catalog.has_sequence_privilege(c.oid, 'SELECT,USAGE')"
                 " then pg_catalog.pg_sequence_last_value(c.oid) end as seqlast,");
   sql.push_back("pg_get_userbyid(c.relowner) AS seqowner");
@@ -79,6 +81,8 @@ void TPGDBExtract::ExtractSequences() {
   AddSystemSchemaFilter(*fQ, "n", " AND");
   PGAddExtensionMemberFilter(*fQ, "pg_class", "c.oid");
 
+  // Sequences whose value this role may not read: one warning names them all.
+  std::vector<std::string> unreadable;
   ForEachRow(
       [&] {
         auto gnr = std::make_unique<TGnrData>(Collection());
@@ -97,6 +101,8 @@ void TPGDBExtract::ExtractSequences() {
         if (std::string type = fQ->FieldByName("SEQTYPE").AsString(); type != "bigint")
           gnr->DataType = type;
         gnr->LastValue = fQ->FieldByName("SEQLAST").AsString();
+        if (!fQ->FieldByName("SEQREADABLE").AsBoolean())
+          unreadable.push_back(gnr->Schema() + "." + gnr->ObjName());
         // The cache size is structure too: without it every sequence made here would get the
         // default of this library instead of the master's.
         gnr->SetCache(fQ->FieldByName("SEQCACHE").AsString());
@@ -110,6 +116,24 @@ void TPGDBExtract::ExtractSequences() {
         AddLogged(std::move(gnr));
       },
       TRowLoop::StopOnRequest);
+  WarnAboutUnreadableSequences(unreadable);
+}
+
+void TPGDBExtract::WarnAboutUnreadableSequences(const std::vector<std::string> &names) {
+  if (names.empty())
+    return;
+  constexpr std::size_t kNamed = 10;
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < kNamed; ++i)
+    list += (i == 0 ? "" : ", ") + names[i];
+  if (names.size() > kNamed)
+    list += " and " + std::to_string(names.size() - kNamed) + " more";
+  const std::string text = "this role may not read the current value of " + std::to_string(names.size()) +
+                           (names.size() == 1 ? " sequence" : " sequences") +
+                           " (no SELECT or USAGE privilege): " + list +
+                           "; a changed range of such a sequence is applied without checking its current value";
+  MsgManager()->AddMsg(text, mt_Wrn);
+  LogLine("Warning: " + text);
 }
 
 } // namespace vex

@@ -27,7 +27,8 @@ std::string CliUsage() {
          "                        refused or failed; --jobs N targets at a time (default 2)\n"
          "    --targets-file FILE one connection string a line (blank lines and # comments skipped)\n"
          "    --report-json FILE  the outcome of every target as JSON\n"
-         "    --out-dir DIR       each target's change script as a file in DIR\n";
+         "    --out-dir DIR       each target's change script as a file in DIR\n"
+         "  kelm-cli [update | diff] --help\n";
 }
 
 namespace {
@@ -138,6 +139,11 @@ TCliArgs ParseCliArgs(const std::vector<std::string> &args) {
   if (args.empty())
     throw std::invalid_argument("no command given");
   TCliArgs result;
+  // Asked for anywhere, help wins over everything else given.
+  if (std::any_of(args.begin(), args.end(), [](const std::string &a) { return a == "--help" || a == "-h"; })) {
+    result.Cmd = TCliArgs::Command::Help;
+    return result;
+  }
   if (args[0] == "update") {
     result.Cmd = TCliArgs::Command::Update;
     result.Update = ParseUpdate(args);

@@ -9,6 +9,7 @@
 //                 [--all-kinds] [--no-filter] [--apply] [--no-verify] [--allow-data-loss]
 //                 [--plan-json FILE] [--lock-timeout SECONDS] [--schema NAME]...
 //                 [--exclude-schema NAME]... [--exclude KIND:PATTERN]...
+//   kelm-cli [update | diff] --help
 
 #include "app/ObjectFilters.h"
 
@@ -46,7 +47,8 @@ struct TDiffArgs {
 bool ManyTargets(const TDiffArgs &args);
 
 struct TCliArgs {
-  enum class Command { Update, Diff } Cmd = Command::Update;
+  // Help: "--help" or "-h" was given, alone or with a command; the usage is wanted.
+  enum class Command { Update, Diff, Help } Cmd = Command::Update;
   TUpdateArgs Update;
   TDiffArgs Diff;
 };

@@ -93,6 +93,10 @@ int main(int argc, char **argv) {
     std::cerr << "kelm-cli: " << e.what() << "\n" << CliUsage();
     return 2;
   }
+  if (args.Cmd == TCliArgs::Command::Help) {
+    std::cout << CliUsage() << std::flush;
+    return 0;
+  }
   try {
     return args.Cmd == TCliArgs::Command::Update ? RunUpdate(args.Update) : RunDiffCommand(args.Diff);
   } catch (const EAbort &) {

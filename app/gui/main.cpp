@@ -30,11 +30,14 @@ kelm::TKelmSettings SettingsFromArguments(const QApplication &app) {
       {{"scripts-dir", "Folder to read the scripts from instead of the carried ones.", "dir"}, &S::ScriptsDir},
   };
 
+  const QCommandLineOption lockTimeout("lock-timeout", "Seconds a statement may wait for a lock (0: no limit).",
+                                       "seconds");
   QCommandLineParser parser;
   parser.setApplicationDescription("Brings the target database up to the reference version.");
   parser.addHelpOption();
   for (const auto &entry : options)
     parser.addOption(entry.Option);
+  parser.addOption(lockTimeout);
   parser.process(app);
 
   for (const auto &entry : options)
@@ -47,6 +50,16 @@ kelm::TKelmSettings SettingsFromArguments(const QApplication &app) {
       std::fprintf(stderr, "kelm: --port needs a port number, not '%s'\n", settings.Port.c_str());
       std::exit(2);
     }
+  }
+  if (parser.isSet(lockTimeout)) {
+    bool numeric = false;
+    const int seconds = parser.value(lockTimeout).toInt(&numeric);
+    if (!numeric || seconds < 0 || seconds > 86400) {
+      std::fprintf(stderr, "kelm: --lock-timeout needs a number from 0 to 86400, not '%s'\n",
+                   parser.value(lockTimeout).toStdString().c_str());
+      std::exit(2);
+    }
+    settings.LockTimeout = seconds;
   }
   if (parser.isSet("work-dir")) {
     settings.WorkDir = kelm::WithTrailingSlash(settings.WorkDir);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <thread>
@@ -92,6 +93,52 @@ TEST_F(PqDriverTest, StatementTimeoutIsASettingOfNewSessions) {
   OpenQuery("select current_setting('statement_timeout') as st, current_setting('search_path') as sp");
   EXPECT_EQ(query.FieldByName("st").AsString(), "7s");
   EXPECT_EQ(query.FieldByName("sp").AsString(), "pg_catalog");
+}
+
+// The lock timeout, like the statement timeout, is a setting of the sessions opened from
+// then on.
+TEST_F(PqDriverTest, LockTimeoutIsASettingOfNewSessions) {
+  connection.Settings().StatementTimeout = 7;
+  connection.Settings().LockTimeout = 3;
+  connection.Disconnect();
+  OpenQuery("select current_setting('statement_timeout') as st, current_setting('lock_timeout') as lt");
+  EXPECT_EQ(query.FieldByName("st").AsString(), "7s");
+  EXPECT_EQ(query.FieldByName("lt").AsString(), "3s");
+}
+
+// A session that the server ends is reported in the server's own words, whether it was
+// ended while a statement ran, between statements or inside a transaction; the next
+// statement opens a fresh session.
+TEST_F(PqDriverTest, SessionEndedByTheServerReportsTheServersReason) {
+  for (const int variant : {0, 1, 2}) {
+    SCOPED_TRACE(variant);
+    OpenQuery("select pg_backend_pid() as pid");
+    const std::string pid = query.FieldByName("pid").AsString();
+    query.Close();
+    if (variant == 2)
+      connection.StartTransaction(TPqTransactionKind::ReadOnlySnapshot);
+    std::thread killer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(variant == 0 ? 300 : 0));
+      testsupport::ExecOnMaintenance("select pg_terminate_backend(" + pid + ")");
+    });
+    if (variant != 0)
+      killer.join();
+    try {
+      connection.ExecuteDirect(variant == 0 ? "select pg_sleep(10)" : "select 1");
+      ADD_FAILURE() << "a statement on an ended session succeeded";
+    } catch (const DatabaseError &error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("terminating connection due to administrator command"), std::string::npos)
+          << message;
+      EXPECT_EQ(message.find("client encoding"), std::string::npos) << message;
+    }
+    if (killer.joinable())
+      killer.join();
+    connection.Rollback();
+    OpenQuery("select 1 as one");
+    EXPECT_EQ(query.FieldByName("one").AsString(), "1");
+    query.Close();
+  }
 }
 
 TEST_F(PqDriverTest, FailedOpenRaisesServerReasonWithoutPassword) {

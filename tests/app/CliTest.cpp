@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +51,143 @@ TEST(KelmCli, BadUsageExitsWithTwo) {
     EXPECT_NE(r.err.find("usage:"), std::string::npos);
     EXPECT_TRUE(r.out.empty());
   }
+}
+
+// "--help" or "-h" prints the usage on standard output and ends well, on the command line
+// and its commands as on the dialog's program.
+TEST(KelmCli, HelpPrintsTheUsageAndExitsWithZero) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"}, {"-h"}, {"update", "--help"}, {"update", "-h"}, {"diff", "--help"}, {"diff", "-h"},
+      {"update", "--port", "5432", "--help"}, {"diff", "--master", "dbname=x", "--help"},
+  };
+  for (const auto &args : cases) {
+    const TResult r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(args) << r.err;
+    EXPECT_NE(r.out.find("usage:"), std::string::npos) << ::testing::PrintToString(args);
+    EXPECT_NE(r.out.find("kelm-cli update"), std::string::npos);
+    EXPECT_NE(r.out.find("kelm-cli diff"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+  }
+  const fs::path dialog = fs::path(KELM_BINARY_DIR) / "app" / "gui" / "kelm";
+  if (!fs::exists(dialog))
+    return; // built without Qt
+  for (const char *option : {"--help", "-h"}) {
+    const std::string cmd = "QT_QPA_PLATFORM=offscreen " + ShellQuote(dialog.string()) + " " + option +
+                            " 2>/dev/null </dev/null";
+    std::string out;
+    FILE *pipe = popen(cmd.c_str(), "r");
+    std::array<char, 4096> buf{};
+    for (size_t n; (n = fread(buf.data(), 1, buf.size(), pipe)) > 0;)
+      out.append(buf.data(), n);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option << " " << status;
+    EXPECT_NE(out.find("--target-db"), std::string::npos) << out;
+    EXPECT_NE(out.find("--lock-timeout"), std::string::npos) << out;
+  }
+}
+
+// Reference and target naming the same database are refused before anything runs: the
+// update would drop the target and recreate it as the reference.
+TEST(KelmCli, UpdateRefusesAReferenceThatNamesTheTarget) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchDatabase target("clisame");
+  target.Exec("CREATE TABLE kept (id integer); INSERT INTO kept VALUES (1), (2)");
+  const fs::path work = fs::temp_directory_path() / ("kelm-cli-same-" + std::to_string(getpid()));
+  fs::create_directories(work);
+  const char *port = std::getenv("PGPORT");
+  const TResult r = RunCli({"update", "--port", port ? port : "5432", "--reference-db", target.Name(), "--target-db",
+                            target.Name(), "--work-dir", work.string()});
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("Refused:"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("Đã thực hiện xong!"), std::string::npos) << r.out;
+  EXPECT_EQ(target.Scalar("SELECT string_agg(id::text, ',' ORDER BY id) FROM kept"), "1,2");
+  EXPECT_TRUE(fs::is_empty(work));
+  fs::remove_all(work);
+}
+
+// The usual account on a managed server owns its databases but is no superuser: it reads
+// what every role may read, diffs and applies every kind, and converges. What it may not
+// read (the value of another role's sequence) is one warning, not a failure.
+TEST(KelmCli, ADatabaseOwnerWhoIsNoSuperuserDiffsAppliesAndConverges) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchRole owner("cli");
+  testsupport::ScratchDatabase master("cliownm"), target("cliownt");
+  owner.Own(master);
+  owner.Own(target);
+  owner.Exec(master.Name(), R"sql(
+    CREATE SCHEMA app;
+    CREATE TYPE app.mood AS ENUM ('sad', 'ok', 'happy');
+    CREATE DOMAIN app.posint AS integer CHECK (VALUE > 0);
+    CREATE SEQUENCE app.counter START 10 INCREMENT 5;
+    CREATE TABLE app.person (id serial PRIMARY KEY, name text NOT NULL UNIQUE, mood app.mood DEFAULT 'ok',
+                             age app.posint);
+    CREATE TABLE app.note (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+                           person_id integer REFERENCES app.person (id) ON DELETE CASCADE,
+                           body text CHECK (length(body) < 1000));
+    CREATE INDEX note_person ON app.note (person_id);
+    CREATE VIEW app.person_notes AS
+      SELECT p.name, count(n.id) AS notes FROM app.person p LEFT JOIN app.note n ON n.person_id = p.id GROUP BY p.name;
+    CREATE MATERIALIZED VIEW app.people AS SELECT count(*) AS n FROM app.person;
+    CREATE FUNCTION app.touch() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN NEW.body := trim(NEW.body); RETURN NEW; END $$;
+    CREATE TRIGGER note_touch BEFORE INSERT OR UPDATE ON app.note FOR EACH ROW EXECUTE FUNCTION app.touch();
+    CREATE FUNCTION app.add(a integer, b integer) RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT a + b';
+    COMMENT ON TABLE app.person IS 'people';
+    GRANT USAGE ON SCHEMA app TO PUBLIC;
+    GRANT SELECT ON app.person TO PUBLIC;
+    ALTER TABLE app.note ENABLE ROW LEVEL SECURITY;
+    CREATE POLICY note_all ON app.note USING (true);
+  )sql");
+  owner.Exec(target.Name(), "CREATE TABLE public.old_stuff (id integer); CREATE SCHEMA app;"
+                            "CREATE TABLE app.person (id integer, nickname text)");
+  // A sequence of another role that the owner may not read.
+  master.Exec("CREATE SEQUENCE public.secret_seq MAXVALUE 1000; REVOKE ALL ON SEQUENCE public.secret_seq FROM PUBLIC");
+
+  const std::string masterAs = owner.ConnInfo(master.Name()), targetAs = owner.ConnInfo(target.Name());
+  TResult r = RunCli({"diff", "--master", masterAs, "--target", targetAs, "--all-kinds", "--apply"});
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find("CREATE TRIGGER note_touch"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("permission denied"), std::string::npos) << r.err;
+  const std::string warning = "may not read the current value of 1 sequence";
+  const size_t first = r.err.find(warning);
+  EXPECT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("public.secret_seq"), std::string::npos) << r.err;
+
+  r = RunCli({"diff", "--master", masterAs, "--target", targetAs, "--all-kinds"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(target.Scalar("SELECT count(*) FROM pg_class WHERE relname = 'old_stuff'"), "0");
+  const std::string design = "SELECT string_agg(format('%s.%s %s', n.nspname, c.relname, c.relkind), ',' "
+                             "ORDER BY n.nspname, c.relname) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname IN ('public', 'app')";
+  EXPECT_EQ(target.Scalar(design), master.Scalar(design));
+  EXPECT_EQ(target.Scalar("SELECT app.add(2, 3)::text"), "5");
+}
+
+// A catalog read that meets another session's ACCESS EXCLUSIVE lock waits no longer than
+// --lock-timeout: the run fails with exit code 1 and names the session that holds it.
+TEST(KelmCli, CatalogReadBehindAnExclusiveLockFailsWithinTheLockTimeout) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchDatabase master("clicatm"), target("clicatt");
+  const std::string schema = "CREATE TABLE t (id integer); CREATE VIEW v AS SELECT id FROM t";
+  master.Exec(schema);
+  target.Exec(schema);
+
+  pqxx::connection holder(target.ConnInfo() + " application_name=exclusive_holder");
+  pqxx::work lock(holder);
+  lock.exec("LOCK TABLE t IN ACCESS EXCLUSIVE MODE");
+
+  const auto started = std::chrono::steady_clock::now();
+  const TResult r = RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo(), "--lock-timeout", "1"},
+                           "timeout 60");
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+  lock.abort();
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_LT(seconds, 30);
+  EXPECT_NE(r.err.find("lock timeout"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("exclusive_holder"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("public.t"), std::string::npos) << r.err;
 }
 
 TEST(KelmCli, DiffPrintsAppliesAndConverges) {

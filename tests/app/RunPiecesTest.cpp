@@ -84,6 +84,12 @@ TEST(CommandFiles, QuotingKeepsFoldersAndValuesIntact) {
   EXPECT_EQ(line, "'/opt/my app/X64/bin/psql' -X -v ON_ERROR_STOP=1 -f '/opt/my app/chuantbl.sql' "
                   "'dbname='\\''varnok'\\'' user='\\''postgres'\\'' host='\\''127.0.0.1'\\'' port='\\''5433'\\'''");
   EXPECT_EQ(line.find("secret-pw"), std::string::npos);
+
+  // Several files in one transaction, in their order; every call names its database.
+  EXPECT_EQ(PsqlCommandLine(s, std::vector<std::string>{"/w/qdropfunc.sql", "/w/func.sql"}, "varnok", true),
+            "'/opt/my app/X64/bin/psql' -X -v ON_ERROR_STOP=1 -1 -f '/w/qdropfunc.sql' -f '/w/func.sql' "
+            "'dbname='\\''varnok'\\'' user='\\''postgres'\\'' host='\\''127.0.0.1'\\'' port='\\''5433'\\'''");
+  EXPECT_THROW(PsqlCommandLine(s, "/w/chuan.sql", ""), std::invalid_argument);
 }
 
 // The command file runs under a folder with a blank and a quote, and the shell passes the
@@ -108,7 +114,59 @@ TEST(CarriedScripts, ReferenceDumpRetargeted) {
   EXPECT_EQ(RetargetReferenceDump(dump, "Ref \"db\""),
             "SET x = 1;\r\nDROP DATABASE IF EXISTS \"Ref \"\"db\"\"\";\r\n"
             "CREATE DATABASE \"Ref \"\"db\"\"\" WITH TEMPLATE = template0 ENCODING = 'UTF8';\r\n"
-            "\\connect \"Ref \"\"db\"\"\"\r\nCREATE TABLE chuan_x (a int);\r\n");
+            "\\connect -reuse-previous=on \"dbname='Ref \"\"db\"\"'\"\r\nCREATE TABLE chuan_x (a int);\r\n");
+  // The plain name is quoted too: a name is never spliced into a script as it is.
+  EXPECT_EQ(RetargetReferenceDump(dump, "chuan"),
+            "SET x = 1;\r\nDROP DATABASE IF EXISTS \"chuan\";\r\n"
+            "CREATE DATABASE \"chuan\" WITH TEMPLATE = template0 ENCODING = 'UTF8';\r\n"
+            "\\connect -reuse-previous=on \"dbname='chuan'\"\r\nCREATE TABLE chuan_x (a int);\r\n");
+}
+
+TEST(CarriedScripts, NamesAreQuotedAsPsqlIdentifiers) {
+  EXPECT_EQ(PsqlIdent("chuan"), "\"chuan\"");
+  EXPECT_EQ(PsqlIdent("a\"b"), "\"a\"\"b\"");
+  EXPECT_EQ(PsqlIdent(":x `y` \\z"), "\":x `y` \\z\"");
+  // Only a connection string: a name with "=" or a quote stays the database's name.
+  EXPECT_EQ(PsqlConnectLine("x host=evil"), "\\connect -reuse-previous=on \"dbname='x host=evil'\"");
+  EXPECT_EQ(PsqlConnectLine("it's \"q\" \\"),
+            "\\connect -reuse-previous=on \"dbname='it\\'s \"\"q\"\" \\\\'\"");
+}
+
+TEST(Settings, RefusedBeforeAnythingRuns) {
+  TKelmSettings good;
+  EXPECT_EQ(SettingsRefusal(good), "");
+  good.Port = "5433";
+  good.Host = "";
+  EXPECT_EQ(SettingsRefusal(good), "");
+
+  struct Case {
+    std::string TKelmSettings::*field;
+    std::string value;
+    const char *says;
+  } cases[] = {
+      {&TKelmSettings::ReferenceDb, "varnok", "both \"varnok\""},
+      {&TKelmSettings::TargetDb, "chuan", "both \"chuan\""},
+      {&TKelmSettings::ReferenceDb, "chuan9\"\nDROP DATABASE canary;", "control character"},
+      {&TKelmSettings::TargetDb, "varnok\r", "control character"},
+      {&TKelmSettings::User, "postgres\tx", "control character"},
+      {&TKelmSettings::Host, "127.0.0.1\n", "control character"},
+      {&TKelmSettings::ReferenceDb, "", "empty"},
+      {&TKelmSettings::User, "", "empty"},
+      {&TKelmSettings::ReferenceDb, std::string(64, 'c'), "longer than 63 bytes"},
+      {&TKelmSettings::ReferenceDb, "postgres", "server's own"},
+      {&TKelmSettings::ReferenceDb, "template1", "server's own"},
+      {&TKelmSettings::Port, "5x", "port"},
+      {&TKelmSettings::Port, "70000", "port"},
+  };
+  for (const Case &c : cases) {
+    TKelmSettings s;
+    s.*c.field = c.value;
+    const std::string refusal = SettingsRefusal(s);
+    EXPECT_NE(refusal.find(c.says), std::string::npos) << ::testing::PrintToString(c.value) << ": " << refusal;
+  }
+  TKelmSettings longest;
+  longest.ReferenceDb = std::string(63, 'c');
+  EXPECT_EQ(SettingsRefusal(longest), "");
 }
 
 TEST(CarriedScripts, EveryScriptIsCarried) {

@@ -156,21 +156,24 @@ TEST(ExtractRun, ConnectionWithoutDriverIsReportedNotFollowed) {
   EXPECT_EQ(errors.size(), 1u);
 }
 
-TEST(ExtractRun, UserWithoutAccessToRolesFailsAtTheSchemaStep) {
+// A role that is no superuser reads every kind: owners come from pg_roles, which every role
+// may read (pg_authid is for superusers only), and no query calls a superuser's function.
+TEST(ExtractRun, RoleThatIsNoSuperuserReadsEveryKind) {
   KELM_REQUIRE_SERVER();
+  testsupport::ScratchRole reader("xreader");
   ScratchDatabase db("xrole");
-  db.Exec("CREATE TABLE t (id integer)");
-  testsupport::ExecOnMaintenance("DROP ROLE IF EXISTS kelm_x_reader; "
-                                 "CREATE ROLE kelm_x_reader LOGIN PASSWORD 'reader-pw'");
-  {
-    ExtractRig rig(db.ConnInfo() + " user=kelm_x_reader password=reader-pw");
-    EXPECT_FALSE(rig.Run());
-    ASSERT_EQ(rig.errors.size(), 1u);
-    EXPECT_NE(rig.errors[0].find("permission denied"), std::string::npos) << rig.errors[0];
-    EXPECT_EQ(rig.Objs().Sch.Count(), 0);
-    EXPECT_TRUE(std::find(rig.log.begin(), rig.log.end(), "Extracting tables...") == rig.log.end());
-  }
-  testsupport::ExecOnMaintenance("DROP ROLE kelm_x_reader");
+  db.Exec("CREATE SCHEMA s; CREATE TABLE s.t (id serial PRIMARY KEY, note text);"
+          "CREATE VIEW s.v AS SELECT id FROM s.t; CREATE FUNCTION s.f() RETURNS integer LANGUAGE sql AS 'SELECT 1';"
+          "CREATE SEQUENCE s.hidden; REVOKE ALL ON SCHEMA s FROM PUBLIC");
+  ExtractRig rig(reader.ConnInfo(db.Name()));
+  rig.extractor->SetExtractObjects(vex::AllCmpObjTypes);
+  EXPECT_TRUE(rig.Run()) << ::testing::PrintToString(rig.errors);
+  EXPECT_TRUE(rig.errors.empty()) << ::testing::PrintToString(rig.errors);
+  vex::TDbObj *table = rig.Objs().Tbl.Find("s.t");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->OwnUser, "postgres");
+  EXPECT_NE(rig.Objs().Viw.Find("s.v"), nullptr);
+  EXPECT_NE(rig.Objs().Sch.Find("s"), nullptr);
 }
 
 // Exposes the owner lines for servers that keep owners elsewhere.
@@ -182,15 +185,15 @@ public:
 
 TEST(ExtractRun, OwnerLinesFollowTheOwnerCatalog) {
   OwnerLines x;
-  x.IsPgAuthid = true;
+  x.IsPgRoles = true;
   EXPECT_EQ(x.OwnerSelectLine(), ", a.rolname");
-  EXPECT_EQ(x.OwnerJoinLine("c.relowner"), "LEFT JOIN pg_catalog.pg_authid a on a.oid = c.relowner");
-  x.IsPgAuthid = false;
-  x.IsPgShadow = true;
+  EXPECT_EQ(x.OwnerJoinLine("c.relowner"), "LEFT JOIN pg_catalog.pg_roles a on a.oid = c.relowner");
+  x.IsPgRoles = false;
+  x.IsPgUser = true;
   EXPECT_EQ(x.OwnerSelectLine(), ", a.usename as rolname");
   EXPECT_EQ(x.OwnerJoinLine("ns.nspowner", "   "),
-            "   LEFT JOIN pg_catalog.pg_shadow a on a.usesysid = ns.nspowner");
-  x.IsPgShadow = false;
+            "   LEFT JOIN pg_catalog.pg_user a on a.usesysid = ns.nspowner");
+  x.IsPgUser = false;
   EXPECT_EQ(x.OwnerSelectLine(), "");
   EXPECT_EQ(x.OwnerJoinLine("t.typowner"), "");
 }

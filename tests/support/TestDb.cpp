@@ -77,6 +77,42 @@ ScratchDatabase::~ScratchDatabase() {
   }
 }
 
+ScratchRole::ScratchRole(const std::string &hint, const std::string &attributes) {
+  static std::atomic<int> counter{0};
+  fName = "kt_role_" + hint + "_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+  fPassword = "pw '" + fName + "' x";
+  pqxx::connection c(ConnInfoFor("postgres"));
+  pqxx::nontransaction tx(c);
+  tx.exec("DROP ROLE IF EXISTS " + tx.quote_name(fName));
+  tx.exec("CREATE ROLE " + tx.quote_name(fName) + " LOGIN NOSUPERUSER NOCREATEROLE " + attributes +
+          " PASSWORD " + tx.quote(fPassword));
+}
+
+ScratchRole::~ScratchRole() {
+  try {
+    pqxx::connection c(ConnInfoFor("postgres"));
+    pqxx::nontransaction tx(c);
+    tx.exec("DROP ROLE IF EXISTS " + tx.quote_name(fName));
+  } catch (const std::exception &) {
+    // A leftover role dies with the throwaway cluster.
+  }
+}
+
+std::string ScratchRole::ConnInfo(const std::string &database) const {
+  return ConnInfoFor(database) + " user=" + ConnValue(fName) + " password=" + ConnValue(fPassword);
+}
+
+void ScratchRole::Own(const ScratchDatabase &database) const {
+  ExecOnMaintenance("ALTER DATABASE \"" + database.Name() + "\" OWNER TO \"" + fName + "\"");
+  database.Exec("ALTER SCHEMA public OWNER TO \"" + fName + "\"");
+}
+
+void ScratchRole::Exec(const std::string &database, const std::string &sql) const {
+  pqxx::connection c(ConnInfo(database));
+  pqxx::nontransaction tx(c);
+  tx.exec(sql);
+}
+
 void ScratchDatabase::Exec(const std::string &sql) const {
   pqxx::connection c(ConnInfo());
   pqxx::nontransaction tx(c);

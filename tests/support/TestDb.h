@@ -44,6 +44,31 @@ private:
   std::string fName;
 };
 
+// A login role that is not a superuser, with a password, dropped again when the object goes
+// away. It cannot be dropped while it owns a database: declare it before the databases
+// that it is given, so that they go first.
+class ScratchRole {
+public:
+  // ATTRIBUTES are added to CREATE ROLE (such as "CREATEDB").
+  explicit ScratchRole(const std::string &hint = "r", const std::string &attributes = {});
+  ~ScratchRole();
+  ScratchRole(const ScratchRole &) = delete;
+  ScratchRole &operator=(const ScratchRole &) = delete;
+
+  const std::string &Name() const { return fName; }
+  const std::string &Password() const { return fPassword; }
+  // Connection string for DATABASE as this role.
+  std::string ConnInfo(const std::string &database) const;
+  // Makes this role the owner of DATABASE (and of its schema public).
+  void Own(const ScratchDatabase &database) const;
+  // Runs SQL (several statements allowed) on DATABASE as this role.
+  void Exec(const std::string &database, const std::string &sql) const;
+
+private:
+  std::string fName;
+  std::string fPassword;
+};
+
 // First column of the first row of QUERY on database DATABASE, or "" when there is no row.
 std::string ScalarOn(const std::string &database, const std::string &query);
 
