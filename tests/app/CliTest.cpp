@@ -1,6 +1,7 @@
 // The command-line contract of kelm-cli: exit codes, output streams, diff and apply.
 
 #include "CliRun.h"
+#include "app/CommandFiles.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 namespace fs = std::filesystem;
 using clitest::RunCli;
 using clitest::TResult;
+using kelm::ShellQuote;
 
 namespace {
 
