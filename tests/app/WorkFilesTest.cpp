@@ -142,9 +142,8 @@ TEST_F(WorkFilesTest, ASignalThatEndsTheProcessRemovesTheFiles) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status)) << signal;
-    if (WIFSIGNALED(status))
-      EXPECT_EQ(WTERMSIG(status), signal);
+    ASSERT_TRUE(WIFSIGNALED(status)) << signal;
+    EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_FALSE(fs::exists(path)) << signal;
   }
   // Without a run the signals do what they did before.
