@@ -109,6 +109,9 @@ TTypeChange ClassifyElements(const TTypeParts &from, const TTypeParts &to) {
     return lossless(false);
   if (from.Base == "bit" && to.Base == "bit varying" && wider)
     return lossless(true);
+  // A wider fixed length pads every bit string with zeros on the right: no bit goes.
+  if ((from.Base == "bit" || from.Base == "bit varying") && to.Base == "bit" && !from.Mods.empty() && wider)
+    return lossless(true);
 
   if (from.Base == "numeric" && to.Base == "numeric") {
     if (to.Mods.empty())
