@@ -30,6 +30,7 @@
 
 using namespace vex;
 using extracttest::ExtractRig;
+using testsupport::Describe;
 using testsupport::ScratchDatabase;
 
 namespace fs = std::filesystem;
@@ -105,20 +106,6 @@ std::string RunInOneTransaction(const std::string &connInfo, const std::string &
   } catch (const std::exception &e) {
     return e.what();
   }
-}
-
-// The database's design as the server renders it, one sorted line per object. Column order
-// is ignored: a column added later lands at the end.
-std::vector<std::string> Describe(const ScratchDatabase &db) {
-  static const std::string query =
-      testsupport::ReadFile((fs::path(KELM_SOURCE_DIR) / "tests" / "data" / "describe.sql").string());
-  pqxx::connection c(db.ConnInfo());
-  pqxx::nontransaction tx(c);
-  std::vector<std::string> lines;
-  for (const auto &row : tx.exec(query))
-    lines.push_back(row[0].c_str());
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 // The lines of kinds that KINDS compares: the update run's kinds leave privileges,

@@ -26,6 +26,7 @@
 
 using namespace vex;
 using extracttest::ExtractRig;
+using testsupport::Describe;
 using testsupport::ScratchDatabase;
 
 namespace fs = std::filesystem;
@@ -104,18 +105,6 @@ std::string ApplyOneByOne(const std::string &connInfo, const std::vector<const T
   } catch (const std::exception &e) {
     return e.what();
   }
-}
-
-std::vector<std::string> Describe(const ScratchDatabase &db) {
-  static const std::string query =
-      testsupport::ReadFile((fs::path(KELM_SOURCE_DIR) / "tests" / "data" / "describe.sql").string());
-  pqxx::connection c(db.ConnInfo());
-  pqxx::nontransaction tx(c);
-  std::vector<std::string> lines;
-  for (const auto &row : tx.exec(query))
-    lines.push_back(row[0].c_str());
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 // Every row of QUERY, one line each.

@@ -52,6 +52,11 @@ std::vector<std::string> SortedRowsOn(const std::string &database, const std::st
   return rows;
 }
 
+std::vector<std::string> Describe(const ScratchDatabase &db) {
+  static const std::string query = ReadFile(std::string(KELM_SOURCE_DIR) + "/tests/data/describe.sql");
+  return SortedRowsOn(db.Name(), query);
+}
+
 void ExecOnMaintenance(const std::string &sql) {
   pqxx::connection c(ConnInfoFor("postgres"));
   pqxx::nontransaction tx(c);

@@ -75,6 +75,10 @@ std::string ScalarOn(const std::string &database, const std::string &query);
 // The first column of every row of QUERY on database DATABASE, sorted.
 std::vector<std::string> SortedRowsOn(const std::string &database, const std::string &query);
 
+// The database's design as the server renders it (tests/data/describe.sql), one sorted line
+// per object. Column order is ignored: a column added later lands at the end.
+std::vector<std::string> Describe(const ScratchDatabase &db);
+
 // Runs SQL on the maintenance database "postgres".
 void ExecOnMaintenance(const std::string &sql);
 
