@@ -193,7 +193,7 @@ bool VolatileDefault(const std::string &expression) {
   return false;
 }
 
-void MarkColumnTypeChange(TStatement &st, const TFldData &column) {
+void MarkColumnTypeChange(TStatement &st, const std::string &sql, const TFldData &column) {
   const TTblData *table = TableOfColumn(column);
   const TFldData *twin = TwinColumn(column);
   if (table == nullptr)
@@ -209,7 +209,7 @@ void MarkColumnTypeChange(TStatement &st, const TFldData &column) {
     change = ClassifyTypeChange(from, to);
   } else {
     // A conversion written for a type that is made again: its USING decides.
-    change.Lossless = !Contains(st.Text.empty() ? std::string() : JoinLines(st.Text), " USING ");
+    change.Lossless = !Contains(sql, " USING ");
   }
   const std::string name = PlanObjectName(column);
   if (!change.Lossless)
@@ -257,7 +257,7 @@ void MarkStatement(TStatement &st) {
     if (drop)
       Add(st, TableHazard(THazardKind::DataLoss, *table, PlanObjectName(column), "drops the column and its values"));
     else if (st.Operation == odbAlter && Contains(sql, " ALTER COLUMN ") && Contains(sql, " TYPE "))
-      MarkColumnTypeChange(st, column);
+      MarkColumnTypeChange(st, sql, column);
     else if (st.Operation == odbCreate &&
              (VolatileDefault(column.DefValue()) || column.IsGeneratedStored() || column.Identity))
       Add(st, TableHazard(THazardKind::Rewrite, *table, PlanObjectName(column), "fills the new column row by row"));

@@ -44,7 +44,6 @@ public:
   std::vector<std::string> Script() const;
   // The statements that run, in script order: the plan's numbering.
   std::vector<const TPlanStatement *> Executables() const;
-  bool Empty() const { return Executables().empty(); }
   bool LosesData() const;
   // Every hazard of the plan with the number of its statement (1-based, among the
   // statements that run).

@@ -2,14 +2,11 @@
 
 #include "schema/vexQuoting.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 #include <utility>
 
 namespace vex {
@@ -124,27 +121,18 @@ std::string TSQLExec::QuoteName(const std::string &aIdent) const {
 
 namespace {
 
-bool IsBlankText(const std::string &text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
-
 // COMMENT as one block comment that nothing inside can end or nest into: its own markers
 // (when it has them) are taken off and the rest made safe, so a name in it stays text.
 // A blank comment is a separator and stays as it is.
 std::string SafeBlockComment(const std::string &comment) {
-  if (IsBlankText(comment))
+  std::string text = TrimBlanksAndControls(comment);
+  if (text.empty())
     return comment;
-  std::string_view inner(comment);
-  inner.remove_prefix(std::min(inner.find_first_not_of(" \t\r\n"), inner.size()));
-  inner.remove_suffix(inner.size() - (inner.find_last_not_of(" \t\r\n") + 1));
-  if (inner.substr(0, 2) == "/*")
-    inner.remove_prefix(2);
-  if (inner.size() >= 2 && inner.substr(inner.size() - 2) == "*/")
-    inner.remove_suffix(2);
-  std::string text(inner);
-  text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
-  text.erase(text.find_last_not_of(' ') + 1);
-  return BlockComment(text);
+  if (text.rfind("/*", 0) == 0)
+    text.erase(0, 2);
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "*/") == 0)
+    text.erase(text.size() - 2);
+  return BlockComment(TrimBlanksAndControls(text));
 }
 
 } // namespace
