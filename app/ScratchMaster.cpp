@@ -57,6 +57,7 @@ struct TLiveDatabases {
   std::mutex Lock;
   std::vector<std::pair<std::string, std::string>> Databases; // server connection string, name
   std::atomic<bool> StopChild{false};
+  std::atomic<bool> Dying{false}; // a signal came: the watcher drops the databases, nobody else
   int Pipe[2] = {-1, -1};
 };
 
@@ -70,9 +71,16 @@ extern "C" void OnTerminatingSignal(int signalNumber) {
   [[maybe_unused]] const ssize_t written = ::write(Live().Pipe[1], &byte, 1);
 }
 
+// Seconds that the dropping may take before the process ends without it: a server that does
+// not answer must not keep an interrupted run alive.
+constexpr unsigned kDropOnSignalSeconds = 30;
+
 void DropAllAndDie(int signalNumber) {
   TLiveDatabases &live = Live();
+  live.Dying = true;
   live.StopChild = true;
+  std::signal(SIGALRM, SIG_DFL);
+  ::alarm(kDropOnSignalSeconds);
   std::vector<std::pair<std::string, std::string>> databases;
   {
     std::lock_guard guard(live.Lock);
@@ -163,6 +171,10 @@ TScratchMaster::TScratchMaster(const std::string &serverConnInfo, TWarn warn)
 }
 
 TScratchMaster::~TScratchMaster() {
+  // After a signal the watcher thread drops the database and ends the process. This thread
+  // waits for that instead of racing it to a second drop and on to the process's exit.
+  while (Live().Dying)
+    ::pause();
   try {
     DropDatabase(fServerConnInfo, fName);
   } catch (const std::exception &e) {

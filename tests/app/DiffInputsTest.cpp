@@ -113,7 +113,9 @@ TEST(MasterSql, InterruptDropsTheScratchDatabase) {
   const TTempFile file("kelm-signal.sql", "CREATE TABLE a (id integer);\n"
                                           "\\! kill -TERM $(cat " + pidFile.Path() + ")\n"
                                           "SELECT pg_sleep(60);\n");
-  const std::string wrapper = "sh -c 'echo $$ >" + pidFile.Path() + "; exec \"$0\" \"$@\"'";
+  // A run that outlives the signal is ended by timeout: the test then fails in minutes, not at
+  // the suite's limit.
+  const std::string wrapper = "timeout -s KILL 90 sh -c 'echo $$ >" + pidFile.Path() + "; exec \"$0\" \"$@\"'";
   const TResult r = RunCli({"diff", "--master-sql", file.Path(), "--target", target.ConnInfo()}, wrapper);
   EXPECT_NE(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "");
