@@ -25,13 +25,13 @@ std::string_view TrimSpaces(std::string_view text) {
 
 [[noreturn]] void RaiseConversion(std::string_view value, const std::string &field,
                                   const char *kind) {
-  throw DatabaseError("'" + std::string(value) + "' is not a valid " + kind + " value (field " + field + ")");
+  throw EDatabaseError("'" + std::string(value) + "' is not a valid " + kind + " value (field " + field + ")");
 }
 
 } // namespace
 
-DatabaseError::DatabaseError(const std::string &message, std::string sqlState,
-                             std::string statement)
+EDatabaseError::EDatabaseError(const std::string &message, std::string sqlState,
+                               std::string statement)
     : std::runtime_error(message), fSqlState(std::move(sqlState)),
       fStatement(std::move(statement)) {}
 
@@ -165,7 +165,7 @@ TParam *TParams::FindParam(const std::string &name) const {
 TParam &TParams::ParamByName(const std::string &name) const {
   if (TParam *param = FindParam(name))
     return *param;
-  throw DatabaseError("Parameter '" + name + "' not found");
+  throw EDatabaseError("Parameter '" + name + "' not found");
 }
 
 TParam &TParams::Add(const std::string &name) {

@@ -15,10 +15,10 @@ namespace vex {
 
 // An error of the database or of the way it was addressed. what() carries the server's
 // message (never a password); SqlState and Statement tell which statement failed and why.
-class DatabaseError : public std::runtime_error {
+class EDatabaseError : public std::runtime_error {
 public:
-  explicit DatabaseError(const std::string &message, std::string sqlState = {},
-                         std::string statement = {});
+  explicit EDatabaseError(const std::string &message, std::string sqlState = {},
+                          std::string statement = {});
 
   // The five-character SQLSTATE code of a server error; empty for other errors.
   const std::string &SqlState() const noexcept { return fSqlState; }
@@ -105,7 +105,7 @@ public:
 
   // The parameter of that name, or nullptr.
   TParam *FindParam(const std::string &name) const;
-  // The parameter of that name; raises DatabaseError when there is none.
+  // The parameter of that name; raises EDatabaseError when there is none.
   TParam &ParamByName(const std::string &name) const;
   // Appends a NULL parameter, or returns the one that already has that name.
   TParam &Add(const std::string &name);

@@ -164,7 +164,7 @@ std::string FetchStatement(const std::string &cursor) {
   return "fetch forward " + std::to_string(kBatchRows) + " from " + cursor;
 }
 
-// Runs WORK, reporting libpqxx's failures as DatabaseError with SHOWN as their statement.
+// Runs WORK, reporting libpqxx's failures as EDatabaseError with SHOWN as their statement.
 // A broken session is reported with what ON_BROKEN returns for libpqxx's message: it
 // closes the session and says why it broke.
 template <typename Work, typename OnBroken>
@@ -172,13 +172,13 @@ auto Reported(const std::string &shown, Work &&work, OnBroken &&onBroken) {
   try {
     return work();
   } catch (const pqxx::sql_error &error) {
-    throw DatabaseError(TrimRight(error.what()), error.sqlstate(), shown);
+    throw EDatabaseError(TrimRight(error.what()), error.sqlstate(), shown);
   } catch (const pqxx::broken_connection &error) {
-    throw DatabaseError(onBroken(TrimRight(error.what())), {}, shown);
+    throw EDatabaseError(onBroken(TrimRight(error.what())), {}, shown);
   } catch (const pqxx::failure &error) {
-    throw DatabaseError(TrimRight(error.what()), {}, shown);
+    throw EDatabaseError(TrimRight(error.what()), {}, shown);
   } catch (const pqxx::usage_error &error) {
-    throw DatabaseError(TrimRight(error.what()), {}, shown);
+    throw EDatabaseError(TrimRight(error.what()), {}, shown);
   }
 }
 
@@ -232,7 +232,7 @@ TConnOptions ParseConnectionString(const std::string &connectionString) {
       message += ": " + WithoutQuotedFragments(error);
       PQfreemem(error);
     }
-    throw DatabaseError(message);
+    throw EDatabaseError(message);
   }
   TConnOptions options;
   for (PQconninfoOption *option = parsed; option->keyword != nullptr; ++option)
@@ -297,7 +297,7 @@ struct TPqConnection::Impl {
       openedWith = std::move(connInfo);
       untouched = true;
     } catch (const pqxx::failure &error) {
-      throw DatabaseError(TrimRight(error.what()));
+      throw EDatabaseError(TrimRight(error.what()));
     }
   }
 
@@ -424,7 +424,7 @@ struct TPqConnection::Impl {
       std::rethrow_exception(std::exchange(aheadFailure, nullptr));
     TakeOffSentAhead();
     if (aheadFailed)
-      throw DatabaseError("Attempt to commit previously aborted transaction");
+      throw EDatabaseError("Attempt to commit previously aborted transaction");
     heldBatches.clear();
   }
 
@@ -481,7 +481,7 @@ void TPqConnection::SetConnected(bool value) {
 void TPqConnection::StartTransaction(TPqTransactionKind kind) {
   std::lock_guard guard(fImpl->lock);
   if (fImpl->transaction)
-    throw DatabaseError("a transaction is already active on this connection");
+    throw EDatabaseError("a transaction is already active on this connection");
   fImpl->EnsureOpen(*this);
   fImpl->untouched = false;
   // libpqxx 6.4 touches state shared by all its connections when it begins a transaction,
@@ -497,9 +497,9 @@ void TPqConnection::StartTransaction(TPqTransactionKind kind) {
       fImpl->transaction = std::make_unique<pqxx::work>(*fImpl->connection);
   } catch (const pqxx::broken_connection &error) {
     // The next statement opens a fresh session (the broken one is no longer open).
-    throw DatabaseError(fImpl->session.ReasonOr(TrimRight(error.what())));
+    throw EDatabaseError(fImpl->session.ReasonOr(TrimRight(error.what())));
   } catch (const pqxx::failure &error) {
-    throw DatabaseError(TrimRight(error.what()));
+    throw EDatabaseError(TrimRight(error.what()));
   }
   fImpl->cursorsPlannedWhole = false;
   fImpl->pendingCloses.clear();
@@ -522,13 +522,13 @@ void TPqConnection::Commit() {
   try {
     transaction->commit();
   } catch (const pqxx::sql_error &error) {
-    throw DatabaseError(TrimRight(error.what()), error.sqlstate());
+    throw EDatabaseError(TrimRight(error.what()), error.sqlstate());
   } catch (const pqxx::broken_connection &error) {
-    throw DatabaseError(fImpl->session.ReasonOr(TrimRight(error.what())));
+    throw EDatabaseError(fImpl->session.ReasonOr(TrimRight(error.what())));
   } catch (const pqxx::failure &error) {
-    throw DatabaseError(TrimRight(error.what()));
+    throw EDatabaseError(TrimRight(error.what()));
   } catch (const pqxx::usage_error &error) {
-    throw DatabaseError(TrimRight(error.what()));
+    throw EDatabaseError(TrimRight(error.what()));
   }
 }
 
@@ -752,7 +752,7 @@ TParam &TPqQuery::ParamByName(const std::string &name) {
 
 TPqConnection &TPqQuery::RequireConnection() const {
   if (fConnection == nullptr)
-    throw DatabaseError(ClassName() + "(" + Name() + "): no connection assigned");
+    throw EDatabaseError(ClassName() + "(" + Name() + "): no connection assigned");
   return *fConnection;
 }
 
@@ -893,7 +893,7 @@ int TPqQuery::FieldCount() const {
 
 TField &TPqQuery::Fields(int index) const {
   if (fResult == nullptr || index < 0 || index >= FieldCount())
-    throw DatabaseError(ClassName() + "(" + Name() + "): field index " + std::to_string(index) +
+    throw EDatabaseError(ClassName() + "(" + Name() + "): field index " + std::to_string(index) +
                         " out of range");
   return *fResult->fields[static_cast<std::size_t>(index)];
 }
@@ -912,10 +912,10 @@ TField *TPqQuery::FindField(const std::string &name) const {
 
 TField &TPqQuery::FieldByName(const std::string &name) const {
   if (fResult == nullptr)
-    throw DatabaseError(ClassName() + "(" + Name() + "): query is not open (field " + name + ")");
+    throw EDatabaseError(ClassName() + "(" + Name() + "): query is not open (field " + name + ")");
   if (TField *field = FindField(name))
     return *field;
-  throw DatabaseError(ClassName() + "(" + Name() + "): field '" + name + "' not found");
+  throw EDatabaseError(ClassName() + "(" + Name() + "): field '" + name + "' not found");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -937,7 +937,7 @@ void TPqScriptProcessor::Notification(TComponent *aComponent, TOperation Operati
 
 TPqConnection &TPqScriptProcessor::RequireConnection() const {
   if (fConnection == nullptr)
-    throw DatabaseError(ClassName() + "(" + Name() + "): no connection assigned");
+    throw EDatabaseError(ClassName() + "(" + Name() + "): no connection assigned");
   return *fConnection;
 }
 
@@ -970,12 +970,12 @@ void TPqScriptProcessor::Execute() {
     }
     if (ownTransaction)
       connection.Commit();
-  } catch (const DatabaseError &error) {
+  } catch (const EDatabaseError &error) {
     if (ownTransaction)
       connection.Rollback();
     if (error.Statement().empty())
       throw;
-    throw DatabaseError(std::string(error.what()) + "\nStatement " + std::to_string(index + 1) +
+    throw EDatabaseError(std::string(error.what()) + "\nStatement " + std::to_string(index + 1) +
                             " of " + std::to_string(statements.size()) + ":\n" + error.Statement(),
                         error.SqlState(), error.Statement());
   } catch (...) {

@@ -19,7 +19,7 @@
 namespace vex {
 
 // The keyword/value pairs of a connection string or URI, as libpq reads them; throws
-// DatabaseError (without the string's text, which may hold a password) when it is invalid.
+// EDatabaseError (without the string's text, which may hold a password) when it is invalid.
 std::vector<std::pair<std::string, std::string>> ParseConnectionString(const std::string &connectionString);
 
 // Where and how to connect. Changes take effect at the next open.
@@ -68,7 +68,7 @@ public:
   const TPqConnectSettings &Settings() const { return fSettings; }
 
   bool Connected() const;
-  // Opening raises DatabaseError when the server cannot be reached or refuses the login.
+  // Opening raises EDatabaseError when the server cannot be reached or refuses the login.
   void SetConnected(bool value);
   void Connect() { SetConnected(true); }
   void Disconnect() { SetConnected(false); }
@@ -160,7 +160,7 @@ public:
   // The fields of the result, in column order.
   int FieldCount() const;
   TField &Fields(int index) const;
-  // The field of that name (without regard to case); raises DatabaseError for an unknown
+  // The field of that name (without regard to case); raises EDatabaseError for an unknown
   // name or when the query is not open. Lookups are hashed: safe on hot paths.
   TField &FieldByName(const std::string &name) const;
   TField *FindField(const std::string &name) const;
@@ -192,7 +192,7 @@ private:
 };
 
 // Splits a script into statements at ";" and runs them in order. The first failure raises
-// DatabaseError with the server's message and the failing statement.
+// EDatabaseError with the server's message and the failing statement.
 class TPqScriptProcessor : public TComponent {
 public:
   explicit TPqScriptProcessor(TComponent *aOwner = nullptr);

@@ -66,7 +66,7 @@ std::unique_ptr<TVEXQuery> TVEXConnectionZEOS::CreateQuery(TComponent *aOwner) {
 
 void TVEXConnectionZEOS::StartSnapshot() {
   if (fConnection == nullptr)
-    throw DatabaseError(ClassName() + "(" + Name() + "): Connection not assigned.");
+    throw EDatabaseError(ClassName() + "(" + Name() + "): Connection not assigned.");
   fConnection->StartTransaction(TPqTransactionKind::ReadOnlySnapshot);
 }
 

@@ -167,12 +167,12 @@ void TVEXQuery::Notification(TComponent *aComponent, TOperation Operation) {
 }
 
 TField &TVEXQuery::Fields(int index) const {
-  throw DatabaseError(ClassName() + "(" + Name() + "): field index " + std::to_string(index) +
+  throw EDatabaseError(ClassName() + "(" + Name() + "): field index " + std::to_string(index) +
                       " out of range");
 }
 
 TField &TVEXQuery::FieldByName(const std::string &FieldName) const {
-  throw DatabaseError(ClassName() + "(" + Name() + "): field '" + FieldName + "' not found");
+  throw EDatabaseError(ClassName() + "(" + Name() + "): field '" + FieldName + "' not found");
 }
 
 TParam &TVEXQuery::ParamByName(const std::string &ParamName) { return Params().ParamByName(ParamName); }

@@ -169,18 +169,18 @@ public:
   virtual TParams &Params() { return fParams; }
   virtual bool Active() const { return false; }
   virtual int FieldCount() const { return 0; }
-  // The field at INDEX in column order; raises DatabaseError when there is none.
+  // The field at INDEX in column order; raises EDatabaseError when there is none.
   virtual TField &Fields(int index) const;
 
   virtual void First() {}
   virtual void Last() {}
   virtual void Next() {}
-  // The field of that name in the current row; an unknown name raises DatabaseError.
+  // The field of that name in the current row; an unknown name raises EDatabaseError.
   virtual TField &FieldByName(const std::string &FieldName) const;
   virtual void Open() {}
   virtual void Close() {}
   virtual void ExecSQL() {}
-  // The parameter of that name; an unknown name raises DatabaseError.
+  // The parameter of that name; an unknown name raises EDatabaseError.
   virtual TParam &ParamByName(const std::string &ParamName);
   virtual void Prepare() {}
 

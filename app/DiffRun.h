@@ -62,7 +62,7 @@ struct TDiffResult {
 // their rows) to PROGRESS; with Apply it then runs the script on the target, so a failing
 // apply still leaves the script shown. PROGRESS also receives the progress (when
 // SHOWPROGRESS) and every warning of the extractions. Throws std::runtime_error (or
-// vex::DatabaseError) on failure, EDataLossRefused when the plan loses data without
+// vex::EDatabaseError) on failure, EDataLossRefused when the plan loses data without
 // AllowDataLoss, ESelfCheckFailed when the applied script left differences behind.
 // RESULT, when given, receives what the plan holds.
 void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progress, bool showProgress,

@@ -93,7 +93,7 @@ TRowsAtStake CountRows(TPqConnection &target, const std::string &schema, const s
     count.SQL() = {"select count(*) as n from " + size->Name};
     count.Open();
     return {count.FieldByName("n").AsLargeInt(), false};
-  } catch (const DatabaseError &) {
+  } catch (const EDatabaseError &) {
     // A table the role may not read: its rows stay "not known", which counts as at stake.
     return {};
   }

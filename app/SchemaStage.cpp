@@ -219,8 +219,8 @@ void RunStatements(TPqConnection &target, const TChangePlan &plan) {
   for (int i = 0; i < count; ++i) {
     try {
       target.ExecuteOne(statements[i]->Sql);
-    } catch (const DatabaseError &error) {
-      throw DatabaseError(std::string(error.what()) + "\n" + StatementPlace(i + 1, count, *statements[i]),
+    } catch (const EDatabaseError &error) {
+      throw EDatabaseError(std::string(error.what()) + "\n" + StatementPlace(i + 1, count, *statements[i]),
                           error.SqlState(), statements[i]->Sql);
     }
   }
@@ -245,12 +245,12 @@ void ApplyInTransaction(TPqConnection &target, const TChangePlan &plan, int lock
       target.Rollback();
     else
       target.Commit();
-  } catch (const DatabaseError &error) {
+  } catch (const EDatabaseError &error) {
     target.Rollback();
     if (error.SqlState() != kLockNotAvailable)
       throw;
     const std::string holders = LockHolders(target);
-    throw DatabaseError(std::string(error.what()) + "\nThe lock is held by" +
+    throw EDatabaseError(std::string(error.what()) + "\nThe lock is held by" +
                             (holders.empty() ? std::string(" a session that has ended since") : ":\n" + holders),
                         error.SqlState(), error.Statement());
   } catch (...) {

@@ -162,7 +162,7 @@ TScratchMaster::TScratchMaster(const std::string &serverConnInfo, TWarn warn)
       admin.ExecuteDirect("CREATE DATABASE " + QuotedName(name) + " TEMPLATE template0 ENCODING 'UTF8'");
       fName = name;
       return;
-    } catch (const vex::DatabaseError &error) {
+    } catch (const vex::EDatabaseError &error) {
       Unregister(name);
       if (error.SqlState() != kDuplicateDatabase || attempt == kNameAttempts)
         throw;

@@ -42,7 +42,7 @@ std::unique_ptr<TVEXQuery> TPGDBExtract::NewQuery() {
   auto q = fConnection->CreateQuery(this);
   // A connection without a driver binding makes no queries; say so instead of crashing.
   if (!q)
-    throw DatabaseError(fConnection->ClassName() + " cannot create queries: no driver binding.");
+    throw EDatabaseError(fConnection->ClassName() + " cannot create queries: no driver binding.");
   // Rows are turned into objects one by one: inside a transaction no result is held whole.
   q->SetForwardOnly(true);
   return q;
@@ -116,7 +116,7 @@ bool TPGDBExtract::ExtractDatabase() {
     RunKinds();
     fProgressValue = ProgressMax;
     DoProgressUpdate(fProgressValue, fProgressMaxValue);
-  } catch (const DatabaseError &e) {
+  } catch (const EDatabaseError &e) {
     failure = e.what();
     lockTimedOut = e.SqlState() == kPGLockNotAvailable;
     ok = false;

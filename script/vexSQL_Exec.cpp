@@ -389,7 +389,7 @@ TVEXQuery &TSQLExec::Query() {
   if (fQuery == nullptr && fConnection != nullptr)
     fQuery = fConnection->CreateQuery(this);
   if (fQuery == nullptr)
-    throw DatabaseError("The connection gives no query to run the statement with.");
+    throw EDatabaseError("The connection gives no query to run the statement with.");
   return *fQuery;
 }
 
@@ -479,7 +479,7 @@ void TSQLExec::ReadBlob(std::uint32_t offset, std::uint32_t length) {
   }
   if (!complete) {
     fBlobStream->clear();
-    throw DatabaseError("Blob data beyond the end of " + fBlobFileName + ": offset " +
+    throw EDatabaseError("Blob data beyond the end of " + fBlobFileName + ": offset " +
                         std::to_string(offset) + ", length " + std::to_string(length) + ".");
   }
 }

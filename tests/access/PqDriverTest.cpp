@@ -126,7 +126,7 @@ TEST_F(PqDriverTest, SessionEndedByTheServerReportsTheServersReason) {
     try {
       connection.ExecuteDirect(variant == 0 ? "select pg_sleep(10)" : "select 1");
       ADD_FAILURE() << "a statement on an ended session succeeded";
-    } catch (const DatabaseError &error) {
+    } catch (const EDatabaseError &error) {
       const std::string message = error.what();
       EXPECT_NE(message.find("terminating connection due to administrator command"), std::string::npos)
           << message;
@@ -148,7 +148,7 @@ TEST_F(PqDriverTest, FailedOpenRaisesServerReasonWithoutPassword) {
   try {
     connection.Connect();
     FAIL() << "connecting to a closed port succeeded";
-  } catch (const DatabaseError &error) {
+  } catch (const EDatabaseError &error) {
     const std::string message = error.what();
     EXPECT_FALSE(message.empty());
     EXPECT_EQ(message.find(password), std::string::npos) << message;
@@ -161,7 +161,7 @@ TEST_F(PqDriverTest, BadConnectionStringIsReportedWithoutItsSecrets) {
   try {
     connection.Connect();
     FAIL() << "a malformed URI was accepted";
-  } catch (const DatabaseError &error) {
+  } catch (const EDatabaseError &error) {
     EXPECT_EQ(std::string(error.what()).find("Hidden-Pw-77"), std::string::npos) << error.what();
   }
 }
@@ -247,9 +247,9 @@ TEST_F(PqDriverTest, WalksRowsAndReadsTypedFieldsByAnyCase) {
 
 TEST_F(PqDriverTest, UnknownFieldAndBadConversionRaise) {
   OpenQuery("select 'x' as word");
-  EXPECT_THROW(query.FieldByName("nope"), DatabaseError);
-  EXPECT_THROW(query.FieldByName("word").AsInteger(), DatabaseError);
-  EXPECT_THROW(query.FieldByName("word").AsBoolean(), DatabaseError);
+  EXPECT_THROW(query.FieldByName("nope"), EDatabaseError);
+  EXPECT_THROW(query.FieldByName("word").AsInteger(), EDatabaseError);
+  EXPECT_THROW(query.FieldByName("word").AsBoolean(), EDatabaseError);
 }
 
 TEST_F(PqDriverTest, ArraysReadAsTheirElements) {
@@ -273,7 +273,7 @@ TEST_F(PqDriverTest, ReadOnlySnapshotSeesOneStateAndChangesNothing) {
   OpenQuery("select count(*) as n from pg_catalog.pg_class where relname in ('t', 'u')");
   EXPECT_EQ(query.FieldByName("n").AsInteger(), 1);
   query.SQL() = {"insert into t values (1)"};
-  EXPECT_THROW(query.ExecSQL(), DatabaseError);
+  EXPECT_THROW(query.ExecSQL(), EDatabaseError);
   connection.Rollback();
   EXPECT_FALSE(connection.InTransaction());
   OpenQuery("select count(*) as n from pg_catalog.pg_class where relname in ('t', 'u')");
@@ -357,11 +357,11 @@ TEST_F(PqDriverTest, BatchThatFailsOnItsWayIsReported) {
       else
         connection.ExecuteDirect("select 1");
       ADD_FAILURE() << "no error";
-    } catch (const DatabaseError &error) {
+    } catch (const EDatabaseError &error) {
       EXPECT_NE(std::string(error.what()).find("division by zero"), std::string::npos) << error.what();
       EXPECT_EQ(error.Statement(), failing);
     }
-    EXPECT_THROW(connection.Commit(), DatabaseError);
+    EXPECT_THROW(connection.Commit(), EDatabaseError);
     EXPECT_FALSE(connection.InTransaction());
     query.Close();
   }
@@ -426,7 +426,7 @@ TEST_F(PqDriverTest, StatementErrorCarriesServerTextAndStatement) {
   try {
     OpenQuery("select * from no_such_table");
     FAIL() << "the query ran";
-  } catch (const DatabaseError &error) {
+  } catch (const EDatabaseError &error) {
     EXPECT_NE(std::string(error.what()).find("no_such_table"), std::string::npos) << error.what();
     EXPECT_EQ(error.SqlState(), "42P01");
     EXPECT_EQ(error.Statement(), "select * from no_such_table");
@@ -454,7 +454,7 @@ TEST_F(PqDriverTest, NamedParametersAreBoundNotSpliced) {
   ASSERT_EQ(query.RecordCount(), 1);
   EXPECT_EQ(query.FieldByName("name").AsString(), hostile);
   EXPECT_TRUE(query.FieldByName("tag").IsNull());
-  EXPECT_THROW(query.ParamByName("missing"), DatabaseError);
+  EXPECT_THROW(query.ParamByName("missing"), EDatabaseError);
 }
 
 TEST_F(PqDriverTest, ParamCheckOffSendsTextUnchanged) {
@@ -508,7 +508,7 @@ TEST_F(PqScriptTest, FirstFailureRaisesWithStatementAndServerText) {
   try {
     script.Execute();
     FAIL() << "the failing script succeeded";
-  } catch (const DatabaseError &error) {
+  } catch (const EDatabaseError &error) {
     const std::string message = error.what();
     EXPECT_NE(message.find("\"missing\" does not exist"), std::string::npos) << message;
     EXPECT_NE(message.find("insert into missing values (1)"), std::string::npos) << message;
@@ -523,7 +523,7 @@ TEST_F(PqScriptTest, SingleTransactionIsAllOrNothing) {
   script.SetSingleTransaction(true);
   script.Script() = {"create table one(x int);", "insert into one values (1);",
                      "insert into one values ('not a number');"};
-  EXPECT_THROW(script.Execute(), DatabaseError);
+  EXPECT_THROW(script.Execute(), EDatabaseError);
   EXPECT_FALSE(connection.InTransaction());
   EXPECT_EQ(db->Scalar("select count(*) from pg_tables where tablename = 'one'"), "0");
 
@@ -579,7 +579,7 @@ TEST_F(PqDriverTest, QueryForgetsAConnectionThatGoesAway) {
   shortLived.reset();
   EXPECT_EQ(orphan.Connection(), nullptr);
   EXPECT_FALSE(orphan.Active());
-  EXPECT_THROW(orphan.Open(), DatabaseError);
+  EXPECT_THROW(orphan.Open(), EDatabaseError);
 }
 
 } // namespace

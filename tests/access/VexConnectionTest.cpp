@@ -90,8 +90,8 @@ TEST(VexQuery, BaseQueryHasNoRowsFieldsOrParameters) {
   EXPECT_TRUE(query.ParamCheck());
   EXPECT_FALSE(query.Active());
   query.Open();
-  EXPECT_THROW(query.FieldByName("x"), DatabaseError);
-  EXPECT_THROW(query.ParamByName("x"), DatabaseError);
+  EXPECT_THROW(query.FieldByName("x"), EDatabaseError);
+  EXPECT_THROW(query.ParamByName("x"), EDatabaseError);
 }
 
 TEST(VexQuery, ForgetsAConnectionThatGoesAway) {
@@ -181,7 +181,7 @@ TEST_F(VexZeosTest, FailedOpenIsReportedNotRaisedAndTheNextStatementRaises) {
 
   auto query = wrapper.CreateQuery(nullptr);
   query->SQL() = {"select 1"};
-  EXPECT_THROW(query->Open(), DatabaseError);
+  EXPECT_THROW(query->Open(), EDatabaseError);
 }
 
 TEST_F(VexZeosTest, FailedOpenWithoutHandlerShowsMessageBox) {
@@ -206,7 +206,7 @@ TEST_F(VexZeosTest, QueriesRunThroughTheNeutralInterface) {
     rows.emplace_back(query->FieldByName("NUM").AsInteger(), query->FieldByName("Even").AsBoolean());
   query->Close();
   EXPECT_EQ(rows, (std::vector<std::pair<int, bool>>{{2, true}, {3, false}}));
-  EXPECT_THROW(query->FieldByName("num"), DatabaseError);
+  EXPECT_THROW(query->FieldByName("num"), EDatabaseError);
 }
 
 TEST_F(VexZeosTest, TestConnectInfoNamesThePostgreSQLServer) {
@@ -234,7 +234,7 @@ TEST_F(VexZeosTest, WrapperAndItsQueriesForgetARemovedDriverConnection) {
   EXPECT_EQ(wrapper.Connection(), nullptr);
   EXPECT_FALSE(wrapper.Connected());
   query->SQL() = {"select 1"};
-  EXPECT_THROW(query->Open(), DatabaseError);
+  EXPECT_THROW(query->Open(), EDatabaseError);
 }
 
 } // namespace
