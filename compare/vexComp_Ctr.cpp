@@ -190,10 +190,9 @@ void TCtrData::CheckSysName() {
 }
 
 void TCtrData::DoBeforeDrop() {
-  if (fCtType != ctPKey && fCtType != ctUnique)
-    return;
   // The server refuses to drop a key while a foreign key still references it.
-  for (size_t i = 0; i < UseIn().size(); ++i) {
+  const bool referenced = fCtType == ctPKey || fCtType == ctUnique;
+  for (size_t i = 0; referenced && i < UseIn().size(); ++i) {
     TDependObj &link = UseIn()[i];
     TDbObj *user = link.Obj;
     if (!link.Active || user == nullptr || user == this || !user->Is(TDbObjClass::Ctr))
@@ -201,6 +200,9 @@ void TCtrData::DoBeforeDrop() {
     if (static_cast<TCtrData *>(user)->ctType() == ctFKey)
       user->DropDependDef();
   }
+  // Nor while a view needs it: a view that selects columns it does not group by, valid
+  // through the primary key. The view comes back after the key.
+  TDbObj::DoBeforeDrop();
 }
 
 void TCtrData::DoBeforeCreate() {

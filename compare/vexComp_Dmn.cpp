@@ -330,6 +330,15 @@ std::string ArrayBrackets(const TFldData &aFld) {
   return text;
 }
 
+// Changes the type of a table column of the target to TYPE (converting its values when
+// CONVERT).
+void AlterColumnType(TCustomSQLExec &aExec, TFldData &aColumn, const std::string &aType, bool aConvert) {
+  const std::string name = aColumn.QuoteIdent(aColumn.ObjName());
+  ForObj(&aColumn, aExec.Add("ALTER TABLE " + aColumn.GetOwnObj()->ObjFullName() + " ALTER COLUMN " + name +
+                                 " TYPE " + aType + (aConvert ? " USING " + name + "::" + aType : std::string()),
+                             stStatement, aColumn.ObjName(), dboField, odbAlter, aColumn.GetOwnName()));
+}
+
 } // namespace
 
 bool TKorrin::RebuildDomain(TDmnData *aMaster, TDmnData *aTarget) {
@@ -340,20 +349,14 @@ bool TKorrin::RebuildDomain(TDmnData *aMaster, TDmnData *aTarget) {
   // No ALTER DOMAIN changes the data type: the columns hold their values in the old base
   // type while the domain is made again, then take the new domain.
   const std::vector<TFldData *> columns = ColumnsOfDomain(Target(), *aTarget);
-  auto alterColumn = [&](TFldData &column, const std::string &type, bool convert) {
-    const std::string name = column.QuoteIdent(column.ObjName());
-    ForObj(&column, Exec().Add("ALTER TABLE " + column.GetOwnObj()->ObjFullName() + " ALTER COLUMN " + name +
-                                   " TYPE " + type + (convert ? " USING " + name + "::" + type : std::string()),
-                               stStatement, column.ObjName(), dboField, odbAlter, column.GetOwnName()));
-  };
   for (TFldData *column : columns) {
     column->DoBeforeDrop(); // views, keys and indexes over it come back later in the run
-    alterColumn(*column, target.FieldTypeDef() + ArrayBrackets(*column), false);
+    AlterColumnType(Exec(), *column, target.FieldTypeDef() + ArrayBrackets(*column), false);
   }
   Exec().Add(aTarget->DropDef(), stStatement, aTarget->ObjName(), dboDomain, odbDrop, "");
   Exec().Add(aMaster->Def(), stStatement, aMaster->ObjName(), dboDomain, odbCreate, "");
   for (TFldData *column : columns)
-    alterColumn(*column, aMaster->ObjFullName() + ArrayBrackets(*column), true);
+    AlterColumnType(Exec(), *column, aMaster->ObjFullName() + ArrayBrackets(*column), true);
   // Added after the columns took the domain: NOT VALID leaves their values unchecked.
   aMaster->AddNotValidChecks();
   return true;
@@ -372,17 +375,32 @@ void TKorrin::AlterTypeAttributes(TDmnData *aMaster, TDmnData *aTarget) {
   for (const auto &attribute : target)
     if (master.Find(attribute->ObjName()) == nullptr)
       alter(" DROP ATTRIBUTE " + attribute->QuoteIdent(attribute->ObjName()));
+  std::vector<TFldData *> retyped;
   for (const auto &attribute : master) {
     const TFldData *twin = target.Find(attribute->ObjName());
-    const std::string name = attribute->QuoteIdent(attribute->ObjName());
     if (twin == nullptr) {
       attribute->CreateUsedDomain();
-      alter(" ADD ATTRIBUTE " + name + " " + attribute->FullTypeText());
+      alter(" ADD ATTRIBUTE " + attribute->QuoteIdent(attribute->ObjName()) + " " + attribute->FullTypeText());
     } else if (attribute->FullTypeText() != twin->FullTypeText()) {
-      attribute->CreateUsedDomain();
-      alter(" ALTER ATTRIBUTE " + name + " TYPE " + attribute->FullTypeText());
+      retyped.push_back(attribute.get());
     }
   }
+  if (retyped.empty())
+    return;
+  // The server changes an attribute's type only while no table column holds the type
+  // (CASCADE reaches typed tables alone): such columns hold their values as the type's
+  // text meanwhile, and read them back in the new attribute types.
+  const std::vector<TFldData *> columns = ColumnsOfDomain(Target(), *aTarget);
+  for (TFldData *column : columns) {
+    column->DoBeforeDrop(); // views, keys and indexes over it come back later in the run
+    AlterColumnType(Exec(), *column, "text" + ArrayBrackets(*column), true);
+  }
+  for (TFldData *attribute : retyped) {
+    attribute->CreateUsedDomain();
+    alter(" ALTER ATTRIBUTE " + attribute->QuoteIdent(attribute->ObjName()) + " TYPE " + attribute->FullTypeText());
+  }
+  for (TFldData *column : columns)
+    AlterColumnType(Exec(), *column, aMaster->ObjFullName() + ArrayBrackets(*column), true);
 }
 
 void TKorrin::DropDomains() {

@@ -153,6 +153,21 @@ void TOpcData::DoBeforeCreate() {
   }
 }
 
+void TOpcData::DoBeforeDrop() {
+  // The server refuses to drop a class while an index or a key's index uses it: they go
+  // first and are made again with the master's class.
+  for (size_t i = 0; i < UseIn().size(); ++i) {
+    TDependObj &link = UseIn()[i];
+    TDbObj *user = link.Obj;
+    if (!link.Active || user == nullptr || !user->GetObjCreated() ||
+        !(user->Is(TDbObjClass::Idx) || user->Is(TDbObjClass::Ctr)))
+      continue;
+    user->DropDependDef();
+    link.Active = false;
+  }
+  TDbObj::DoBeforeDrop();
+}
+
 // ---------------------------------------------------------------------------------------
 // Comparer steps for operators and operator classes
 

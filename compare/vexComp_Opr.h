@@ -97,6 +97,7 @@ public:
   std::string DropDef() const override;
   // The operators of this collection that the class uses go first.
   void DoBeforeCreate() override;
+  void DoBeforeDrop() override;
 
   TOpcOprData *AddOpr() { return Opr.emplace_back(std::make_unique<TOpcOprData>(this)).get(); }
   TOpcFncData *AddFnc() { return Fnc.emplace_back(std::make_unique<TOpcFncData>(this)).get(); }

@@ -67,7 +67,8 @@ void TKorrin::CreateRules() {
     return;
   bool created = false;
   for (TDbObj *rule : Master().Rul) {
-    if (Target().Rul.Contains(rule->ObjKeyDef()))
+    // A rule dropped on the way (a column it uses changed type) comes back here too.
+    if (rule->GetObjCreated())
       continue;
     if (!created)
       AddGroupComment("Create Rule...");

@@ -303,8 +303,12 @@ std::string CastTypeText(const TFldData &fld) {
 // gives its first element.
 std::string ConversionExpression(const TFldData &from, const TFldData &to, const std::string &column) {
   const std::string type = CastTypeText(to);
-  if (from.Extras().ArrayBounds.empty() && !to.Extras().ArrayBounds.empty())
+  if (from.Extras().ArrayBounds.empty() && !to.Extras().ArrayBounds.empty()) {
+    // Text holds the array's literal, "{1,2}": the server's own cast reads it.
+    if (IsStringFamily(from))
+      return column + "::" + type;
     return "CASE WHEN " + column + " IS NULL THEN NULL ELSE ARRAY[" + column + "]::" + type + " END";
+  }
   if (!from.Extras().ArrayBounds.empty() && to.Extras().ArrayBounds.empty())
     return "(" + column + ")[1]::" + type;
   return column + "::" + type;
@@ -967,6 +971,7 @@ void TKorrin::DropSchemas() {
 
 void TKorrin::CreateTables() {
   RebuildRepartitioned();
+  DetachReboundPartitions();
   bool created = false;
   for (TDbObj *obj : Master().Tbl) {
     auto *table = static_cast<TTblData *>(obj);
@@ -1034,6 +1039,7 @@ void TKorrin::CreateFields() {
 }
 
 void TKorrin::AlterTables() {
+  std::vector<TTblData *> reformed;
   // Parents first: a partition is attached to its parent as the parent is at last.
   for (TTblData *table : ChildTablesFirst(Master(), false)) {
     auto *twin = dynamic_cast<TTblData *>(table->RefObj());
@@ -1041,8 +1047,10 @@ void TKorrin::AlterTables() {
       continue;
     if (Compares(coDescription) && table->Description() != twin->Description())
       AddDescription(table);
-    if (!SameTableForm(*table, *twin))
+    if (!SameTableForm(*table, *twin)) {
       AlterTableForm(*table, *twin);
+      reformed.push_back(table);
+    }
     if (table->GlobalTemporary != twin->GlobalTemporary) {
       ForObj(twin, Exec().Add(twin->DropDef(), stStatement, twin->ObjName(), dboTable, odbDrop, ""));
       ForObj(table, Exec().Add(table->Def(), stStatement, table->ObjName(), dboTable, odbCreate, ""));
@@ -1052,6 +1060,7 @@ void TKorrin::AlterTables() {
             AddDescription(fld.get());
     }
   }
+  AlterTableLogging(reformed);
 }
 
 void TKorrin::AlterFields() {
@@ -1085,16 +1094,23 @@ void TKorrin::AlterFields() {
         continue;
       DropColumnForm(*table, *fld, *target);
       if (fld->Def() != target->Def()) {
+        bool defaultDropped = false;
         if (fld->FullTypeText() != target->FullTypeText()) {
           std::string change = " TYPE " + fld->FullTypeText();
-          if (NeedsConversion(*target, *fld))
+          if (NeedsConversion(*target, *fld)) {
             change += " USING " + ConversionExpression(*target, *fld, column);
+            // Without an assignment cast the server cannot cast the old default either.
+            if (!target->DefValue().empty()) {
+              alter(" DROP DEFAULT");
+              defaultDropped = true;
+            }
+          }
           alter(change);
         }
         // A serial column's default is its sequence; without it the column is plain.
-        if (target->IsSerial() && !fld->IsSerial() && !fld->Identity && fld->DefValue().empty())
+        if (!defaultDropped && target->IsSerial() && !fld->IsSerial() && !fld->Identity && fld->DefValue().empty())
           alter(" DROP DEFAULT");
-        if (fld->DefValue() != target->DefValue()) {
+        if (defaultDropped ? !fld->DefValue().empty() : fld->DefValue() != target->DefValue()) {
           if (!fld->DefValue().empty())
             fld->CreateUsedSequence();
           alter(fld->DefValue().empty() ? std::string(" DROP DEFAULT")

@@ -362,6 +362,8 @@ public:
   bool HasChildren = false;    // partitions or inheriting tables exist (ALTER TABLE ONLY)
   // Dropped and created again by this script: its columns need no changes of their own.
   bool Rebuilt = false;
+  // Detached from this parent (its SQL name) to take another bound there.
+  std::string ReboundFrom;
   // Rebuilt with its rows (vexComp_TblRows.cpp): the target table whose rebuild reads this
   // table's rows, this table itself or the root of its partition tree; none otherwise.
   TTblData *RowsCarrier = nullptr;

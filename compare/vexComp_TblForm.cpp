@@ -2,11 +2,15 @@
 // partitioning (partitioned tables and their partitions), inheritance; and the column forms
 // that PostgreSQL adds: identity and generated stored columns.
 
+#include "compare/vexComp_Ctr.h"
 #include "compare/vexComp_Gnr.h"
 #include "compare/vexComp_Tbl.h"
 #include "compare/vexKorrin.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
+#include <optional>
 
 namespace vex {
 
@@ -42,6 +46,70 @@ TTblData *TableOf(TCustomObjs *objs, const std::string &key) {
 TStringList Sorted(TStringList items) {
   std::sort(items.begin(), items.end());
   return items;
+}
+
+// The tables that the target's foreign keys still in place reference, by the key of the
+// table that references them; a table's reference to itself left out.
+std::multimap<std::string, std::string> ReferencedTables(TCustomObjs &aTarget) {
+  std::multimap<std::string, std::string> referenced;
+  for (TDbObj *obj : aTarget.Ctr) {
+    const auto *key = static_cast<const TCtrData *>(obj);
+    if (key->ctType() != ctFKey || !key->GetObjCreated())
+      continue;
+    const std::string from = SchemaQualify(key->Schema(), key->GetTblName());
+    const std::string to = SchemaQualify(key->RefSchema().empty() ? key->Schema() : key->RefSchema(), key->RefTblName());
+    if (from != to)
+      referenced.emplace(from, to);
+  }
+  return referenced;
+}
+
+// TABLES (target keys) in an order where each comes after those it must wait for: WAITS
+// (a table, what it waits for). Tables of a loop keep their order.
+std::vector<TTblData *> InWaitOrder(std::vector<TTblData *> aTables,
+                                    const std::multimap<std::string, std::string> &aWaits) {
+  std::vector<TTblData *> ordered;
+  while (!aTables.empty()) {
+    auto waiting = [&](const TTblData *table) {
+      auto [first, last] = aWaits.equal_range(table->ObjKeyDef());
+      return std::any_of(first, last, [&](const auto &wait) {
+        return std::any_of(aTables.begin(), aTables.end(),
+                           [&](const TTblData *other) { return other->ObjKeyDef() == wait.second; });
+      });
+    };
+    auto next = std::find_if(aTables.begin(), aTables.end(), [&](const TTblData *t) { return !waiting(t); });
+    if (next == aTables.end())
+      next = aTables.begin();
+    ordered.push_back(*next);
+    aTables.erase(next);
+  }
+  return ordered;
+}
+
+// "FOR VALUES WITH (modulus M, remainder R)": M and R; none for another bound.
+std::optional<std::pair<std::string, std::string>> HashBound(const std::string &bound) {
+  const std::string modulus = "modulus ", remainder = ", remainder ";
+  const size_t m = bound.find(modulus);
+  const size_t r = bound.find(remainder);
+  if (bound.rfind("FOR VALUES WITH (", 0) != 0 || m == std::string::npos || r == std::string::npos || r < m)
+    return std::nullopt;
+  const std::string mod = bound.substr(m + modulus.size(), r - m - modulus.size());
+  const size_t end = bound.find(')', r);
+  const std::string rem = bound.substr(r + remainder.size(), end - r - remainder.size());
+  auto digits = [](const std::string &text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+  };
+  if (!digits(mod) || !digits(rem))
+    return std::nullopt;
+  return std::make_pair(mod, rem);
+}
+
+// "HASH (a, b)": "a, b".
+std::string HashKeyList(const std::string &key) {
+  const std::string open = "HASH (";
+  if (key.rfind(open, 0) != 0 || key.empty() || key.back() != ')')
+    return {};
+  return key.substr(open.size(), key.size() - open.size() - 1);
 }
 
 } // namespace
@@ -174,6 +242,8 @@ void TKorrin::AlterTableForm(TTblData &aMaster, TTblData &aTarget) {
     if (aMaster.IsPartition()) {
       if (TTblData *parent = TableOf(&Master(), aMaster.PartitionOf))
         parent->CreateDependDef();
+      if (aTarget.ReboundFrom == aMaster.PartitionOfName)
+        MoveRowsOutOfBound(aMaster, aTarget);
       add("ALTER TABLE " + aMaster.PartitionOfName + " ATTACH PARTITION " + aTarget.ObjFullName() +
           " " + aMaster.PartitionBound);
       aTarget.PartitionOf = aMaster.PartitionOf;
@@ -195,8 +265,7 @@ void TKorrin::AlterTableForm(TTblData &aMaster, TTblData &aTarget) {
   aTarget.Parents = aMaster.Parents;
   aTarget.ParentNames = aMaster.ParentNames;
 
-  if (aMaster.Unlogged != aTarget.Unlogged)
-    add("ALTER TABLE " + aTarget.ObjFullName() + (aMaster.Unlogged ? " SET UNLOGGED" : " SET LOGGED"));
+  // Persistence changes in AlterTableLogging, in the order the foreign keys ask for.
   if (aMaster.RelOptions != aTarget.RelOptions) {
     if (!aTarget.RelOptions.empty())
       add("ALTER TABLE " + aTarget.ObjFullName() + " RESET (" +
@@ -204,6 +273,74 @@ void TKorrin::AlterTableForm(TTblData &aMaster, TTblData &aTarget) {
     if (!aMaster.RelOptions.empty())
       add("ALTER TABLE " + aTarget.ObjFullName() + " SET (" + aMaster.RelOptions + ")");
   }
+}
+
+void TKorrin::AlterTableLogging(const std::vector<TTblData *> &aMasters) {
+  std::vector<TTblData *> toLogged, toUnlogged;
+  for (TTblData *master : aMasters) {
+    auto *target = dynamic_cast<TTblData *>(master->RefObj());
+    if (target == nullptr || master->Rebuilt || master->Unlogged == target->Unlogged)
+      continue;
+    (master->Unlogged ? toUnlogged : toLogged).push_back(target);
+  }
+  if (toLogged.empty() && toUnlogged.empty())
+    return;
+  // A logged table may reference logged tables only: a referenced table is logged before
+  // the tables that reference it, and made unlogged after them.
+  const std::multimap<std::string, std::string> referenced = ReferencedTables(Target());
+  std::multimap<std::string, std::string> referencedBy;
+  for (const auto &[from, to] : referenced)
+    referencedBy.emplace(to, from);
+  auto add = [&](TTblData &target, const char *change) {
+    ForObj(&target, Exec().Add("ALTER TABLE " + target.ObjFullName() + change, stStatement, target.ObjName(),
+                               dboTable, odbAlter, ""));
+  };
+  for (TTblData *target : InWaitOrder(toUnlogged, referencedBy))
+    add(*target, " SET UNLOGGED");
+  for (TTblData *target : InWaitOrder(toLogged, referenced))
+    add(*target, " SET LOGGED");
+}
+
+void TKorrin::DetachReboundPartitions() {
+  // A partition whose bound changes leaves its parent before the parent's new partitions
+  // come, which would overlap the old bound; it is attached again with its new bound in
+  // AlterTableForm.
+  for (TDbObj *obj : Master().Tbl) {
+    auto *master = static_cast<TTblData *>(obj);
+    auto *target = dynamic_cast<TTblData *>(master->RefObj());
+    if (master->CompExclude || target == nullptr || master->Rebuilt || !master->IsPartition() ||
+        master->PartitionOf != target->PartitionOf || master->PartitionBound == target->PartitionBound)
+      continue;
+    TTblData *parent = TableOf(&Target(), target->PartitionOf);
+    if (parent == nullptr || parent->Rebuilt || !parent->GetObjCreated())
+      continue;
+    const std::string parentName = target->PartitionOfName;
+    DetachFromParent(*target);
+    target->ReboundFrom = parentName;
+  }
+}
+
+void TKorrin::MoveRowsOutOfBound(TTblData &aMaster, TTblData &aTarget) {
+  // Only a hash bound names its rows by a function the server offers; rows of another
+  // bound that do not fit fail the attach, and the change with it.
+  const auto bound = HashBound(aMaster.PartitionBound);
+  TTblData *parent = TableOf(&Master(), aMaster.PartitionOf);
+  const std::string keys = parent != nullptr ? HashKeyList(parent->PartitionKey) : std::string();
+  if (!bound || keys.empty())
+    return;
+  std::string columns;
+  for (const auto &fld : aTarget.Flds)
+    if (!fld->IsGeneratedStored())
+      columns += (columns.empty() ? "" : ", ") + fld->QuoteIdent(fld->ObjName());
+  // The rows the new bound leaves out go to the parent, which routes them to the
+  // partitions that the master's bounds give them.
+  ForObj(&aTarget, Exec().Add("WITH moved AS (DELETE FROM ONLY " + aTarget.ObjFullName() +
+                                  " WHERE NOT pg_catalog.satisfies_hash_partition(" +
+                                  QuoteLiteral(aMaster.PartitionOfName, dbPostgreSQL) + "::pg_catalog.regclass, " + bound->first +
+                                  ", " + bound->second + ", " + keys + ") RETURNING *) " +
+                                  "INSERT INTO " + aMaster.PartitionOfName + " (" + columns + ") SELECT " + columns +
+                                  " FROM moved",
+                              stStatement, aTarget.ObjName(), dboTable, odbAlter, ""));
 }
 
 void TKorrin::DetachFromParent(TTblData &aTarget) {

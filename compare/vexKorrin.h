@@ -60,6 +60,12 @@ public:
   void DropSchemas();     // step 45
   // Persistence, storage parameters, partition and inheritance of a table in both.
   void AlterTableForm(TTblData &aMaster, TTblData &aTarget);
+  // SET LOGGED / SET UNLOGGED of the tables AMASTERS lists, in foreign-key order.
+  void AlterTableLogging(const std::vector<TTblData *> &aMasters);
+  // Partitions whose bound changes leave their parents before new partitions come.
+  void DetachReboundPartitions();
+  // The rows of a detached partition that its new bound leaves out, to its parent.
+  void MoveRowsOutOfBound(TTblData &aMaster, TTblData &aTarget);
   // Tables whose partitioning changes are made again with their rows, before new tables
   // (vexComp_TblRows.cpp).
   void RebuildRepartitioned();

@@ -1,13 +1,14 @@
-// What each object needs, as the server records it in pg_depend, read the way pg_dump
-// reads it: the dependency rows by catalog identity, (catalog, oid, sub-id) at each end,
-// and once the names of the user objects they can name. The rule that holds a view's query
-// stands for the view, a column default for its column, the index of a key for the key, a
-// domain's constraint for the domain, a relation's row type for the relation, an array type
-// for its element, and anything an extension brings for the extension. Both ends are found
-// in the structure by kind, schema, table and name (routines by their catalog identifier,
-// columns by their table and the names the column query read) and linked as the server's
-// dependencies; an end the structure does not hold (a system object, a kind that is not
-// extracted) gives no link.
+// What each object needs, as the server records it in pg_depend, read the way pg_dump reads
+// it: the dependency rows by catalog identity, (catalog, oid, sub-id) at each end, and once
+// the names of the user objects they can name. The rule that holds a view's query stands
+// for the view, a column default for its column, the index of a key for the key, a domain's
+// constraint for the domain, an operator class goes by its access method, a policy by its
+// table, a relation's row type for the relation, an array type for its element, and
+// anything an extension brings for the extension. Both ends are found in the structure by
+// kind, schema, table and name (routines by their catalog identifier, columns by their
+// table and the names the column query read) and linked as the server's dependencies; an
+// end the structure does not hold (a system object, a kind that is not extracted) gives no
+// link.
 
 #include "extract/vexPGDatabaseExtract.h"
 
@@ -86,6 +87,18 @@ std::string CatalogObjectQuery() {
       "  join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
       " where r.oid >= " + firstUserOid + " and n.nspname not in " + kSystemSchemas + "\n"
       "union all\n"
+      "select 'pg_catalog.pg_policy'::pg_catalog.regclass::oid, p.oid, 'Y', n.nspname, c.relname, p.polname\n"
+      "  from pg_catalog.pg_policy p\n"
+      "  join pg_catalog.pg_class c on c.oid = p.polrelid\n"
+      "  join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
+      " where n.nspname not in " + kSystemSchemas + "\n"
+      "union all\n"
+      "select 'pg_catalog.pg_opclass'::pg_catalog.regclass::oid, oc.oid, 'O', n.nspname, am.amname, oc.opcname\n"
+      "  from pg_catalog.pg_opclass oc\n"
+      "  join pg_catalog.pg_namespace n on n.oid = oc.opcnamespace\n"
+      "  join pg_catalog.pg_am am on am.oid = oc.opcmethod\n"
+      " where oc.oid >= " + firstUserOid + " and n.nspname not in " + kSystemSchemas + "\n"
+      "union all\n"
       "select 'pg_catalog.pg_namespace'::pg_catalog.regclass::oid, n.oid, 'N', '', '', n.nspname\n"
       "  from pg_catalog.pg_namespace n where n.oid >= " + firstUserOid + "\n"
       "union all\n"
@@ -149,12 +162,24 @@ std::string_view KindLetter(const TDbObj &obj) {
   case TDbObjClass::Dmn: return "T";
   case TDbObjClass::Sch: return "N";
   case TDbObjClass::Ext: return "E";
+  case TDbObjClass::Opc: return "O";
+  case TDbObjClass::Pol: return "Y";
   default: return {};
   }
 }
 
 std::string TableOf(const TDbObj &obj) {
+  if (obj.Is(TDbObjClass::Opc))
+    return obj.GetIdxMethod(); // classes of one name for several access methods
   return obj.Is(TDbObjClass::Trg) ? obj.GetOwnName() : obj.GetTblName();
+}
+
+// The name the catalog knows OBJ by: a constraint whose name the server generated keeps it
+// aside, as its system name.
+std::string_view CatalogName(const TDbObj &obj) {
+  if (obj.Is(TDbObjClass::Ctr) && obj.ObjName().empty())
+    return obj.SysName.str();
+  return obj.ObjName();
 }
 
 std::uint64_t CatalogKey(std::int64_t classid, std::int64_t objid) {
@@ -164,7 +189,7 @@ std::uint64_t CatalogKey(std::int64_t classid, std::int64_t objid) {
 // The key the catalog object query finds OBJ by, appended to KEY.
 void AppendObjectIdentityKey(std::string &key, const TDbObj &obj) {
   const std::string_view schema = obj.Is(TDbObjClass::Sch) ? std::string_view() : std::string_view(obj.Schema());
-  AppendIdentityKey(key, KindLetter(obj), schema, TableOf(obj), obj.ObjName());
+  AppendIdentityKey(key, KindLetter(obj), schema, TableOf(obj), CatalogName(obj));
 }
 
 // Texts one after the other in one buffer, each named by where it starts and its length: a

@@ -329,6 +329,13 @@ void TDbObj::HandleDependant(TDependObj &L) {
       U->SetObjCreated(false);
     else
       U->DropDependDef();
+    L.Active = false;  } else if (U->Is(TDbObjClass::Rul)) {
+    // Like a policy: a rule goes with its own table; a column it uses cannot change under it.
+    if (U->Schema() == Schema() && U->GetTblName() == ObjName() &&
+        (Is(TDbObjClass::Tbl) || Is(TDbObjClass::Viw)))
+      U->SetObjCreated(false);
+    else
+      U->DropDependDef();
     L.Active = false;
   }
 }

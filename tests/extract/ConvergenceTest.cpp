@@ -9,6 +9,7 @@
 //       triggers) is the same.
 // A case whose folder holds "all_kinds" is compared with every kind, not only the update
 // run's (functions, triggers, rules, roles and grants among them).
+// Where no table of the target was dropped, it holds as many rows as before.
 // A case whose folder holds "expected_to_differ" is known not to converge; the file says
 // why. Its script must still run; the test then checks that the difference is still there,
 // so that a flag left behind after a fix is noticed.
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <filesystem>
 #include <sstream>
 
@@ -137,6 +139,30 @@ std::vector<std::string> Missing(const std::vector<std::string> &a, const std::v
   return out;
 }
 
+// The rows of each table of the database that holds rows itself (partitions, not their
+// partitioned tables), by qualified name.
+std::map<std::string, long long> RowCounts(const std::string &connInfo) {
+  pqxx::connection c(connInfo);
+  pqxx::nontransaction tx(c);
+  std::map<std::string, long long> counts;
+  for (const auto &row : tx.exec(
+           "select format('%I.%I', n.nspname, c.relname),"
+           "       (xpath('/row/n/text()', query_to_xml(format('select count(*) as n from only %I.%I',"
+           "                                                   n.nspname, c.relname), false, true, '')))[1]::text::bigint"
+           "  from pg_class c join pg_namespace n on n.oid = c.relnamespace"
+           " where c.relkind = 'r' and n.nspname not in ('pg_catalog', 'information_schema', 'pg_toast')"))
+    counts[row[0].as<std::string>()] = row[1].as<long long>();
+  return counts;
+}
+
+// The rows of all tables of COUNTS.
+long long TotalRows(const std::map<std::string, long long> &counts) {
+  long long total = 0;
+  for (const auto &[table, rows] : counts)
+    total += rows;
+  return total;
+}
+
 class Convergence : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Convergence, TargetBecomesLikeMaster) {
@@ -151,6 +177,7 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
   master.Exec(testsupport::ReadFile((dir / "master.sql").string()));
   target.Exec(testsupport::ReadFile((dir / "target.sql").string()));
 
+  const std::map<std::string, long long> rowsBefore = RowCounts(target.ConnInfo());
   std::string failure;
   const std::string script = ChangeScript(master.ConnInfo(), target.ConnInfo(), kinds, failure);
   ASSERT_TRUE(failure.empty()) << failure;
@@ -164,6 +191,15 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
   const std::string runError = RunInOneTransaction(target.ConnInfo(), script);
   ASSERT_TRUE(runError.empty()) << "the change script failed on the target:\n"
                                 << runError << "\nscript:\n" << script;
+
+  // Rows may move between tables (into a partition, out of a table made again), but where
+  // no table went, none went with it.
+  const std::map<std::string, long long> rowsAfter = RowCounts(target.ConnInfo());
+  const bool tablesKept = std::all_of(rowsBefore.begin(), rowsBefore.end(),
+                                      [&](const auto &table) { return rowsAfter.count(table.first) != 0; });
+  if (tablesKept) {
+    EXPECT_EQ(TotalRows(rowsBefore), TotalRows(rowsAfter)) << "rows lost or gained\nscript:\n" << script;
+  }
 
   const std::string again = ChangeScript(master.ConnInfo(), target.ConnInfo(), kinds, failure);
   ASSERT_TRUE(failure.empty()) << failure;
