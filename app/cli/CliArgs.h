@@ -7,6 +7,7 @@
 //                 (--target CONNINFO... | --targets-file FILE) [--jobs N] [--report-json FILE]
 //                 [--out-dir DIR]
 //                 [--all-kinds] [--no-filter] [--apply] [--no-verify] [--allow-data-loss]
+//                 [--online] [--allow-rewrite]
 //                 [--plan-json FILE] [--lock-timeout SECONDS] [--schema NAME]...
 //                 [--exclude-schema NAME]... [--exclude KIND:PATTERN]...
 //   kelm-cli [update | diff] --help
@@ -38,6 +39,8 @@ struct TDiffArgs {
   bool Apply = false;
   bool NoVerify = false;
   bool AllowDataLoss = false;
+  bool Online = false;
+  bool AllowRewrite = false;
   std::string PlanJson;
   std::optional<int> LockTimeout;
 };
