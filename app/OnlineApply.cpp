@@ -24,9 +24,8 @@ std::string LockHolders(TPqConnection &connection) {
       "         a.xact_start::timestamp(0)), E'\\n' order by a.xact_start)",
       "  from pg_catalog.pg_stat_activity a",
       " where a.datname = current_database() and a.pid <> pg_backend_pid() and a.xact_start is not null",
-      "   and exists (select from pg_catalog.pg_locks l where l.pid = a.pid and l.granted",
-      "                  and l.locktype in ('relation', 'virtualxid', 'transactionid')",
-      "                  and l.mode <> 'ExclusiveLock')"};
+      "   and exists (select from pg_catalog.pg_locks l",
+      "                where l.pid = a.pid and l.granted and l.locktype = 'relation')"};
   query.Open();
   return query.Eof() ? std::string() : query.FieldByName("string_agg").AsString();
 }
@@ -163,8 +162,9 @@ private:
     for (size_t p = phaseIndex + 1; p < fPlan.Phases.size(); ++p)
       for (const TOnlineStep &later : fPlan.Phases[p].Steps)
         Say(Name(later, number++) + ": not run");
-    message += "\n" + (first > 1 ? "Steps 1 to " + std::to_string(first - 1) + " are done and stay"
-                                 : std::string("Nothing was changed"));
+    message += "\n" + (first > 2   ? "Steps 1 to " + std::to_string(first - 1) + " are done and stay"
+                       : first == 2 ? std::string("Step 1 is done and stays")
+                                    : std::string("Nothing was changed"));
     if (!left.empty())
       message += "; " + left;
     message += ". Running the diff again plans what is left.";

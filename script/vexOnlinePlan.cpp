@@ -155,20 +155,29 @@ std::optional<TIdentChain> ReadDropIndex(const std::string &sql) {
   return name;
 }
 
-// "ALTER TABLE table ADD CONSTRAINT name body".
+// "ALTER TABLE table ADD CONSTRAINT name body", or "ALTER TABLE table ADD body" for a
+// constraint the server names: then SYSTEM_NAME, the name the master's server gave it.
 struct TAddConstraintForm {
   TIdentChain Table;
-  TIdentChain Name;
+  std::string Name; // as written
   std::string Body;
 };
 
-std::optional<TAddConstraintForm> ReadAddConstraint(const std::string &sql) {
+std::optional<TAddConstraintForm> ReadAddConstraint(const std::string &sql, const std::string &systemName) {
   TAddConstraintForm form;
   size_t pos = 0;
-  if (!Expect(sql, pos, "ALTER TABLE ") || !ReadIdentChain(sql, pos, form.Table) ||
-      !Expect(sql, pos, " ADD CONSTRAINT ") || !ReadIdentChain(sql, pos, form.Name) ||
-      form.Name.Written.size() != 1 || !Expect(sql, pos, " "))
+  if (!Expect(sql, pos, "ALTER TABLE ") || !ReadIdentChain(sql, pos, form.Table) || !Expect(sql, pos, " ADD "))
     return std::nullopt;
+  TIdentChain name;
+  if (Expect(sql, pos, "CONSTRAINT ")) {
+    if (!ReadIdentChain(sql, pos, name) || name.Written.size() != 1 || !Expect(sql, pos, " "))
+      return std::nullopt;
+    form.Name = name.Written.front();
+  } else if (!systemName.empty()) {
+    form.Name = QuotedServerName(systemName);
+  } else {
+    return std::nullopt;
+  }
   form.Body = sql.substr(pos);
   return form;
 }
@@ -341,23 +350,25 @@ private:
   // A foreign key or check: added NOT VALID (a quick catalog change), then validated
   // under a lock that lets writers through.
   bool AddValidatedLater(const TPlanStatement &st) {
-    const auto form = ReadAddConstraint(st.Sql);
+    const auto form = ReadAddConstraint(st.Sql, st.SystemName);
     if (!form || EndsWith(st.Sql, " NOT VALID"))
       return false; // a constraint meant to stay NOT VALID is quick as it stands
-    Quick(st.Sql + " NOT VALID", PlainLock(st), "add NOT VALID");
-    Slow("ALTER TABLE " + form->Table.Text() + " VALIDATE CONSTRAINT " + form->Name.Text(), "validate constraint");
+    const std::string table = form->Table.Text();
+    Quick("ALTER TABLE " + table + " ADD CONSTRAINT " + form->Name + " " + form->Body + " NOT VALID", PlainLock(st),
+          "add NOT VALID");
+    Slow("ALTER TABLE " + table + " VALIDATE CONSTRAINT " + form->Name, "validate constraint");
     return true;
   }
 
   // A unique or primary key: its index built concurrently under the key's name, then the
   // key added USING it.
   bool AddKeyUsingIndex(const TPlanStatement &st) {
-    const auto form = ReadAddConstraint(st.Sql);
+    const auto form = ReadAddConstraint(st.Sql, st.SystemName);
     const std::string keyword = st.ObjType == dboPKey ? "PRIMARY KEY" : "UNIQUE";
     std::string columns, tail;
     if (!form || !ReadKeyBody(form->Body, keyword, columns, tail))
       return false;
-    const std::string index = form->Name.Text();
+    const std::string &index = form->Name;
     Slow("CREATE UNIQUE INDEX CONCURRENTLY " + index + " ON " + form->Table.Text() + " " + columns,
          "build the key's index concurrently", SchemaPrefix(form->Table) + index);
     Quick("ALTER TABLE " + form->Table.Text() + " ADD CONSTRAINT " + index + " " + keyword + " USING INDEX " +

@@ -10,7 +10,7 @@ namespace kelm {
 std::string CliUsage() {
   return "usage:\n"
          "  kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]\n"
-         "                  [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]\n"
+         "                  [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS] [--online]\n"
          "  kelm-cli diff (--master CONNINFO | --master-sql FILE [--master-sql FILE ...] [--scratch CONNINFO])\n"
          "                (--target CONNINFO [--target CONNINFO ...] | --targets-file FILE) [--jobs N]\n"
          "                [--report-json FILE] [--out-dir DIR] [--all-kinds] [--no-filter] [--apply] [--no-verify]\n"
@@ -70,6 +70,10 @@ TUpdateArgs ParseUpdate(const std::vector<std::string> &args) {
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--lock-timeout") {
       u.LockTimeout = NumberValue(args[i], OptionValue(args, i), 0, kMaxLockTimeout);
+      continue;
+    }
+    if (args[i] == "--online") {
+      u.Online = true;
       continue;
     }
     auto it = options.find(args[i]);

@@ -2,7 +2,7 @@
 // Command-line arguments of kelm-cli.
 //
 //   kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]
-//                   [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]
+//                   [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS] [--online]
 //   kelm-cli diff (--master CONNINFO | --master-sql FILE... [--scratch CONNINFO])
 //                 (--target CONNINFO... | --targets-file FILE) [--jobs N] [--report-json FILE]
 //                 [--out-dir DIR]
@@ -23,6 +23,7 @@ namespace kelm {
 struct TUpdateArgs {
   std::optional<std::string> Host, Port, User, ReferenceDb, TargetDb, WorkDir, ScriptsDir;
   std::optional<int> LockTimeout;
+  bool Online = false;
 };
 
 struct TDiffArgs {

@@ -28,6 +28,7 @@ TKelmSettings UpdateSettings(const TUpdateArgs &args) {
   if (args.TargetDb) s.TargetDb = *args.TargetDb;
   if (args.ScriptsDir) s.ScriptsDir = *args.ScriptsDir;
   if (args.LockTimeout) s.LockTimeout = *args.LockTimeout;
+  s.OnlineApply = args.Online;
   if (args.WorkDir) {
     s.WorkDir = WithTrailingSlash(*args.WorkDir);
     s.PsqlPath = s.FindPsql();
