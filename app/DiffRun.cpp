@@ -136,7 +136,7 @@ void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progr
   if (!options.PlanJsonPath.empty())
     WriteFile(options.PlanJsonPath, PlanJson(plan));
   const vex::TOnlinePlan online = options.Online ? vex::MakeOnlinePlan(plan) : vex::TOnlinePlan{};
-  if (options.Online)
+  if (online.StepCount() > 0)
     progressOut << OnlinePlanSummary(online) << std::flush;
   if (!options.Apply)
     return;
