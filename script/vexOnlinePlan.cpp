@@ -3,6 +3,7 @@
 #include "schema/vexQuoting.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <set>
 
@@ -409,7 +410,9 @@ std::string OnlineStepName(const TOnlineStep &step, int number, int count) {
   std::string name = "step " + std::to_string(number) + " of " + std::to_string(count) + " (statement " +
                      std::to_string(step.Statement);
   if (step.Source != nullptr && !step.Source->Object.empty())
-    name += std::string(", ") + PlanKindName(step.Source->ObjType) + " " + step.Source->Object;
+    // A constraint the server names is known by the name the master's server gave it.
+    name += std::string(", ") + PlanKindName(step.Source->ObjType) + " " + step.Source->Object +
+            (EndsWith(step.Source->Object, ".") ? step.Source->SystemName : std::string());
   return name + ": " + (step.What.empty() ? "as planned" : step.What) + ")";
 }
 

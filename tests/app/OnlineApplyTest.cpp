@@ -91,6 +91,33 @@ TEST(OnlineApply, SlowChangesLetTheWritersGoOn) {
   EXPECT_EQ(target.Scalar(kInvalidIndexes), "0");
 }
 
+// Every online form at once on a small table: a replaced index, a dropped one, a unique and
+// a primary key built from concurrent indexes, a named check, a NOT NULL. The target
+// converges and keeps none of the forms' helpers.
+TEST(OnlineApply, EveryOnlineFormConverges) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchDatabase master("onlallm"), target("onlallt");
+  master.Exec("CREATE TABLE t (id integer NOT NULL, a integer NOT NULL, b text, \"Odd\" integer);"
+              "ALTER TABLE t ADD CONSTRAINT t_pkey PRIMARY KEY (id);"
+              "ALTER TABLE t ADD CONSTRAINT t_b_key UNIQUE (b);"
+              "ALTER TABLE t ADD CONSTRAINT \"Odd positive\" CHECK (\"Odd\" > 0);"
+              "CREATE INDEX t_a_idx ON t (a, b)");
+  target.Exec("CREATE TABLE t (id integer, a integer, b text, \"Odd\" integer);"
+              "CREATE INDEX t_a_idx ON t (a); CREATE INDEX t_old_idx ON t (b);"
+              "INSERT INTO t SELECT g, g, g::text, g FROM generate_series(1, 1000) g");
+
+  const TResult r =
+      RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo(), "--apply", "--online"});
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  for (const char *step : {"build the new index concurrently", "drop index concurrently",
+                           "build the key's index concurrently", "add the key using its index",
+                           "validate constraint", "validate the NOT NULL check"})
+    EXPECT_NE(r.err.find(std::string(step) + "): done"), std::string::npos) << step << "\n" << r.err;
+  EXPECT_EQ(testsupport::Describe(target), testsupport::Describe(master));
+  EXPECT_EQ(target.Scalar("SELECT count(*) FROM pg_class WHERE relname LIKE '%kelm%'"), "0");
+  EXPECT_EQ(target.Scalar("SELECT count(*) FROM pg_constraint WHERE conname LIKE '%kelm%'"), "0");
+}
+
 // A concurrent build that fails (a duplicate under a new unique index or key) leaves no
 // invalid index behind, and the run fails naming the step.
 TEST(OnlineApply, AFailedBuildLeavesNoInvalidIndex) {

@@ -135,6 +135,17 @@ TEST(OnlinePlan, QuickRunsShareATransactionBetweenSlowSteps) {
   EXPECT_EQ(online.StepCount(), 4);
 }
 
+TEST(OnlinePlan, StepsAreNamedByStatementObjectAndForm) {
+  TChangePlan plan;
+  plan.Statements = {Record("ALTER TABLE public.t ADD PRIMARY KEY (id)", dboPKey, odbCreate, "public.", "t_pkey")};
+  const TOnlinePlan online = MakeOnlinePlan(plan);
+  ASSERT_EQ(online.StepCount(), 2);
+  EXPECT_EQ(OnlineStepName(online.Phases[1].Steps.front(), 2, 2),
+            "step 2 of 2 (statement 1, primary_key public.t_pkey: add the key using its index)");
+  EXPECT_EQ(OnlinePlanLines(online).front(), "phase 1 (alone) step 1 of 2 (statement 1, primary_key public.t_pkey: "
+                                             "build the key's index concurrently) [SHARE UPDATE EXCLUSIVE]");
+}
+
 // A replaced index: the new one is built under a name of its own while the old one serves,
 // then the old one goes and the new one takes its name.
 TEST(OnlinePlan, AReplacedIndexIsBuiltBeforeTheOldOneGoes) {
