@@ -144,6 +144,26 @@ TEST(OnlineApply, AFailedBuildLeavesNoInvalidIndex) {
   }
 }
 
+// An index that an interrupted concurrent build left invalid in the target is no index the
+// master's stands for: it is built anew beside the old one, and a run that resumes after
+// such an interruption ends with the index valid.
+TEST(OnlineApply, AnInvalidIndexOfTheTargetIsBuiltAnew) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchDatabase master("onlinvm"), target("onlinvt");
+  master.Exec("CREATE TABLE t (a integer); CREATE UNIQUE INDEX t_a_key ON t (a)");
+  target.Exec("CREATE TABLE t (a integer); INSERT INTO t VALUES (1), (1)");
+  EXPECT_ANY_THROW(target.Exec("CREATE UNIQUE INDEX CONCURRENTLY t_a_key ON t (a)"));
+  target.Exec("DELETE FROM t WHERE ctid = (SELECT max(ctid) FROM t)");
+  ASSERT_EQ(target.Scalar(kInvalidIndexes), "1");
+
+  const TResult r =
+      RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo(), "--apply", "--online"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("build the new index concurrently): done"), std::string::npos) << r.err;
+  EXPECT_EQ(target.Scalar(kInvalidIndexes), "0");
+  EXPECT_EQ(testsupport::Describe(target), testsupport::Describe(master));
+}
+
 // A step whose lock another session holds is tried again, further apart, and then fails
 // naming that session.
 TEST(OnlineApply, AHeldLockIsRetriedThenNamed) {
