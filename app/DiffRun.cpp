@@ -2,6 +2,7 @@
 
 #include "access/pqDriver.h"
 #include "app/BothSides.h"
+#include "app/OnlineApply.h"
 #include "app/PlanReport.h"
 #include "app/SchemaStage.h"
 #include "app/ScratchMaster.h"
@@ -45,12 +46,59 @@ void WriteFile(const std::string &path, const std::string &text) {
 }
 
 EDataLossRefused::EDataLossRefused()
-    : std::runtime_error("the plan loses data (see the hazards above); nothing was applied. "
-                         "Run with --allow-data-loss to apply it") {}
+    : EApplyRefused("the plan loses data (see the hazards above); nothing was applied. "
+                    "Run with --allow-data-loss to apply it",
+                    "data_loss") {}
 
-ESelfCheckFailed::ESelfCheckFailed(std::string leftover)
-    : std::runtime_error("the applied script left differences; the target was rolled back"),
-      fLeftover(std::move(leftover)) {}
+namespace {
+
+std::string StatementList(const std::vector<int> &statements) {
+  std::string list;
+  for (int number : statements)
+    list += (list.empty() ? "" : ", ") + std::to_string(number);
+  return list;
+}
+
+} // namespace
+
+ERewriteRefused::ERewriteRefused(const std::vector<int> &statements)
+    : EApplyRefused("the plan rewrites a table (statement" + std::string(statements.size() > 1 ? "s " : " ") +
+                        StatementList(statements) +
+                        "), which has no online form: the rewrite holds ACCESS EXCLUSIVE on the table for as long "
+                        "as it takes; nothing was applied. Run with --allow-rewrite to apply it",
+                    "rewrite") {}
+
+ESelfCheckFailed::ESelfCheckFailed(std::string leftover, const std::string &message)
+    : std::runtime_error(message), fLeftover(std::move(leftover)) {}
+
+namespace {
+
+std::string LeftoverText(const TSelfCheck &check) {
+  std::string leftover;
+  for (const std::string &line : check.Leftover.Script())
+    leftover += line + "\n";
+  return leftover;
+}
+
+// Applies PLAN in its online form: phase by phase, each step reported on PROGRESS_OUT, then
+// the committed target compared with the master.
+void ApplyOnlineChecked(const TDiffOptions &options, vex::TPqConnection &master, vex::TPqConnection &target,
+                        const vex::TOnlinePlan &online, vex::TCmpObjSetType kinds, const TStatementFilter &filters,
+                        std::ostream &progressOut) {
+  if (!online.Rewrites.empty() && !options.AllowRewrite)
+    throw ERewriteRefused(online.Rewrites);
+  TOnlineApplyOptions applyOptions;
+  applyOptions.LockTimeoutSeconds = options.LockTimeout;
+  ApplyOnline(target, online, applyOptions,
+              [&progressOut](const std::string &line) { progressOut << "Online: " << line << "\n" << std::flush; });
+  if (!options.Verify)
+    return;
+  const TSelfCheck check{CompareSchemas(master, target, kinds, !options.NoFilter, {}, {}, {}, false, filters)};
+  if (!check.Converged())
+    throw ESelfCheckFailed(LeftoverText(check), "the online apply left differences; what it applied stays");
+}
+
+} // namespace
 
 void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progressOut, bool showProgress,
              TDiffResult *result) {
@@ -87,22 +135,25 @@ void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progr
   progressOut << PlanSummary(plan) << std::flush;
   if (!options.PlanJsonPath.empty())
     WriteFile(options.PlanJsonPath, PlanJson(plan));
+  const vex::TOnlinePlan online = options.Online ? vex::MakeOnlinePlan(plan) : vex::TOnlinePlan{};
+  if (online.StepCount() > 0)
+    progressOut << OnlinePlanSummary(online) << std::flush;
   if (!options.Apply)
     return;
   if (plan.LosesData() && !options.AllowDataLoss)
     throw EDataLossRefused();
+  if (options.Online) {
+    ApplyOnlineChecked(options, master, target, online, kinds, filters, progressOut);
+    return;
+  }
   if (!options.Verify) {
     ApplyScript(target, plan, options.LockTimeout);
     return;
   }
   const TSelfCheck check =
       ApplyScriptChecked(master, target, plan, options.LockTimeout, kinds, !options.NoFilter, filters);
-  if (!check.Converged()) {
-    std::string leftover;
-    for (const std::string &line : check.Leftover.Script())
-      leftover += line + "\n";
-    throw ESelfCheckFailed(leftover);
-  }
+  if (!check.Converged())
+    throw ESelfCheckFailed(LeftoverText(check));
 }
 
 } // namespace kelm

@@ -5,6 +5,7 @@
 #include "app/ObjectFilters.h"
 
 #include <iosfwd>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,14 +28,24 @@ struct TDiffOptions {
   bool Verify = true;
   // With Apply: run a plan that loses data too; without it such a plan is refused.
   bool AllowDataLoss = false;
+  // With Apply: run the plan in its online form (script/vexOnlinePlan.h), phase by phase,
+  // each statement waiting for a lock no longer than LockTimeout and tried again a few
+  // times; the self-check then compares the committed target.
+  bool Online = false;
+  // With Online: run a statement that rewrites a table as it stands; without it such a
+  // plan is refused.
+  bool AllowRewrite = false;
   std::string PlanJsonPath; // where the plan goes as JSON; empty: nowhere
   TObjectFilters Filters;   // what the user leaves out of the comparison
 };
 
-// The apply's self-check found differences left; the target was rolled back.
+// The apply's self-check found differences left; the target was rolled back (the online
+// apply: what it applied stays, as MESSAGE says).
 class ESelfCheckFailed : public std::runtime_error {
 public:
-  explicit ESelfCheckFailed(std::string leftover);
+  explicit ESelfCheckFailed(std::string leftover,
+                            const std::string &message = "the applied script left differences; the target was "
+                                                         "rolled back");
   // The statements a second comparison writes.
   const std::string &Leftover() const { return fLeftover; }
 
@@ -42,10 +53,29 @@ private:
   std::string fLeftover;
 };
 
-// The plan loses data and the caller did not allow it: nothing was applied.
-class EDataLossRefused : public std::runtime_error {
+// A gate refused the plan: nothing was applied.
+class EApplyRefused : public std::runtime_error {
+public:
+  // HAZARD: the kind word of the hazards that made the gate refuse ("data_loss", ...).
+  EApplyRefused(const std::string &message, std::string hazard)
+      : std::runtime_error(message), fHazard(std::move(hazard)) {}
+  const std::string &Hazard() const { return fHazard; }
+
+private:
+  std::string fHazard;
+};
+
+// The plan loses data and the caller did not allow it.
+class EDataLossRefused : public EApplyRefused {
 public:
   EDataLossRefused();
+};
+
+// The online apply was asked for, the plan rewrites a table (which has no online form) and
+// the caller did not allow it.
+class ERewriteRefused : public EApplyRefused {
+public:
+  explicit ERewriteRefused(const std::vector<int> &statements);
 };
 
 // Writes TEXT to the file at PATH, replacing what was there; throws std::runtime_error when
@@ -62,8 +92,9 @@ struct TDiffResult {
 // their rows) to PROGRESS; with Apply it then runs the script on the target, so a failing
 // apply still leaves the script shown. PROGRESS also receives the progress (when
 // SHOWPROGRESS) and every warning of the extractions. Throws std::runtime_error (or
-// vex::EDatabaseError) on failure, EDataLossRefused when the plan loses data without
-// AllowDataLoss, ESelfCheckFailed when the applied script left differences behind.
+// vex::EDatabaseError, EOnlineStepFailed) on failure, EDataLossRefused when the plan loses
+// data without AllowDataLoss, ERewriteRefused when an online apply would rewrite a table
+// without AllowRewrite, ESelfCheckFailed when the applied script left differences behind.
 // RESULT, when given, receives what the plan holds.
 void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progress, bool showProgress,
              TDiffResult *result = nullptr);

@@ -84,9 +84,10 @@ TTargetResult RunOneTarget(const TDiffOptions &base, const TManyTargetsOptions &
       result.Outcome = diff.Statements == 0 ? TTargetOutcome::Unchanged
                        : options.Apply      ? TTargetOutcome::Applied
                                             : TTargetOutcome::Differs;
-    } catch (const EDataLossRefused &) {
+    } catch (const EApplyRefused &refusal) {
       std::vector<std::string> losses = diff.Hazards;
-      std::erase_if(losses, [](const std::string &line) { return line.rfind("data_loss ", 0) != 0; });
+      std::erase_if(losses,
+                    [&refusal](const std::string &line) { return line.rfind(refusal.Hazard() + " ", 0) != 0; });
       result.Outcome = TTargetOutcome::Refused;
       result.Statements = diff.Statements;
       result.Reason = Joined(losses, "; ");

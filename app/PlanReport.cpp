@@ -219,6 +219,15 @@ std::string PlanSummary(const TChangePlan &plan) {
   return text;
 }
 
+std::string OnlinePlanSummary(const TOnlinePlan &plan) {
+  const int steps = plan.StepCount();
+  std::string text = "Online steps: " + std::to_string(steps) + " in " + std::to_string(plan.Phases.size()) +
+                     (plan.Phases.size() == 1 ? " phase\n" : " phases\n");
+  for (const std::string &line : OnlinePlanLines(plan))
+    text += "  " + line + "\n";
+  return text;
+}
+
 std::string PlanJson(const TChangePlan &plan) {
   std::string json = "{\n  \"version\": 1,\n  \"statements\": [\n";
   const std::vector<const TPlanStatement *> statements = plan.Executables();

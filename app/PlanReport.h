@@ -4,6 +4,7 @@
 // plan as JSON, and the hazards as comment lines for the head of khac.sql.
 
 #include "script/vexChangePlan.h"
+#include "script/vexOnlinePlan.h"
 
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ std::vector<std::string> HazardLines(const vex::TChangePlan &plan);
 // The summary for standard error: the number of statements, the counts by kind and
 // operation, then every hazard.
 std::string PlanSummary(const vex::TChangePlan &plan);
+
+// The online form's steps for standard error: "Online steps: N in M phases", then one line
+// per step with its phase and lock class.
+std::string OnlinePlanSummary(const vex::TOnlinePlan &plan);
 
 // The plan as JSON: {"version": 1, "statements": [...], "summary": {...}}.
 std::string PlanJson(const vex::TChangePlan &plan);

@@ -3,6 +3,7 @@
 #include "access/pqDriver.h"
 #include "access/vexConnection_ZEOS.h"
 #include "app/BothSides.h"
+#include "app/OnlineApply.h"
 #include "app/PlanReport.h"
 #include "app/SchemaFilters.h"
 #include "app/WorkFiles.h"
@@ -299,8 +300,24 @@ TSelfCheck ApplyScriptChecked(TPqConnection &master, TPqConnection &target, cons
   return check;
 }
 
+namespace {
+
+// The online form of PLAN run on TARGET, each step's end in the log.
+void ApplyScriptOnline(TPqConnection &target, const TChangePlan &plan, int lockTimeoutSeconds, TRunFront &front) {
+  const TOnlinePlan online = MakeOnlinePlan(plan);
+  if (!online.Rewrites.empty())
+    throw std::runtime_error("the change script rewrites a table (statement " +
+                             std::to_string(online.Rewrites.front()) +
+                             "), which has no online form; nothing was applied");
+  TOnlineApplyOptions options;
+  options.LockTimeoutSeconds = lockTimeoutSeconds;
+  ApplyOnline(target, online, options, [&front](const std::string &line) { front.AppendOutputLine("Online: " + line); });
+}
+
+} // namespace
+
 TSchemaStageResult RunSchemaStage(TPqConnection &reference, TPqConnection &target, const std::string &khacPath,
-                                  int lockTimeoutSeconds, TRunFront &front) {
+                                  int lockTimeoutSeconds, TRunFront &front, bool online) {
   try {
     reference.Connect();
   } catch (const std::exception &e) {
@@ -332,7 +349,10 @@ TSchemaStageResult RunSchemaStage(TPqConnection &reference, TPqConnection &targe
   SaveLines(khacPath, result.ScriptLines);
 
   front.RunStageTask("Đang thực hiện update Database Ostra...", [&] {
-    ApplyScript(target, result.Plan, lockTimeoutSeconds);
+    if (online)
+      ApplyScriptOnline(target, result.Plan, lockTimeoutSeconds, front);
+    else
+      ApplyScript(target, result.Plan, lockTimeoutSeconds);
     WarnAboutLeftover(reference, target, front);
   });
   return result;

@@ -81,8 +81,11 @@ struct TSchemaStageResult {
 
 // Runs the stage with REFERENCE as master and TARGET as target; KHAC_PATH receives the
 // filtered script. Reports through FRONT as the update run does; a failure already shown
-// ends with EAbort. What the applied script leaves undone is logged as a warning.
+// ends with EAbort. What the applied script leaves undone is logged as a warning. ONLINE
+// applies the script in its online form, each step's end logged; a script that rewrites a
+// table then fails the stage before anything is applied.
 TSchemaStageResult RunSchemaStage(vex::TPqConnection &reference, vex::TPqConnection &target,
-                                  const std::string &khacPath, int lockTimeoutSeconds, TRunFront &front);
+                                  const std::string &khacPath, int lockTimeoutSeconds, TRunFront &front,
+                                  bool online = false);
 
 } // namespace kelm

@@ -21,6 +21,9 @@ struct TKelmSettings {
   std::string PsqlPath;        // resolved psql program, empty when none was found
   int ConnectTimeout = 10;     // seconds to wait for the server to answer a connect (0: no limit)
   int LockTimeout = 5;         // seconds a change-script statement may wait for a lock (0: no limit)
+  // The schema stage applies the change script in its online form (app/OnlineApply.h),
+  // letting the target's writers go on; a script that rewrites a table is then refused.
+  bool OnlineApply = false;
 
   // The defaults of this process: the work folder is the executable's folder and the
   // password is taken from PGPASSWORD when that is set.

@@ -260,7 +260,8 @@ void TUpdateRun::RunSchemaStageBounded() {
   } bounded(*fConnections, fSettings.LockTimeout);
   // Sessions opened before the bound was set are opened again with it.
   CloseConnections();
-  RunSchemaStage(fConnections->Reference, fConnections->Target, WorkFile("khac.sql"), fSettings.LockTimeout, fFront);
+  RunSchemaStage(fConnections->Reference, fConnections->Target, WorkFile("khac.sql"), fSettings.LockTimeout, fFront,
+                 fSettings.OnlineApply);
 }
 
 void TUpdateRun::RunPsqlStage(const std::string &waitText, const std::string &commandFile,

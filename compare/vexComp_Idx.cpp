@@ -198,9 +198,9 @@ void TKorrin::AlterIndexes() {
     if (master.CompExclude || master.RefObj() == nullptr)
       continue;
     TIdxData &target = AsIdx(master.RefObj());
-    const bool defsDiffer = fDatabaseType == dbMSSQL
-                                ? !SameTextCI(master.Def(), target.Def())
-                                : master.Def() != target.Def();
+    const bool defsDiffer = (fDatabaseType == dbMSSQL ? !SameTextCI(master.Def(), target.Def())
+                                                      : master.Def() != target.Def()) ||
+                            master.Valid != target.Valid;
     // An index this run has just created from the master's text is what it should be.
     if (defsDiffer && !master.CreatedInRun) {
       openGroup();

@@ -45,6 +45,9 @@ public:
   bool IsAttached() const { return !AttachedTo.empty(); }
 
   bool Unique = false;
+  // False for what a failed or interrupted concurrent build leaves: the server keeps it up
+  // to date but never uses it, so it is no index the master's twin stands for.
+  bool Valid = true;
   bool Desc = false;
   std::string TblName;
   TStringList Flds;

@@ -138,7 +138,7 @@ void TPGDBExtract::ExtractIndexes() {
   sql.clear();
   sql.push_back(NotPlainIndexesClause());
   sql.push_back("select ic.relname as index_name, tc.relname as table_name, i.indnatts,");
-  sql.push_back("i.indisunique, i.indisprimary, i.indisclustered, i.indkey,");
+  sql.push_back("i.indisunique, i.indisprimary, i.indisclustered, i.indisvalid, i.indkey,");
   sql.push_back("i.indexrelid, i.indrelid, ic.relam, am.amname, n.nspname,");
   // The partitioned table's index that a partition's index is attached to, by its key
   // (schema, table, index).
@@ -200,6 +200,7 @@ void TPGDBExtract::ExtractIndexes() {
     ReadIdentity(*idx, {.Name = "INDEX_NAME", .Schema = "NSPNAME", .OwnerJoined = false});
     idx->TblName = fQ->FieldByName("TABLE_NAME").AsString();
     idx->Unique = fQ->FieldByName("INDISUNIQUE").AsBoolean();
+    idx->Valid = fQ->FieldByName("INDISVALID").AsBoolean();
     idx->AttachedTo = fQ->FieldByName("ATTACHED_TO").AsString();
     const std::string method = fQ->FieldByName("AMNAME").AsString();
     idx->IndexType = method == "btree" ? std::string() : method;

@@ -172,6 +172,8 @@ TPlanStatement PlanStatementOf(const TSQLExec &exec, const TStatement &st) {
   record.Hazards = st.Hazards;
   if (st.Obj != nullptr) {
     record.Object = PlanObjectName(*st.Obj);
+    if (st.Obj->ObjName().empty())
+      record.SystemName = st.Obj->SysName.str();
   } else if (!st.ObjName.empty() && st.Typ != stComment) {
     record.Object = st.ObjName;
   }

@@ -28,6 +28,9 @@ struct TPlanStatement {
   TDbObject ObjType = dboUnknown;
   TDbOperation Operation = odbUnknown;
   std::string Object; // schema.name of its object; empty for a statement of the run itself
+  // A constraint the statement leaves to the server to name: the name the master's server
+  // gave it (empty otherwise).
+  std::string SystemName;
   std::vector<THazard> Hazards;
 
   // Runs on the server (a comment does not).

@@ -10,11 +10,12 @@ namespace kelm {
 std::string CliUsage() {
   return "usage:\n"
          "  kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]\n"
-         "                  [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]\n"
+         "                  [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS] [--online]\n"
          "  kelm-cli diff (--master CONNINFO | --master-sql FILE [--master-sql FILE ...] [--scratch CONNINFO])\n"
          "                (--target CONNINFO [--target CONNINFO ...] | --targets-file FILE) [--jobs N]\n"
          "                [--report-json FILE] [--out-dir DIR] [--all-kinds] [--no-filter] [--apply] [--no-verify]\n"
-         "                [--allow-data-loss] [--plan-json FILE] [--lock-timeout SECONDS]\n"
+         "                [--allow-data-loss] [--online] [--allow-rewrite] [--plan-json FILE]\n"
+         "                [--lock-timeout SECONDS]\n"
          "                [--schema NAME ...] [--exclude-schema NAME ...] [--exclude KIND:PATTERN ...]\n"
          "    --master-sql FILE   load FILE (repeatable, in order) with psql into a scratch database\n"
          "                        made on the target's server, or on --scratch's; it is dropped at the end\n"
@@ -22,6 +23,10 @@ std::string CliUsage() {
          "    --exclude-schema NAME  leave schema NAME out (repeatable)\n"
          "    --exclude KIND:PATTERN leave out objects of KIND (as --plan-json names kinds) whose\n"
          "                        schema.name matches the glob PATTERN, e.g. table:public.tmp_* (repeatable)\n"
+         "    --online            apply in phases that let the target's writers go on: indexes built\n"
+         "                        concurrently, constraints validated after a NOT VALID add, each step\n"
+         "                        tried again when its lock is not granted within --lock-timeout\n"
+         "    --allow-rewrite     with --online, apply a statement that rewrites a table as it stands\n"
          "    --target CONNINFO   repeatable; with more than one (or --targets-file, --report-json,\n"
          "                        --out-dir) each target gets one line: unchanged, differs, applied,\n"
          "                        refused or failed; --jobs N targets at a time (default 2)\n"
@@ -65,6 +70,10 @@ TUpdateArgs ParseUpdate(const std::vector<std::string> &args) {
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--lock-timeout") {
       u.LockTimeout = NumberValue(args[i], OptionValue(args, i), 0, kMaxLockTimeout);
+      continue;
+    }
+    if (args[i] == "--online") {
+      u.Online = true;
       continue;
     }
     auto it = options.find(args[i]);
@@ -113,6 +122,10 @@ TDiffArgs ParseDiff(const std::vector<std::string> &args) {
       d.NoVerify = true;
     else if (a == "--allow-data-loss")
       d.AllowDataLoss = true;
+    else if (a == "--online")
+      d.Online = true;
+    else if (a == "--allow-rewrite")
+      d.AllowRewrite = true;
     else if (a == "--plan-json")
       d.PlanJson = OptionValue(args, i);
     else if (a == "--lock-timeout")
@@ -124,6 +137,8 @@ TDiffArgs ParseDiff(const std::vector<std::string> &args) {
     throw std::invalid_argument("diff needs --target (or --targets-file) and either --master or --master-sql");
   if (ManyTargets(d) && !d.PlanJson.empty())
     throw std::invalid_argument("--plan-json takes one target; with several use --report-json and --out-dir");
+  if (d.AllowRewrite && !d.Online)
+    throw std::invalid_argument("--allow-rewrite goes with --online");
   if (!d.Scratch.empty() && d.MasterSql.empty())
     throw std::invalid_argument("--scratch goes with --master-sql");
   return d;

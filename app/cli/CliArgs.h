@@ -2,11 +2,12 @@
 // Command-line arguments of kelm-cli.
 //
 //   kelm-cli update [--host H] [--port P] [--user U] [--reference-db NAME] [--target-db NAME]
-//                   [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS]
+//                   [--work-dir DIR] [--scripts-dir DIR] [--lock-timeout SECONDS] [--online]
 //   kelm-cli diff (--master CONNINFO | --master-sql FILE... [--scratch CONNINFO])
 //                 (--target CONNINFO... | --targets-file FILE) [--jobs N] [--report-json FILE]
 //                 [--out-dir DIR]
 //                 [--all-kinds] [--no-filter] [--apply] [--no-verify] [--allow-data-loss]
+//                 [--online] [--allow-rewrite]
 //                 [--plan-json FILE] [--lock-timeout SECONDS] [--schema NAME]...
 //                 [--exclude-schema NAME]... [--exclude KIND:PATTERN]...
 //   kelm-cli [update | diff] --help
@@ -22,6 +23,7 @@ namespace kelm {
 struct TUpdateArgs {
   std::optional<std::string> Host, Port, User, ReferenceDb, TargetDb, WorkDir, ScriptsDir;
   std::optional<int> LockTimeout;
+  bool Online = false;
 };
 
 struct TDiffArgs {
@@ -38,6 +40,8 @@ struct TDiffArgs {
   bool Apply = false;
   bool NoVerify = false;
   bool AllowDataLoss = false;
+  bool Online = false;
+  bool AllowRewrite = false;
   std::string PlanJson;
   std::optional<int> LockTimeout;
 };

@@ -15,8 +15,9 @@ namespace {
 
 using namespace kelm;
 
-// The plan would lose data and --allow-data-loss was not given.
-constexpr int kExitDataLossRefused = 3;
+// A gate refused the plan: it would lose data without --allow-data-loss, or rewrite a table
+// under --online without --allow-rewrite.
+constexpr int kExitRefused = 3;
 
 TKelmSettings UpdateSettings(const TUpdateArgs &args) {
   TKelmSettings s = TKelmSettings::Defaults();
@@ -27,6 +28,7 @@ TKelmSettings UpdateSettings(const TUpdateArgs &args) {
   if (args.TargetDb) s.TargetDb = *args.TargetDb;
   if (args.ScriptsDir) s.ScriptsDir = *args.ScriptsDir;
   if (args.LockTimeout) s.LockTimeout = *args.LockTimeout;
+  s.OnlineApply = args.Online;
   if (args.WorkDir) {
     s.WorkDir = WithTrailingSlash(*args.WorkDir);
     s.PsqlPath = s.FindPsql();
@@ -67,14 +69,16 @@ int RunDiffCommand(const TDiffArgs &args) {
     options.LockTimeout = *args.LockTimeout;
   options.Verify = !args.NoVerify;
   options.AllowDataLoss = args.AllowDataLoss;
+  options.Online = args.Online;
+  options.AllowRewrite = args.AllowRewrite;
   options.PlanJsonPath = args.PlanJson;
   if (ManyTargets(args))
     return RunManyTargetsCommand(options, args);
   try {
     RunDiff(options, std::cout, std::cerr, isatty(STDERR_FILENO));
-  } catch (const EDataLossRefused &e) {
+  } catch (const EApplyRefused &e) {
     std::cerr << "kelm-cli: " << e.what() << std::endl;
-    return kExitDataLossRefused;
+    return kExitRefused;
   } catch (const ESelfCheckFailed &e) {
     std::cerr << "kelm-cli: " << e.what() << "; a second comparison writes:\n" << e.Leftover() << std::flush;
     return 1;

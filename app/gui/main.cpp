@@ -32,13 +32,16 @@ kelm::TKelmSettings SettingsFromArguments(const QApplication &app) {
 
   const QCommandLineOption lockTimeout("lock-timeout", "Seconds a statement may wait for a lock (0: no limit).",
                                        "seconds");
+  const QCommandLineOption online("online", "Apply the change script in phases that let the target's writers go on.");
   QCommandLineParser parser;
   parser.setApplicationDescription("Brings the target database up to the reference version.");
   parser.addHelpOption();
   for (const auto &entry : options)
     parser.addOption(entry.Option);
   parser.addOption(lockTimeout);
+  parser.addOption(online);
   parser.process(app);
+  settings.OnlineApply = parser.isSet(online);
 
   for (const auto &entry : options)
     if (parser.isSet(entry.Option))

@@ -46,6 +46,7 @@ TEST(KelmCli, BadUsageExitsWithTwo) {
       {"update", "--port", "70000"},
       {"update", "--lock-timeout", "-1"},
       {"diff", "--master", "dbname=x", "--target", "dbname=y", "--lock-timeout", "soon"},
+      {"diff", "--master", "dbname=x", "--target", "dbname=y", "--apply", "--allow-rewrite"},
   };
   for (const auto &args : cases) {
     const TResult r = RunCli(args);

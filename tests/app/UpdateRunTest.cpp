@@ -185,6 +185,22 @@ TEST_F(UpdateRunTest, BringsTheSampleTargetUpToTheReference) {
       << khacAgain;
 }
 
+// With the online setting the schema stage runs the script phase by phase, logs each
+// step's end, and the target still comes out as the reference wants it.
+TEST_F(UpdateRunTest, OnlineSettingAppliesStepByStep) {
+  settings.OnlineApply = true;
+  TUpdateRun run(settings, front);
+  ASSERT_TRUE(run.Execute()) << ::testing::PrintToString(front.Messages) << ::testing::PrintToString(front.OutputLines);
+  const auto done = std::count_if(front.OutputLines.begin(), front.OutputLines.end(), [](const std::string &line) {
+    return line.rfind("Online: step 1 of ", 0) == 0 && line.size() > 6 && line.substr(line.size() - 6) == ": done";
+  });
+  EXPECT_EQ(done, 1) << ::testing::PrintToString(front.OutputLines);
+  EXPECT_TRUE(std::none_of(front.OutputLines.begin(), front.OutputLines.end(),
+                           [](const std::string &line) { return line.rfind("Warning:", 0) == 0; }))
+      << ::testing::PrintToString(front.OutputLines);
+  EXPECT_EQ(Scalar("SELECT count(*) FROM pg_namespace WHERE nspname = 'baocao_ext'"), "1");
+}
+
 // The update applies what the reference wants, and says first what that costs: a column
 // the reference lacks goes with its values, told in the log and at the head of khac.sql.
 TEST_F(UpdateRunTest, HazardsAreToldBeforeTheyAreApplied) {

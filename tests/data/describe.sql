@@ -86,7 +86,7 @@ select line from (
   where n.nspname not in ('information_schema','pg_catalog','pg_toast')
     and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
  union all
- select 'index ' || pg_get_indexdef(i.indexrelid)
+ select 'index ' || pg_get_indexdef(i.indexrelid) || case when i.indisvalid then '' else ' (invalid)' end
    from pg_index i join pg_class c on c.oid = i.indexrelid
    join pg_namespace n on n.oid = c.relnamespace
   where n.nspname not in ('information_schema','pg_catalog','pg_toast')
