@@ -1,6 +1,7 @@
 #include "app/OnlineApply.h"
 
 #include "access/pqDriver.h"
+#include "schema/vexStatement.h"
 
 #include <thread>
 
@@ -145,7 +146,10 @@ private:
                          const EDatabaseError &error, bool lockTimeout, const std::string &left) {
     const int failedNumber = first + static_cast<int>(failed);
     const TOnlineStep &step = phase.Steps[failed];
-    std::string message = "the online apply stopped at " + Name(step, failedNumber) + ":\n" + error.what();
+    // The server may quote the statement back: a secret of it is left out of the message.
+    const std::string reason =
+        step.Source != nullptr ? vex::WithoutSecrets(error.what(), step.Source->Secrets) : std::string(error.what());
+    std::string message = "the online apply stopped at " + Name(step, failedNumber) + ":\n" + reason;
     if (lockTimeout) {
       const std::string holders = Captured([&] { return LockHolders(fTarget); });
       message += "\nThe lock was not granted in " + std::to_string(fOptions.Attempts) + " tries; " +

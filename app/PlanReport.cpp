@@ -143,7 +143,7 @@ TRowsAtStake MostRows(const TPlanStatement &st) {
 }
 
 std::string StatementJson(const TPlanStatement &st) {
-  std::string json = "    {\"sql\": " + JsonString(st.Sql) + ", \"kind\": " + JsonString(PlanKindName(st.ObjType)) +
+  std::string json = "    {\"sql\": " + JsonString(st.Shown) + ", \"kind\": " + JsonString(PlanKindName(st.ObjType)) +
                      ", \"object\": " + (st.Object.empty() ? std::string("null") : JsonString(st.Object)) +
                      ", \"operation\": " + JsonString(PlanOperationName(st.Operation)) + ", \"hazards\": [";
   for (size_t i = 0; i < st.Hazards.size(); ++i)

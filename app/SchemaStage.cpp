@@ -138,6 +138,12 @@ void ExtractBoth(TSide &master, const std::string &masterName, TSide &target, co
   master.ReportWarnings(masterName, warnings);
   target.ReportWarnings(targetName, warnings);
   errors.Raise();
+  // What no comparison sees: said, not left out silently.
+  if (warnings)
+    for (const auto &[side, name] : {std::pair{&master, "master"}, std::pair{&target, "target"}})
+      for (const TUncompared &kind : side->Extract.Uncompared())
+        warnings(std::string("Warning: the ") + name + " holds " + kind.Words() +
+                 (kind.Count == 1 ? ", which is not compared" : ", which are not compared"));
 }
 
 // Frees the objects of both sides at the same time: a large structure takes a while to
@@ -209,7 +215,7 @@ std::string StatementPlace(int number, int count, const TPlanStatement &st) {
   std::string place = "Statement " + std::to_string(number) + " of " + std::to_string(count);
   if (!st.Object.empty())
     place += std::string(" (") + PlanKindName(st.ObjType) + " " + st.Object + ")";
-  return place + ":\n" + st.Sql;
+  return place + ":\n" + st.Shown;
 }
 
 // Runs the executable statements of PLAN, each as exactly one statement: whatever a name
@@ -221,8 +227,10 @@ void RunStatements(TPqConnection &target, const TChangePlan &plan) {
     try {
       target.ExecuteOne(statements[i]->Sql);
     } catch (const EDatabaseError &error) {
-      throw EDatabaseError(std::string(error.what()) + "\n" + StatementPlace(i + 1, count, *statements[i]),
-                          error.SqlState(), statements[i]->Sql);
+      // The server may quote the statement: a secret of it is left out of the message.
+      throw EDatabaseError(WithoutSecrets(error.what(), statements[i]->Secrets) + "\n" +
+                              StatementPlace(i + 1, count, *statements[i]),
+                          error.SqlState(), statements[i]->Shown);
     }
   }
 }

@@ -276,6 +276,13 @@ void MarkStatement(TStatement &st) {
     if (drop)
       Add(st, THazard{THazardKind::DataLoss, PlanObjectName(*obj), "drops the schema with what it holds", {}, {}, {}});
     return;
+  case dboUserMapping:
+    // The master cannot give the credentials back. A foreign table, server or wrapper
+    // holds no rows of this database.
+    if (drop)
+      Add(st, THazard{THazardKind::DataLoss, PlanObjectName(*obj), "drops the role's stored credentials for the server",
+                      {}, {}, {}});
+    return;
   default:
     return;
   }

@@ -18,9 +18,10 @@ constexpr TCmpObjSetType kKeyKinds{coPrimaryKey, coForeignKey, coUnique, coCheck
 constexpr TCmpObjSetType kGrantKinds{coRoleGrant, coUserGrant, coObjGrant};
 
 // The per-kind lists of a collection in the order objects are paired.
-std::array<TObjList *, 23> PairingLists(TCustomObjs &o) {
+std::array<TObjList *, 29> PairingLists(TCustomObjs &o) {
   return {&o.Sch, &o.Ext, &o.Dmn, &o.Tbl, &o.Prc, &o.Trg, &o.Gnr, &o.Exc, &o.Udf, &o.Viw, &o.Idx, &o.Rol,
-          &o.Gnt, &o.Ctr, &o.Def, &o.Pkg, &o.Rul, &o.Pbl, &o.Opr, &o.Opc, &o.Cnv, &o.Evt, &o.Pol};
+          &o.Gnt, &o.Ctr, &o.Def, &o.Pkg, &o.Rul, &o.Pbl, &o.Opr, &o.Opc, &o.Cnv, &o.Evt, &o.Pol,
+          &o.Tsd, &o.Tsc, &o.Fdw, &o.Srv, &o.Usm, &o.Ftb};
 }
 
 // Each object of FROM with what TO.Find gives for its key. Where an object is listed under
@@ -343,7 +344,10 @@ void TKorrin::RunSteps() {
   step(Compares(coFunction), nullptr, [&] { DropFunctions(); }); // 19
   step(Compares(coDomain), "Đang kiểm tra Domain cần sửa...", [&] { AlterDomains(); }); // 20
   step(Compares(coGenerator), nullptr, [&] { ReleaseSequenceOwners(); });
+  // Foreign data reaches other servers with the roles' credentials: compared with the roles.
+  step(postgres && Compares(coRole), nullptr, [&] { DropForeignObjects(); });
   step(Compares(coTable), "Đang kiểm tra table cần tạo mới...", [&] { CreateTables(); }); // 21
+  step(postgres && Compares(coRole), nullptr, [&] { CreateForeignObjects(); });
   step(Compares(coTable), "Đang kiểm tra field cần tạo mới...", [&] { // 22
     CreateFields();
     AlterTables();
@@ -400,6 +404,7 @@ void TKorrin::RunSteps() {
   // 40: column positions are rewritten for InterBase and Microsoft SQL Server only.
   step(Compares(coTable), "Đang kiểm tra table...", [] {}); // 41: publications (Sybase)
   step(Compares(coRole), nullptr, [&] { CreateRoles(); }); // 42
+  step(postgres && Compares(coRole), nullptr, [&] { CreateUserMappings(); });
   step(postgres, nullptr, [&] { // 43
     DropOperatorClasses();
     DropOperators();

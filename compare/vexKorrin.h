@@ -173,6 +173,11 @@ protected:
   virtual void RevokeGrants();               // step 46
   virtual void CreateGrants();               // step 46
   virtual void DropRoles();                  // step 47
+  // Foreign data (vexComp_Fdw): what goes before the tables change, wrappers, servers and
+  // foreign tables after the tables are made, user mappings after the roles.
+  void DropForeignObjects();
+  void CreateForeignObjects();
+  void CreateUserMappings();
 
   // --- Functions, procedures and triggers (vexComp_Prc, vexComp_Trg) ----------------------
   // The four passes of AlterProcedures, in order.

@@ -184,6 +184,7 @@ void TPGDBExtract::RunKinds() {
   fExtensionMembers.Read(*NewQuery());
   ExtractSchemas();
   ExtractExtensions();
+  CountUncomparedKinds();
 
   if (Wants(coDomain)) {
     LogLine("Extracting conversions...");
@@ -296,6 +297,11 @@ void TPGDBExtract::RunKinds() {
   if (Wants(coRule)) {
     LogLine("Extracting policies...");
     ExtractPolicies();
+  }
+  // Compared with the roles whose credentials reach the servers (TKorrin::RunSteps).
+  if (Wants(coRole)) {
+    LogLine("Extracting foreign data...");
+    ExtractForeignData();
   }
   if (Wants(coObjGrant)) {
     LogLine("Extracting privileges...");

@@ -37,6 +37,14 @@ std::string UserSchemaCondition(const std::string &ns);
 // FirstNormalObjectId as SQL text: what initdb made has a lower oid, what users made not.
 constexpr const char *kPGFirstUserOid = "16384";
 
+// Objects of one kind that the comparison does not compare.
+struct TUncompared {
+  std::string Singular, Plural;
+  int Count = 0;
+  // "3 text search parsers"
+  std::string Words() const;
+};
+
 class TPGDBExtract : public TCustomExtract {
 public:
   explicit TPGDBExtract(TComponent *aOwner = nullptr);
@@ -57,6 +65,8 @@ public:
   // it at the end.
   bool ReadInOpenSession() const { return fReadInOpenSession; }
   void SetReadInOpenSession(bool aValue) { fReadInOpenSession = aValue; }
+  // The objects of the kinds no comparison compares, by kind, as the last run counted them.
+  const std::vector<TUncompared> &Uncompared() const { return fUncompared; }
 
   // Catalog identifiers read by the version probe.
   std::int64_t PGClassOID = 0;
@@ -123,6 +133,13 @@ protected:
   // Row-level security flags of the tables read and their policies
   // (vexPGExtractPolicies.cpp).
   void ExtractPolicies();
+  // Foreign-data wrappers, servers, user mappings and foreign tables
+  // (vexPGExtractForeign.cpp).
+  void ExtractForeignData();
+  // The objects of the kinds no comparison compares, counted by kind (only the kinds that
+  // have some), read at the start of every run (vexPGExtractUncompared.cpp).
+  void CountUncomparedKinds();
+  std::vector<TUncompared> fUncompared;
   // The sessions of this database that hold a table in ACCESS EXCLUSIVE mode, as lines
   // following a lock timeout's message; read after the run's snapshot has ended.
   std::string LockHoldersText();

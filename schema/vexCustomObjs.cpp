@@ -34,7 +34,8 @@ TCustomObjs::~TCustomObjs() {
 
 std::vector<TObjList *> TCustomObjs::AllLists() {
   return {&Sch, &Dmn, &Udf, &Trg, &Prc, &Tbl, &Exc, &Gnr, &Idx, &Viw, &Rol, &Gnt, &Ctr, &Prk,
-          &Frk, &Unq, &Chk, &Ref, &Cdf, &Rul, &Def, &Pkg, &Pbl, &Opr, &Opc, &Cnv, &Evt, &Ext, &Pol};
+          &Frk, &Unq, &Chk, &Ref, &Cdf, &Rul, &Def, &Pkg, &Pbl, &Opr, &Opc, &Cnv, &Evt, &Ext, &Pol,
+          &Tsd, &Tsc, &Fdw, &Srv, &Usm, &Ftb};
 }
 
 void TCustomObjs::Clear() {
@@ -111,6 +112,12 @@ TObjList *TCustomObjs::ListFor(const TDbObj &aObj) {
   case TDbObjClass::Evt: return &Evt;
   case TDbObjClass::Ext: return &Ext;
   case TDbObjClass::Pol: return &Pol;
+  case TDbObjClass::Tsd: return &Tsd;
+  case TDbObjClass::Tsc: return &Tsc;
+  case TDbObjClass::Fdw: return &Fdw;
+  case TDbObjClass::Srv: return &Srv;
+  case TDbObjClass::Usm: return &Usm;
+  case TDbObjClass::Ftb: return &Ftb;
   default: return nullptr;
   }
 }

@@ -95,6 +95,9 @@ public:
       Ref, Cdf, Rul, Def, Pkg, Pbl, Opr, Opc, Cnv, Evt, Pol;
   // Extensions, keyed by name: an extension belongs to the database, not to a schema.
   TObjList Ext;
+  // Text search dictionaries and configurations (schema "." name); foreign-data wrappers
+  // and servers (by name), user mappings (server "." role), foreign tables (schema "." name).
+  TObjList Tsd, Tsc, Fdw, Srv, Usm, Ftb;
   // What the server of this database offers to CREATE EXTENSION, by extension name; filled
   // by extraction from a live database, empty otherwise.
   std::map<std::string, TAvailableExtension> AvailableExtensions;

@@ -44,6 +44,12 @@ enum class TDbObjClass : std::uint8_t {
   Evt,
   Ext, // extension
   Pol, // row-level security policy
+  Tsd, // text search dictionary
+  Tsc, // text search configuration
+  Fdw, // foreign-data wrapper
+  Srv, // foreign server
+  Usm, // user mapping
+  Ftb, // foreign table
 };
 
 // Kind of a role object (roles, logins, users share one list).

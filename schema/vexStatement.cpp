@@ -54,6 +54,46 @@ std::string JoinLines(const TStringList &lines) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Secrets
+
+namespace {
+
+void ReplaceAll(std::string &text, const std::string &what, const std::string &with) {
+  if (what.empty())
+    return;
+  for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
+    text.replace(pos, what.size(), with);
+}
+
+} // namespace
+
+std::string WithoutSecrets(std::string text, const std::vector<std::string> &secrets) {
+  if (secrets.empty())
+    return text;
+  std::string kept;
+  bool skipMarker = false;
+  for (const std::string &line : SplitLines(text)) {
+    if (skipMarker) {
+      skipMarker = false;
+      continue;
+    }
+    if (line.rfind("LINE ", 0) == 0) {
+      skipMarker = true; // the next line points into the quoted statement
+      continue;
+    }
+    kept += kept.empty() ? line : "\n" + line;
+  }
+  for (const std::string &secret : secrets) {
+    ReplaceAll(kept, QuoteLiteral(secret, dbPostgreSQL), kHiddenValue);
+    std::string doubled = secret;
+    ReplaceAll(doubled, "'", "''");
+    ReplaceAll(kept, doubled, kHiddenValue);
+    ReplaceAll(kept, secret, kHiddenValue);
+  }
+  return kept;
+}
+
+// ---------------------------------------------------------------------------------------
 // TStatement
 
 std::string TStatement::Caption() const {

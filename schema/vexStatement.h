@@ -43,6 +43,12 @@ public:
   // What the statement puts at risk; marked where the comparison knows it, the rest by
   // the plan's reading of the statement.
   std::vector<THazard> Hazards;
+  // A statement whose text holds secrets (the option values of a user mapping, which may
+  // be passwords): Text goes to the server, every rendering (the script, the plan, logs,
+  // messages) shows ShownText, the same statement with each secret as kHiddenValue.
+  // Secrets lists the values, so that a message of the server can be cleaned of them.
+  TStringList ShownText;
+  std::vector<std::string> Secrets;
 
 private:
   TCustomSQLExec *fSQLExec;
@@ -54,6 +60,15 @@ inline TStatement *ForObj(TDbObj *aObj, TStatement *st) {
     st->Obj = aObj;
   return st;
 }
+
+// What a rendering shows in place of a secret, as a string literal.
+inline constexpr const char *kHiddenValue = "'<hidden>'";
+
+// TEXT (a message about a statement that holds SECRETS) without them: lines in which the
+// server quotes the statement ("LINE n: ...", and the marker line after it) are left out,
+// since they may show part of a secret, and every secret left, plain or as the literal a
+// statement holds it in, becomes kHiddenValue. TEXT as it is when SECRETS is empty.
+std::string WithoutSecrets(std::string text, const std::vector<std::string> &secrets);
 
 // Splits TEXT into lines at CR LF, LF and CR; a final line break adds no empty line.
 TStringList SplitLines(const std::string &text);

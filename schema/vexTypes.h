@@ -298,9 +298,15 @@ enum TDbObject : std::uint8_t {
   dboEventTrigger = 71,
   dboPolicy = 72,
   dboPartition = 73,
+  dboTextSearchDictionary = 74,
+  dboTextSearchConfiguration = 75,
+  dboForeignDataWrapper = 76,
+  dboForeignServer = 77,
+  dboUserMapping = 78,
+  dboForeignTable = 79,
 };
 
-inline constexpr int DbObjectCount = 74;
+inline constexpr int DbObjectCount = 80;
 
 // ---------------------------------------------------------------------------------------
 // Routine parameters, temporary tables, grants, comments, quoting, encodings, servers

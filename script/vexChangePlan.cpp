@@ -121,6 +121,18 @@ const char *PlanKindName(TDbObject kind) {
     return "package";
   case dboDatabase:
     return "database";
+  case dboTextSearchDictionary:
+    return "text_search_dictionary";
+  case dboTextSearchConfiguration:
+    return "text_search_configuration";
+  case dboForeignDataWrapper:
+    return "foreign_data_wrapper";
+  case dboForeignServer:
+    return "server";
+  case dboUserMapping:
+    return "user_mapping";
+  case dboForeignTable:
+    return "foreign_table";
   default:
     return "statement";
   }
@@ -165,6 +177,8 @@ const char *PlanOperationName(TDbOperation operation) {
 TPlanStatement PlanStatementOf(const TSQLExec &exec, const TStatement &st) {
   TPlanStatement record;
   record.Sql = TSQLExec::SqlText(st);
+  record.Shown = TSQLExec::ShownSqlText(st);
+  record.Secrets = st.Secrets;
   record.ScriptLines = exec.ScriptLines(st);
   record.Typ = st.Typ;
   record.ObjType = st.ObjType;

@@ -23,6 +23,11 @@ class TStatement;
 // One statement of a plan.
 struct TPlanStatement {
   std::string Sql;                      // the text the server receives, without terminator
+  // What every rendering shows of it (the plan, messages): Sql, or, when Sql holds secrets
+  // (a user mapping's option values), Sql with each of them hidden. Secrets lists them, so
+  // that a message of the server about the statement can be cleaned of them.
+  std::string Shown;
+  std::vector<std::string> Secrets;
   std::vector<std::string> ScriptLines; // its lines in the rendered script
   TStatType Typ = stStatement;
   TDbObject ObjType = dboUnknown;

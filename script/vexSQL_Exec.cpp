@@ -30,6 +30,10 @@ std::string TrimBlanksAndControls(const std::string &text) {
 
 std::string TrimmedText(const TStatement &st) { return TrimBlanksAndControls(JoinLines(st.Text)); }
 
+// The text a rendering shows: the statement's own, or the one that hides its secrets.
+const TStringList &ShownLines(const TStatement &st) { return st.Secrets.empty() ? st.Text : st.ShownText; }
+std::string ShownTrimmedText(const TStatement &st) { return TrimBlanksAndControls(JoinLines(ShownLines(st))); }
+
 // Appends CHUNK to SLIST split at every CR LF. The piece after the last CR LF is a line
 // too, so a chunk that ends in CR LF leaves an empty line: the blank line after a statement.
 void EmitChunk(TStringList &sList, const std::string &chunk) {
@@ -161,7 +165,7 @@ void TSQLExec::Clear() {
 // Script text
 
 TStringList TSQLExec::ScriptChunks(const TStatement &st) const {
-  const std::string trimmed = TrimmedText(st);
+  const std::string trimmed = ShownTrimmedText(st);
   const std::string terminator = StatementTerminator(fDatabaseType);
   const TStatType kind = RenderedKind(st);
 
@@ -207,6 +211,8 @@ TStringList TSQLExec::ScriptLines(const TStatement &st) const {
 
 std::string TSQLExec::SqlText(const TStatement &st) { return TrimmedText(st); }
 
+std::string TSQLExec::ShownSqlText(const TStatement &st) { return ShownTrimmedText(st); }
+
 void TSQLExec::GetScript(TStringList &sList, bool LineReNumber) {
   Line = static_cast<int>(sList.size());
   for (const auto &st : StatSeq) {
@@ -236,7 +242,7 @@ void TSQLExec::ReportNoConnection() {
 void TSQLExec::LogStatementText(const std::string &header, const std::string &briefHeader) {
   if (ShowFullLog()) {
     DoLogNextLine(header);
-    DoLogNextLine(TrimmedText(*fStatement));
+    DoLogNextLine(ShownTrimmedText(*fStatement));
   } else {
     DoLogNextLine(briefHeader + fStatement->Caption());
   }
@@ -245,7 +251,7 @@ void TSQLExec::LogStatementText(const std::string &header, const std::string &br
 void TSQLExec::LogSkippedStatement(const TStatement &st) {
   if (ShowFullLog()) {
     DoLogNextLine("< Skipping statement >:");
-    for (const std::string &line : st.Text)
+    for (const std::string &line : ShownLines(st))
       DoLogNextLine("// " + line);
   } else {
     DoLogNextLine("< Skipping statement >: " + st.Caption());
@@ -420,7 +426,7 @@ bool TSQLExec::ExecSQLStatement() {
       fConnection->Commit();
   } catch (const std::exception &e) {
     result = false;
-    DoErrorMessage(e.what());
+    DoErrorMessage(WithoutSecrets(e.what(), fStatement->Secrets));
     if (query != nullptr)
       query->SQL().clear();
     if (fConnection != nullptr && fConnection->InTransaction())

@@ -80,6 +80,8 @@ public:
   TStringList ScriptLines(const TStatement &st) const;
   // The text the server receives for a statement: its lines without the terminator.
   static std::string SqlText(const TStatement &st);
+  // What a rendering shows of it: SqlText with its secrets hidden (TStatement::ShownText).
+  static std::string ShownSqlText(const TStatement &st);
 
   // --- Properties -------------------------------------------------------------------------
   TVEXCustomConnection *VEXConnection() const { return fConnection; }

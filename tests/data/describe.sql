@@ -5,7 +5,9 @@
 -- extension, with its schema and version, stands for them. Comments, privileges (as the
 -- effective access lists, an owner's own named "owner": owners are not compared), row
 -- security and policies, enumeration labels in order, range types, aggregates, event
--- triggers and the column that owns a sequence are part of the design.
+-- triggers and the column that owns a sequence are part of the design; so is foreign data
+-- (wrappers, servers, foreign tables, and user mappings with their option values: this
+-- rendering is for tests only, as those values may be passwords).
 select line from (
  select 'schema ' || quote_ident(n.nspname) as line
    from pg_namespace n
@@ -269,4 +271,36 @@ select line from (
                 || ' ' || d.defaclobjtype::text, d.defaclacl, d.defaclrole
            from pg_default_acl d left join pg_namespace n on n.oid = d.defaclnamespace) x
    cross join lateral aclexplode(x.acl) e
+ union all
+ select 'foreign data wrapper ' || quote_ident(w.fdwname) || ' handler ' || w.fdwhandler::regproc::text
+        || ' validator ' || w.fdwvalidator::regproc::text
+        || coalesce(' options ' || (select string_agg(o, ', ' order by o) from unnest(w.fdwoptions) o), '')
+   from pg_foreign_data_wrapper w
+  where not exists (select 1 from pg_depend e where e.classid = 'pg_foreign_data_wrapper'::regclass and e.objid = w.oid and e.deptype = 'e')
+ union all
+ select 'server ' || quote_ident(s.srvname) || ' wrapper ' || quote_ident(w.fdwname)
+        || coalesce(' type ' || quote_literal(s.srvtype), '') || coalesce(' version ' || quote_literal(s.srvversion), '')
+        || coalesce(' options ' || (select string_agg(o, ', ' order by o) from unnest(s.srvoptions) o), '')
+   from pg_foreign_server s join pg_foreign_data_wrapper w on w.oid = s.srvfdw
+  where not exists (select 1 from pg_depend e where e.classid = 'pg_foreign_server'::regclass and e.objid = s.oid and e.deptype = 'e')
+ union all
+ select 'user mapping ' || quote_ident(u.usename) || ' server ' || quote_ident(u.srvname)
+        || coalesce(' options ' || (select string_agg(o, ', ' order by o) from unnest(u.umoptions) o), '')
+   from pg_user_mappings u
+ union all
+ select 'foreign table ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname) || ' server ' || quote_ident(s.srvname)
+        || coalesce(' options ' || (select string_agg(o, ', ' order by o) from unnest(ft.ftoptions) o), '')
+        || ' (' || coalesce((select string_agg(quote_ident(a.attname) || ' ' || format_type(a.atttypid, a.atttypmod)
+                          || coalesce(' options ' || (select string_agg(o, ', ' order by o) from unnest(a.attfdwoptions) o), '')
+                          || case when a.attnotnull then ' not null' else '' end
+                          || case when a.attcollation <> t.typcollation then ' collate ' || a.attcollation::regcollation::text else '' end
+                          || coalesce(' default ' || pg_get_expr(ad.adbin, ad.adrelid), ''), ', ' order by a.attname)
+                     from pg_attribute a join pg_type t on t.oid = a.atttypid
+                     left join pg_attrdef ad on ad.adrelid = a.attrelid and ad.adnum = a.attnum
+                    where a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped), '')
+        || coalesce(' checks ' || (select string_agg(quote_ident(k.conname) || ' ' || pg_get_constraintdef(k.oid), ', ' order by k.conname)
+                                     from pg_constraint k where k.conrelid = c.oid and k.contype = 'c'), '') || ')'
+   from pg_foreign_table ft join pg_class c on c.oid = ft.ftrelid join pg_namespace n on n.oid = c.relnamespace
+   join pg_foreign_server s on s.oid = ft.ftserver
+  where not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
 ) x order by line collate "C";

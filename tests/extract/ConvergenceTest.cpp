@@ -87,6 +87,9 @@ std::string ChangeScript(const std::string &masterConnInfo, const std::string &t
   if (!compareErrors.empty())
     failure = "comparison reported: " + compareErrors[0];
 
+  // The rendered script runs here: it must show what a user mapping's options hold.
+  for (const auto &st : exec.StatSeq)
+    st->Secrets.clear();
   TStringList lines;
   exec.GetScript(lines, true);
   return JoinLines(lines);
@@ -111,13 +114,14 @@ std::string RunInOneTransaction(const std::string &connInfo, const std::string &
 }
 
 // The lines of kinds that KINDS compares: the update run's kinds leave privileges,
-// policies, row security, comments, aggregates and event triggers as they are.
+// policies, row security, comments, aggregates, event triggers and foreign data as they are.
 std::vector<std::string> Compared(std::vector<std::string> lines, TCmpObjSetType kinds) {
   if (kinds == AllCmpObjTypes)
     return lines;
   std::erase_if(lines, [](const std::string &line) {
     for (const char *kind : {"privilege ", "policy ", "row security ", "comment ", "aggregate ",
-                             "event trigger "})
+                             "event trigger ", "foreign data wrapper ", "server ", "user mapping ",
+                             "foreign table "})
       if (line.rfind(kind, 0) == 0)
         return true;
     return false;
@@ -221,7 +225,7 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
 
 // The update run compares fewer kinds. On a pair made for every kind, its script must not
 // touch the kinds it does not compare: no privileges, policies, row security, comments,
-// aggregates or event triggers.
+// aggregates, event triggers or foreign data.
 TEST_P(Convergence, UpdateRunLeavesOtherKindsAlone) {
   KELM_REQUIRE_SERVER();
   const fs::path dir = CasesDir() / GetParam();
@@ -236,7 +240,8 @@ TEST_P(Convergence, UpdateRunLeavesOtherKindsAlone) {
   const std::string script = ChangeScript(master.ConnInfo(), target.ConnInfo(), UpdateRunKinds, failure);
   ASSERT_TRUE(failure.empty()) << failure;
   for (const char *word : {"GRANT ", "REVOKE ", "POLICY ", "ROW LEVEL SECURITY", "COMMENT ON ",
-                           "AGGREGATE ", "EVENT TRIGGER "})
+                           "AGGREGATE ", "EVENT TRIGGER ", "FOREIGN DATA WRAPPER ", "SERVER ", "USER MAPPING ",
+                           "FOREIGN TABLE "})
     EXPECT_EQ(script.find(word), std::string::npos) << word << "in the update run's script:\n" << script;
 }
 

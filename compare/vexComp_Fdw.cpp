@@ -1,0 +1,281 @@
+#include "compare/vexComp_Fdw.h"
+
+#include "compare/vexKorrin.h"
+#include "schema/vexStatement.h"
+
+#include <set>
+
+namespace vex {
+
+namespace {
+
+std::string Ident(const std::string &name) { return QuoteDBIdent(name, dbPostgreSQL); }
+std::string Literal(const std::string &text) { return QuoteLiteral(text, dbPostgreSQL); }
+
+std::string OptionValue(const std::string &value, bool hidden) { return hidden ? kHiddenValue : Literal(value); }
+
+template <typename T> T *As(TDbObj *obj) { return dynamic_cast<T *>(obj); }
+
+std::vector<std::string> SecretsOf(const TFdwOptions &options) {
+  std::vector<std::string> secrets;
+  for (const auto &[name, value] : options)
+    if (!value.empty())
+      secrets.push_back(value);
+  return secrets;
+}
+
+// The comment of MASTER when it differs from its twin's (none when FRESH: just made).
+void Describe(TCustomSQLExec &exec, TDbObj *master, bool fresh) {
+  if (!InSet(master->CompareObjects(), coDescription))
+    return;
+  const TDbObj *twin = master->RefObj();
+  const std::string before = fresh || twin == nullptr ? std::string() : twin->Description();
+  if (master->Description() != before)
+    exec.AddDescription(master);
+}
+
+// Statements of one group, opened by its comment when the first one is added.
+class TGroup {
+public:
+  TGroup(TCustomSQLExec &exec, const char *name) : fExec(exec), fName(name) {}
+  ~TGroup() {
+    if (fStarted)
+      fExec.AddComment("\r\n");
+  }
+  TStatement *Add(TDbObj *obj, const std::string &text, TDbOperation op) {
+    Start();
+    return ForObj(obj, fExec.Add(text, stStatement, obj->ObjName(), obj->ObjType(), op, ""));
+  }
+  // A statement whose text holds SECRETS; SHOWN is what every rendering shows of it.
+  void AddSecret(TDbObj *obj, const std::string &text, const std::string &shown,
+                 std::vector<std::string> secrets, TDbOperation op) {
+    TStatement *st = Add(obj, text, op);
+    if (st != nullptr && !secrets.empty()) {
+      st->ShownText = SplitScriptLines(shown);
+      st->Secrets = std::move(secrets);
+    }
+  }
+  void Drop(TDbObj *obj) {
+    Add(obj, obj->DropDef(), odbDrop);
+    obj->SetObjCreated(false);
+  }
+
+private:
+  void Start() {
+    if (!fStarted)
+      fExec.AddComment(BlockComment(fName));
+    fStarted = true;
+  }
+  TCustomSQLExec &fExec;
+  const char *fName;
+  bool fStarted = false;
+};
+
+bool Live(const TDbObj *obj) { return obj != nullptr && !obj->CompExclude && obj->GetObjCreated(); }
+
+// A target server whose type or wrapper differs from its master's, or that the master
+// lacks: it is dropped with its mappings and foreign tables.
+bool ServerGoes(const TSrvData &target) {
+  const auto *master = dynamic_cast<const TSrvData *>(target.RefObj());
+  return master == nullptr || master->Wrapper != target.Wrapper || master->HasType != target.HasType ||
+         master->Type != target.Type;
+}
+
+bool ServerGoes(const TCustomObjs &target, const std::string &name) {
+  const auto *server = dynamic_cast<const TSrvData *>(target.Srv.Find(name));
+  return server != nullptr && ServerGoes(*server);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Options
+
+std::string OptionsClause(const TFdwOptions &aOptions, bool aHidden) {
+  if (aOptions.empty())
+    return {};
+  std::string text;
+  for (const auto &[name, value] : aOptions)
+    text += (text.empty() ? "" : ", ") + Ident(name) + " " + OptionValue(value, aHidden);
+  return " OPTIONS (" + text + ")";
+}
+
+std::string AlterOptionsClause(const TFdwOptions &aMaster, const TFdwOptions &aTarget, bool aHidden) {
+  std::string text;
+  auto add = [&text](const std::string &item) { text += (text.empty() ? "" : ", ") + item; };
+  for (const auto &[name, value] : aTarget)
+    if (aMaster.find(name) == aMaster.end())
+      add("DROP " + Ident(name));
+  for (const auto &[name, value] : aMaster) {
+    const auto old = aTarget.find(name);
+    if (old == aTarget.end())
+      add("ADD " + Ident(name) + " " + OptionValue(value, aHidden));
+    else if (old->second != value)
+      add("SET " + Ident(name) + " " + OptionValue(value, aHidden));
+  }
+  return text.empty() ? text : "OPTIONS (" + text + ")";
+}
+
+// ---------------------------------------------------------------------------------------
+// Definitions
+
+std::string TFdwData::Def() const {
+  std::string text = "CREATE FOREIGN DATA WRAPPER " + QuoteIdent(ObjName());
+  if (!Handler.empty())
+    text += " HANDLER " + Handler;
+  if (!Validator.empty())
+    text += " VALIDATOR " + Validator;
+  return text + OptionsClause(Options);
+}
+
+std::string TFdwData::DropDef() const { return "DROP FOREIGN DATA WRAPPER " + QuoteIdent(ObjName()); }
+
+std::string TSrvData::Def() const {
+  std::string text = "CREATE SERVER " + QuoteIdent(ObjName());
+  if (HasType)
+    text += " TYPE " + Literal(Type);
+  if (HasVersion)
+    text += " VERSION " + Literal(Version);
+  return text + " FOREIGN DATA WRAPPER " + QuoteIdent(Wrapper) + OptionsClause(Options);
+}
+
+std::string TSrvData::DropDef() const { return "DROP SERVER " + QuoteIdent(ObjName()); }
+
+std::string TUsmData::ForClause() const {
+  return "FOR " + (Public ? std::string("PUBLIC") : QuoteIdent(ObjName())) + " SERVER " + QuoteIdent(Schema());
+}
+
+std::string TUsmData::Def() const { return "CREATE USER MAPPING " + ForClause() + OptionsClause(Options); }
+
+std::string TUsmData::ShownDef() const {
+  return "CREATE USER MAPPING " + ForClause() + OptionsClause(Options, true);
+}
+
+std::string TUsmData::DropDef() const { return "DROP USER MAPPING " + ForClause(); }
+
+std::string TFtbData::Def() const {
+  return "CREATE FOREIGN TABLE " + ObjFullName() + " (\r\n" + Columns + "\r\n) SERVER " + QuoteIdent(Server) +
+         OptionsClause(Options);
+}
+
+std::string TFtbData::DropDef() const { return "DROP FOREIGN TABLE " + ObjFullName(); }
+
+// ---------------------------------------------------------------------------------------
+// Comparer steps
+
+void TKorrin::DropForeignObjects() {
+  TGroup group(Exec(), "Drop foreign data...");
+  for (TDbObj *obj : Target().Ftb) {
+    auto *table = As<TFtbData>(obj);
+    if (!Live(table))
+      continue;
+    const auto *twin = As<TFtbData>(table->RefObj());
+    if (twin == nullptr || twin->Columns != table->Columns || twin->Server != table->Server ||
+        ServerGoes(Target(), table->Server))
+      group.Drop(table);
+  }
+  for (TDbObj *obj : Target().Usm)
+    if (Live(obj) && (obj->RefObj() == nullptr || ServerGoes(Target(), obj->Schema())))
+      group.Drop(obj);
+  for (TDbObj *obj : Target().Srv)
+    if (Live(obj) && ServerGoes(*As<TSrvData>(obj)))
+      group.Drop(obj);
+  for (TDbObj *obj : Target().Fdw)
+    if (Live(obj) && obj->RefObj() == nullptr)
+      group.Drop(obj);
+}
+
+namespace {
+
+void AlterWrapper(TGroup &group, TFdwData &master, const TFdwData &target) {
+  std::string changes;
+  if (master.Handler != target.Handler)
+    changes += master.Handler.empty() ? " NO HANDLER" : " HANDLER " + master.Handler;
+  if (master.Validator != target.Validator)
+    changes += master.Validator.empty() ? " NO VALIDATOR" : " VALIDATOR " + master.Validator;
+  if (const std::string options = AlterOptionsClause(master.Options, target.Options); !options.empty())
+    changes += " " + options;
+  if (!changes.empty())
+    group.Add(&master, "ALTER FOREIGN DATA WRAPPER " + master.QuoteIdent(master.ObjName()) + changes, odbAlter);
+}
+
+void AlterServer(TGroup &group, TSrvData &master, const TSrvData &target) {
+  std::string changes;
+  if (master.HasVersion != target.HasVersion || master.Version != target.Version)
+    changes += master.HasVersion ? " VERSION " + Literal(master.Version) : std::string(" VERSION NULL");
+  if (const std::string options = AlterOptionsClause(master.Options, target.Options); !options.empty())
+    changes += " " + options;
+  if (!changes.empty())
+    group.Add(&master, "ALTER SERVER " + master.QuoteIdent(master.ObjName()) + changes, odbAlter);
+}
+
+} // namespace
+
+void TKorrin::CreateForeignObjects() {
+  TGroup group(Exec(), "Create foreign data...");
+  for (TDbObj *obj : Master().Fdw) {
+    auto *wrapper = As<TFdwData>(obj);
+    if (wrapper == nullptr || wrapper->CompExclude)
+      continue;
+    if (!wrapper->GetObjCreated()) {
+      group.Add(wrapper, wrapper->Def(), odbCreate);
+      wrapper->SetObjCreated(true);
+    } else if (const auto *twin = As<TFdwData>(wrapper->RefObj())) {
+      AlterWrapper(group, *wrapper, *twin);
+    }
+    Describe(Exec(), wrapper, false);
+  }
+  for (TDbObj *obj : Master().Srv) {
+    auto *server = As<TSrvData>(obj);
+    if (server == nullptr || server->CompExclude)
+      continue;
+    const bool fresh = !server->GetObjCreated();
+    if (fresh) {
+      group.Add(server, server->Def(), odbCreate);
+      server->SetObjCreated(true);
+    } else if (const auto *twin = As<TSrvData>(server->RefObj())) {
+      AlterServer(group, *server, *twin);
+    }
+    Describe(Exec(), server, fresh);
+  }
+  for (TDbObj *obj : Master().Ftb) {
+    auto *table = As<TFtbData>(obj);
+    if (table == nullptr || table->CompExclude)
+      continue;
+    const bool fresh = !table->GetObjCreated();
+    if (fresh) {
+      group.Add(table, table->Def(), odbCreate);
+      table->SetObjCreated(true);
+    } else if (const auto *twin = As<TFtbData>(table->RefObj())) {
+      if (const std::string options = AlterOptionsClause(table->Options, twin->Options); !options.empty())
+        group.Add(table, "ALTER FOREIGN TABLE " + table->ObjFullName() + " " + options, odbAlter);
+    }
+    Describe(Exec(), table, fresh);
+  }
+}
+
+void TKorrin::CreateUserMappings() {
+  TGroup group(Exec(), "Create user mappings...");
+  for (TDbObj *obj : Master().Usm) {
+    auto *mapping = As<TUsmData>(obj);
+    if (mapping == nullptr || mapping->CompExclude)
+      continue;
+    if (!mapping->GetObjCreated()) {
+      group.AddSecret(mapping, mapping->Def(), mapping->ShownDef(), SecretsOf(mapping->Options), odbCreate);
+      mapping->SetObjCreated(true);
+      continue;
+    }
+    const auto *twin = As<TUsmData>(mapping->RefObj());
+    if (twin == nullptr)
+      continue;
+    const std::string options = AlterOptionsClause(mapping->Options, twin->Options);
+    if (options.empty())
+      continue;
+    // The target's old values are no secret of the statement: it names only the new ones.
+    const std::string prefix = "ALTER USER MAPPING " + mapping->ForClause() + " ";
+    group.AddSecret(mapping, prefix + options, prefix + AlterOptionsClause(mapping->Options, twin->Options, true),
+                    SecretsOf(mapping->Options), odbAlter);
+  }
+}
+
+} // namespace vex

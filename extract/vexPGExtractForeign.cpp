@@ -1,0 +1,149 @@
+// Foreign data wrappers, servers, user mappings and foreign tables, read from the catalogs,
+// one query per kind. Generic options come as the catalog keeps them ("name=value"), each
+// prefixed by its length in bytes, so that no value can be mistaken for a separator.
+// Routines and types are rendered under an empty search path: every name outside
+// pg_catalog comes qualified. What an extension brings (its wrapper, and the servers made
+// with it by the extension itself) is left out.
+
+#include "compare/vexComp_Fdw.h"
+#include "extract/vexPGDatabaseExtract.h"
+#include "schema/vexCompObj.h"
+
+namespace vex {
+
+namespace {
+
+// The select-list text that reads the options array COLUMN.
+std::string EncodedOptions(const std::string &column) {
+  return "(select pg_catalog.string_agg(pg_catalog.octet_length(o)::text || ':' || o, '' order by o)"
+         " from pg_catalog.unnest(" + column + ") o)";
+}
+
+// The options of EncodedOptions' text.
+TFdwOptions DecodeOptions(const std::string &encoded) {
+  TFdwOptions options;
+  size_t pos = 0;
+  while (pos < encoded.size()) {
+    const size_t colon = encoded.find(':', pos);
+    if (colon == std::string::npos)
+      break;
+    const size_t length = std::stoul(encoded.substr(pos, colon - pos));
+    const std::string option = encoded.substr(colon + 1, length);
+    const size_t equals = option.find('=');
+    if (equals == std::string::npos)
+      options[option] = {};
+    else
+      options[option.substr(0, equals)] = option.substr(equals + 1);
+    pos = colon + 1 + length;
+  }
+  return options;
+}
+
+std::string DescriptionJoin(const std::string &catalog, const std::string &oid) {
+  return "left join pg_catalog.pg_description d on d.objoid = " + oid + " and d.objsubid = 0"
+         " and d.classoid = 'pg_catalog." + catalog + "'::pg_catalog.regclass";
+}
+
+} // namespace
+
+void TPGDBExtract::ExtractForeignData() {
+  TCustomObjs *objs = Collection();
+  auto &sql = fQ->SQL();
+  WithQualifyingSearchPath([&] {
+    sql.clear();
+    sql.push_back("select w.fdwname, d.description,");
+    sql.push_back("case when w.fdwhandler <> 0 then w.fdwhandler::pg_catalog.regproc::text end as handler,");
+    sql.push_back("case when w.fdwvalidator <> 0 then w.fdwvalidator::pg_catalog.regproc::text end as validator,");
+    sql.push_back(EncodedOptions("w.fdwoptions") + " as options");
+    sql.push_back("from pg_catalog.pg_foreign_data_wrapper w");
+    sql.push_back(DescriptionJoin("pg_foreign_data_wrapper", "w.oid"));
+    sql.push_back("where " + PGNotExtensionMember("pg_foreign_data_wrapper", "w.oid"));
+    ForEachRow([&] {
+      auto wrapper = std::make_unique<TFdwData>(objs);
+      ReadIdentity(*wrapper, {.Name = "FDWNAME", .Description = "DESCRIPTION", .OwnerJoined = false});
+      wrapper->Handler = fQ->FieldByName("HANDLER").AsString();
+      wrapper->Validator = fQ->FieldByName("VALIDATOR").AsString();
+      wrapper->Options = DecodeOptions(fQ->FieldByName("OPTIONS").AsString());
+      AddLogged(std::move(wrapper));
+    });
+
+    sql.push_back("select s.srvname, w.fdwname, d.description, s.srvtype, s.srvversion,");
+    sql.push_back("s.srvtype is not null as has_type, s.srvversion is not null as has_version,");
+    sql.push_back(EncodedOptions("s.srvoptions") + " as options");
+    sql.push_back("from pg_catalog.pg_foreign_server s");
+    sql.push_back("join pg_catalog.pg_foreign_data_wrapper w on w.oid = s.srvfdw");
+    sql.push_back(DescriptionJoin("pg_foreign_server", "s.oid"));
+    sql.push_back("where " + PGNotExtensionMember("pg_foreign_server", "s.oid"));
+    ForEachRow([&] {
+      auto server = std::make_unique<TSrvData>(objs);
+      ReadIdentity(*server, {.Name = "SRVNAME", .Description = "DESCRIPTION", .OwnerJoined = false});
+      server->Wrapper = fQ->FieldByName("FDWNAME").AsString();
+      server->HasType = fQ->FieldByName("HAS_TYPE").AsBoolean();
+      server->Type = fQ->FieldByName("SRVTYPE").AsString();
+      server->HasVersion = fQ->FieldByName("HAS_VERSION").AsBoolean();
+      server->Version = fQ->FieldByName("SRVVERSION").AsString();
+      server->Options = DecodeOptions(fQ->FieldByName("OPTIONS").AsString());
+      AddLogged(std::move(server));
+    });
+
+    // pg_user_mappings shows the options to whoever may see them; the catalog itself only
+    // to superusers.
+    sql.push_back("select u.srvname, u.usename, u.umuser = 0 as is_public,");
+    sql.push_back(EncodedOptions("u.umoptions") + " as options");
+    sql.push_back("from pg_catalog.pg_user_mappings u");
+    sql.push_back("where " + PGNotExtensionMember("pg_foreign_server", "u.srvid"));
+    ForEachRow([&] {
+      auto mapping = std::make_unique<TUsmData>(objs);
+      mapping->Public = fQ->FieldByName("IS_PUBLIC").AsBoolean();
+      mapping->SetObjName(mapping->Public ? "PUBLIC" : fQ->FieldByName("USENAME").AsString());
+      mapping->SetSchema(fQ->FieldByName("SRVNAME").AsString());
+      mapping->Options = DecodeOptions(fQ->FieldByName("OPTIONS").AsString());
+      AddLogged(std::move(mapping));
+    });
+
+    // The columns as CREATE FOREIGN TABLE lists them, then the checks.
+    const std::string columnOptions =
+        "(select ' OPTIONS (' || pg_catalog.string_agg(pg_catalog.quote_ident(pg_catalog.split_part(o, '=', 1))"
+        " || ' ' || pg_catalog.quote_literal(pg_catalog.substr(o, pg_catalog.strpos(o, '=') + 1)), ', ' order by o)"
+        " || ')' from pg_catalog.unnest(a.attfdwoptions) o)";
+    sql.push_back("select c.relname, n.nspname, s.srvname, d.description,");
+    sql.push_back(EncodedOptions("ft.ftoptions") + " as options,");
+    sql.push_back("pg_catalog.concat_ws(E',\\r\\n',");
+    sql.push_back(" (select pg_catalog.string_agg('    ' || pg_catalog.quote_ident(a.attname) || ' '");
+    sql.push_back("    || pg_catalog.format_type(a.atttypid, a.atttypmod) || coalesce(" + columnOptions + ", '')");
+    sql.push_back("    || case when a.attcollation <> t.typcollation then ' COLLATE '");
+    sql.push_back("         || pg_catalog.quote_ident(cn.nspname) || '.' || pg_catalog.quote_ident(co.collname) else '' end");
+    sql.push_back("    || case when a.attnotnull then ' NOT NULL' else '' end");
+    sql.push_back("    || case when a.attgenerated = 's' then ' GENERATED ALWAYS AS ('");
+    sql.push_back("         || pg_catalog.pg_get_expr(ad.adbin, ad.adrelid) || ') STORED'");
+    sql.push_back("       else coalesce(' DEFAULT ' || pg_catalog.pg_get_expr(ad.adbin, ad.adrelid), '') end,");
+    sql.push_back("    E',\\r\\n' order by a.attnum)");
+    sql.push_back("   from pg_catalog.pg_attribute a");
+    sql.push_back("   join pg_catalog.pg_type t on t.oid = a.atttypid");
+    sql.push_back("   left join pg_catalog.pg_collation co on co.oid = a.attcollation");
+    sql.push_back("   left join pg_catalog.pg_namespace cn on cn.oid = co.collnamespace");
+    sql.push_back("   left join pg_catalog.pg_attrdef ad on ad.adrelid = a.attrelid and ad.adnum = a.attnum");
+    sql.push_back("  where a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped),");
+    sql.push_back(" (select pg_catalog.string_agg('    CONSTRAINT ' || pg_catalog.quote_ident(k.conname) || ' '");
+    sql.push_back("    || pg_catalog.pg_get_constraintdef(k.oid), E',\\r\\n' order by k.conname)");
+    sql.push_back("   from pg_catalog.pg_constraint k where k.conrelid = c.oid and k.contype = 'c')) as columns");
+    sql.push_back("from pg_catalog.pg_foreign_table ft");
+    sql.push_back("join pg_catalog.pg_class c on c.oid = ft.ftrelid");
+    sql.push_back("join pg_catalog.pg_namespace n on n.oid = c.relnamespace");
+    sql.push_back("join pg_catalog.pg_foreign_server s on s.oid = ft.ftserver");
+    sql.push_back(DescriptionJoin("pg_class", "c.oid"));
+    AddSystemSchemaFilter(*fQ, "n", "where");
+    PGAddExtensionMemberFilter(*fQ, "pg_class", "c.oid");
+    ForEachRow([&] {
+      auto table = std::make_unique<TFtbData>(objs);
+      ReadIdentity(*table, {.Name = "RELNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION",
+                            .OwnerJoined = false});
+      table->Server = fQ->FieldByName("SRVNAME").AsString();
+      table->Columns = fQ->FieldByName("COLUMNS").AsString();
+      table->Options = DecodeOptions(fQ->FieldByName("OPTIONS").AsString());
+      AddLogged(std::move(table));
+    });
+  });
+}
+
+} // namespace vex

@@ -1,0 +1,58 @@
+// The kinds of objects PostgreSQL has that the comparison does not compare, counted, so
+// that a difference in them is not silently left out: one query, in the run's snapshot,
+// over what users made (oids past initdb's) and no extension brought.
+
+#include "extract/vexPGDatabaseExtract.h"
+
+namespace vex {
+
+namespace {
+
+struct TUncomparedKind {
+  const char *Singular;
+  const char *Plural;
+  const char *Catalog;
+  const char *Condition; // beyond user-made and no extension member; "true" for none
+};
+
+constexpr TUncomparedKind kUncomparedKinds[] = {
+    {"text search parser", "text search parsers", "pg_ts_parser", "true"},
+    {"text search template", "text search templates", "pg_ts_template", "true"},
+    {"text search dictionary", "text search dictionaries", "pg_ts_dict", "true"},
+    {"text search configuration", "text search configurations", "pg_ts_config", "true"},
+    {"transform", "transforms", "pg_transform", "true"},
+    {"access method", "access methods", "pg_am", "true"},
+    {"procedural language", "procedural languages", "pg_language", "true"},
+    {"subscription", "subscriptions", "pg_subscription",
+     "x.subdbid = (select d.oid from pg_catalog.pg_database d where d.datname = pg_catalog.current_database())"},
+};
+
+} // namespace
+
+std::string TUncompared::Words() const {
+  return std::to_string(Count) + " " + (Count == 1 ? Singular : Plural);
+}
+
+void TPGDBExtract::CountUncomparedKinds() {
+  fUncompared.clear();
+  auto &sql = fQ->SQL();
+  sql.clear();
+  int index = 0;
+  for (const TUncomparedKind &kind : kUncomparedKinds) {
+    const std::string catalog = kind.Catalog;
+    sql.push_back(std::string(index == 0 ? "" : "union all ") + "select " + std::to_string(index) +
+                  " as kind, pg_catalog.count(*) as objects from pg_catalog." + catalog + " x where x.oid >= " +
+                  kPGFirstUserOid + " and " + kind.Condition + " and " + PGNotExtensionMember(catalog, "x.oid"));
+    ++index;
+  }
+  sql.push_back("order by 1");
+  ForEachRow([&] {
+    const int objects = static_cast<int>(fQ->FieldByName("OBJECTS").AsLargeInt());
+    if (objects == 0)
+      return;
+    const TUncomparedKind &kind = kUncomparedKinds[fQ->FieldByName("KIND").AsInteger()];
+    fUncompared.push_back({kind.Singular, kind.Plural, objects});
+  });
+}
+
+} // namespace vex
