@@ -96,7 +96,7 @@ TEST(ExtractRun, ProgressAndLogLinesOfAFullRun) {
                          "Extracting triggers...", "Extracting event triggers...",
                          "Extracting rules...", "Extracting indexes...", "Extracting primary keys...",
                          "Extracting unique constraints...", "Extracting foreign keys...",
-                         "Extracting check constraints...", "Extracting policies...",
+                         "Extracting check constraints...", "Extracting policies...", "Extracting foreign data...",
                          "Extracting privileges...", "Extracting comments...", "Extracting dependencies...",
                          "Parsing bodies...", "Linking dependencies..."}));
 }
