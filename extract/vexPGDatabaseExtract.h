@@ -37,6 +37,11 @@ std::string UserSchemaCondition(const std::string &ns);
 // FirstNormalObjectId as SQL text: what initdb made has a lower oid, what users made not.
 constexpr const char *kPGFirstUserOid = "16384";
 
+// The parts of TEXT between SEPARATORs, empty ones among them; none for an empty TEXT. The
+// queries that read a list with each row send it as one text: rows joined by chr(30),
+// their fields by chr(31).
+std::vector<std::string> PGSplitList(const std::string &text, char separator);
+
 class TPGDBExtract : public TCustomExtract {
 public:
   explicit TPGDBExtract(TComponent *aOwner = nullptr);
@@ -123,6 +128,15 @@ protected:
   // Row-level security flags of the tables read and their policies
   // (vexPGExtractPolicies.cpp).
   void ExtractPolicies();
+  // Collations, casts, operator families (with their loose members), extended statistics,
+  // publications and the replica identity of tables (vexPGExtract<Kind>.cpp), read after
+  // the kinds they link to.
+  void ExtractCollations();
+  void ExtractCasts();
+  void ExtractOperatorFamilies();
+  void ExtractStatistics();
+  void ExtractPublications();
+  void ExtractReplicaIdentities();
   // The sessions of this database that hold a table in ACCESS EXCLUSIVE mode, as lines
   // following a lock timeout's message; read after the run's snapshot has ended.
   std::string LockHoldersText();

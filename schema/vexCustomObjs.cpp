@@ -34,7 +34,8 @@ TCustomObjs::~TCustomObjs() {
 
 std::vector<TObjList *> TCustomObjs::AllLists() {
   return {&Sch, &Dmn, &Udf, &Trg, &Prc, &Tbl, &Exc, &Gnr, &Idx, &Viw, &Rol, &Gnt, &Ctr, &Prk,
-          &Frk, &Unq, &Chk, &Ref, &Cdf, &Rul, &Def, &Pkg, &Pbl, &Opr, &Opc, &Cnv, &Evt, &Ext, &Pol};
+          &Frk, &Unq, &Chk, &Ref, &Cdf, &Rul, &Def, &Pkg, &Pbl, &Opr, &Opc, &Cnv, &Evt, &Ext, &Pol,
+          &Cll, &Cst, &Opf, &Stx};
 }
 
 void TCustomObjs::Clear() {
@@ -111,6 +112,10 @@ TObjList *TCustomObjs::ListFor(const TDbObj &aObj) {
   case TDbObjClass::Evt: return &Evt;
   case TDbObjClass::Ext: return &Ext;
   case TDbObjClass::Pol: return &Pol;
+  case TDbObjClass::Cll: return &Cll;
+  case TDbObjClass::Cst: return &Cst;
+  case TDbObjClass::Opf: return &Opf;
+  case TDbObjClass::Stx: return &Stx;
   default: return nullptr;
   }
 }

@@ -95,6 +95,8 @@ public:
       Ref, Cdf, Rul, Def, Pkg, Pbl, Opr, Opc, Cnv, Evt, Pol;
   // Extensions, keyed by name: an extension belongs to the database, not to a schema.
   TObjList Ext;
+  // Collations, casts (keyed by their types), operator families, extended statistics.
+  TObjList Cll, Cst, Opf, Stx;
   // What the server of this database offers to CREATE EXTENSION, by extension name; filled
   // by extraction from a live database, empty otherwise.
   std::map<std::string, TAvailableExtension> AvailableExtensions;

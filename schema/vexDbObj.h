@@ -44,6 +44,10 @@ enum class TDbObjClass : std::uint8_t {
   Evt,
   Ext, // extension
   Pol, // row-level security policy
+  Cll, // collation
+  Cst, // cast
+  Opf, // operator family
+  Stx, // extended statistics
 };
 
 // Kind of a role object (roles, logins, users share one list).

@@ -298,9 +298,13 @@ enum TDbObject : std::uint8_t {
   dboEventTrigger = 71,
   dboPolicy = 72,
   dboPartition = 73,
+  dboCollation = 74,
+  dboCast = 75,
+  dboOperatorFamily = 76,
+  dboStatistics = 77,
 };
 
-inline constexpr int DbObjectCount = 74;
+inline constexpr int DbObjectCount = 78;
 
 // ---------------------------------------------------------------------------------------
 // Routine parameters, temporary tables, grants, comments, quoting, encodings, servers

@@ -121,6 +121,14 @@ const char *PlanKindName(TDbObject kind) {
     return "package";
   case dboDatabase:
     return "database";
+  case dboCollation:
+    return "collation";
+  case dboCast:
+    return "cast";
+  case dboOperatorFamily:
+    return "operator_family";
+  case dboStatistics:
+    return "statistics";
   default:
     return "statement";
   }

@@ -5,10 +5,11 @@
 //   (b) the server's own description of both (schemas, tables with their persistence,
 //       storage parameters, partition keys and bounds, inheritance, columns with identity
 //       and generation, domains, types, constraints, indexes, sequences, conversions,
-//       operators, operator classes, views, materialized views, rules, routines and
+//       operators, operator classes and families, collations, casts, extended statistics,
+//       publications, replica identities, views, materialized views, rules, routines and
 //       triggers) is the same.
 // A case whose folder holds "all_kinds" is compared with every kind, not only the update
-// run's (functions, triggers, rules, roles and grants among them).
+// run's (functions, triggers, rules, roles, grants, casts and publications among them).
 // A case whose folder holds "expected_to_differ" is known not to converge; the file says
 // why. Its script must still run; the test then checks that the difference is still there,
 // so that a flag left behind after a fix is noticed.
@@ -109,13 +110,14 @@ std::string RunInOneTransaction(const std::string &connInfo, const std::string &
 }
 
 // The lines of kinds that KINDS compares: the update run's kinds leave privileges,
-// policies, row security, comments, aggregates and event triggers as they are.
+// policies, row security, comments, aggregates, event triggers, casts and publications as
+// they are.
 std::vector<std::string> Compared(std::vector<std::string> lines, TCmpObjSetType kinds) {
   if (kinds == AllCmpObjTypes)
     return lines;
   std::erase_if(lines, [](const std::string &line) {
     for (const char *kind : {"privilege ", "policy ", "row security ", "comment ", "aggregate ",
-                             "event trigger "})
+                             "event trigger ", "cast ", "publication "})
       if (line.rfind(kind, 0) == 0)
         return true;
     return false;
@@ -185,7 +187,7 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
 
 // The update run compares fewer kinds. On a pair made for every kind, its script must not
 // touch the kinds it does not compare: no privileges, policies, row security, comments,
-// aggregates or event triggers.
+// aggregates, event triggers, casts or publications.
 TEST_P(Convergence, UpdateRunLeavesOtherKindsAlone) {
   KELM_REQUIRE_SERVER();
   const fs::path dir = CasesDir() / GetParam();
@@ -200,7 +202,7 @@ TEST_P(Convergence, UpdateRunLeavesOtherKindsAlone) {
   const std::string script = ChangeScript(master.ConnInfo(), target.ConnInfo(), UpdateRunKinds, failure);
   ASSERT_TRUE(failure.empty()) << failure;
   for (const char *word : {"GRANT ", "REVOKE ", "POLICY ", "ROW LEVEL SECURITY", "COMMENT ON ",
-                           "AGGREGATE ", "EVENT TRIGGER "})
+                           "AGGREGATE ", "EVENT TRIGGER ", "CREATE CAST ", "DROP CAST ", " PUBLICATION "})
     EXPECT_EQ(script.find(word), std::string::npos) << word << "in the update run's script:\n" << script;
 }
 
