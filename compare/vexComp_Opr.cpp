@@ -121,7 +121,10 @@ std::string TOpcData::Def() const {
   std::string text = "CREATE OPERATOR CLASS " + SchemaPrefix(*this) + QuoteIdent(ObjName());
   if (DefOpClass)
     text += " DEFAULT";
-  text += " FOR TYPE " + QuoteIdent(ForType) + " USING " + IdxMethod + " AS" + kCRLF;
+  text += " FOR TYPE " + QuoteIdent(ForType) + " USING " + IdxMethod;
+  if (!Family.empty())
+    text += " FAMILY " + (FamilySchema.empty() ? std::string() : QuoteIdent(FamilySchema) + ".") + QuoteIdent(Family);
+  text += std::string(" AS") + kCRLF;
   for (size_t i = 0; i < Opr.size(); ++i) {
     text += Opr[i]->Def();
     if (i + 1 < Opr.size() || !Fnc.empty() || !Storage.empty())
@@ -146,7 +149,7 @@ void TOpcData::DoBeforeCreate() {
   TDbObj::DoBeforeCreate();
   for (size_t i = 0; i < UseOf().size(); ++i) {
     TDependObj &link = UseOf()[i];
-    if (link.Active && link.Obj != nullptr && link.Obj->Is(TDbObjClass::Opr)) {
+    if (link.Active && link.Obj != nullptr && (link.Obj->Is(TDbObjClass::Opr) || link.Obj->Is(TDbObjClass::Opf))) {
       link.Obj->CreateDependDef();
       link.Active = false;
     }

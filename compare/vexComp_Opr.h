@@ -95,7 +95,7 @@ public:
   std::string GetObjKeyDef() const override;
   std::string Def() const override;
   std::string DropDef() const override;
-  // The operators of this collection that the class uses go first.
+  // The operators and the family of this collection that the class uses go first.
   void DoBeforeCreate() override;
   void DoBeforeDrop() override;
 
@@ -108,6 +108,8 @@ public:
   std::vector<std::unique_ptr<TOpcOprData>> Opr;
   std::vector<std::unique_ptr<TOpcFncData>> Fnc;
   std::string Storage; // empty when not given
+  // The operator family the class belongs to (FAMILY); empty when not known.
+  std::string FamilySchema, Family;
 };
 
 } // namespace vex

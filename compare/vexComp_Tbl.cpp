@@ -630,11 +630,11 @@ void TFldData::DropDependants() {
                                     ") for drop " + self));
       user->DropDependDef();
       link.Active = false;
-    } else if (user->Is(TDbObjClass::Idx) || user->Is(TDbObjClass::Ctr) ||
-               user->Is(TDbObjClass::Pbl)) {
+    } else if (user->Is(TDbObjClass::Idx) || user->Is(TDbObjClass::Ctr)) {
       user->DropDependDef();
       link.Active = false;
     }
+    // A publication that lists the column stays: its list is changed before the drop.
   }
   // Views over the column's table read the column: they go too and come back later.
   if (TDbObj *table = OwnObj) {
@@ -817,12 +817,11 @@ void TTblData::DropRecordedDependants() {
       link.Active = false;
     } else if (user->Is(TDbObjClass::Fld) && !user->Body().empty()) {
       user->DropDependDef();
-    } else if (user->Is(TDbObjClass::Pbl)) {
-      user->DropDependDef();
     } else if (user->Is(TDbObjClass::Tbl)) {
       ReleaseChild(*static_cast<TTblData *>(user));
       link.Active = false;
     }
+    // A publication that lists the table stays: the server takes the table out of it.
   }
 }
 

@@ -346,6 +346,12 @@ public:
   // Row-level security: enabled, and forced on the table's owner too.
   bool RowSecurity = false;
   bool ForceRowSecurity = false;
+  // Replica identity (vexComp_Rpl.cpp): d default, f full, n nothing, i the index
+  // ReplicaIndex (empty when that index is gone).
+  char ReplicaIdentity = 'd';
+  TOptionalText ReplicaIndex;
+  // "DEFAULT", "FULL", "NOTHING" or "USING INDEX" and the index.
+  std::string ReplicaIdentityDef() const;
 
   // PostgreSQL table forms (vexComp_TblForm.cpp).
   bool Unlogged = false;

@@ -26,8 +26,9 @@ struct TTypeParts {
 
 TTypeParts ParseType(std::string text) {
   TTypeParts parts;
-  if (const size_t collate = text.find(" COLLATE "); collate != std::string::npos)
-    text.erase(collate); // a collation changes no value
+  // A collation changes no value; the model writes the clause in lower case.
+  if (const size_t collate = std::min(text.find(" COLLATE "), text.find(" collate ")); collate != std::string::npos)
+    text.erase(collate);
   while (text.size() >= 2 && text.back() == ']') {
     const size_t open = text.rfind('[');
     if (open == std::string::npos)

@@ -18,10 +18,10 @@ constexpr TCmpObjSetType kKeyKinds{coPrimaryKey, coForeignKey, coUnique, coCheck
 constexpr TCmpObjSetType kGrantKinds{coRoleGrant, coUserGrant, coObjGrant};
 
 // The per-kind lists of a collection in the order objects are paired.
-std::array<TObjList *, 29> PairingLists(TCustomObjs &o) {
+std::array<TObjList *, 33> PairingLists(TCustomObjs &o) {
   return {&o.Sch, &o.Ext, &o.Dmn, &o.Tbl, &o.Prc, &o.Trg, &o.Gnr, &o.Exc, &o.Udf, &o.Viw, &o.Idx, &o.Rol,
           &o.Gnt, &o.Ctr, &o.Def, &o.Pkg, &o.Rul, &o.Pbl, &o.Opr, &o.Opc, &o.Cnv, &o.Evt, &o.Pol,
-          &o.Tsd, &o.Tsc, &o.Fdw, &o.Srv, &o.Usm, &o.Ftb};
+          &o.Tsd, &o.Tsc, &o.Fdw, &o.Srv, &o.Usm, &o.Ftb, &o.Cll, &o.Cst, &o.Opf, &o.Stx};
 }
 
 // Each object of FROM with what TO.Find gives for its key. Where an object is listed under
@@ -84,6 +84,20 @@ void TKorrin::AddWarning(const std::string &aLine, TStatement *aStatement) {
 }
 
 void TKorrin::AddDescription(TDbObj *aObj) { Exec().AddDescription(aObj); }
+
+std::unordered_set<const TDbObj *> TKorrin::CreatedInScript() const {
+  std::unordered_set<const TDbObj *> created;
+  for (const auto &st : Exec().StatSeq)
+    if (st->Obj != nullptr && st->Operation == odbCreate && !st->Disabled) {
+      created.insert(st->Obj);
+      created.insert(st->Obj->RefObj());
+    }
+  for (TDbObj *table : Master().Tbl)
+    if (static_cast<const TTblData *>(table)->Rebuilt)
+      created.insert(table);
+  created.erase(nullptr);
+  return created;
+}
 
 std::string TKorrin::NotAssigned(const std::string &aProperty) const {
   return ClassName() + "(" + Name() + "): property " + aProperty + " not assigned.";
@@ -313,6 +327,11 @@ void TKorrin::RunSteps() {
     AlterExtensions();
     DescribeExtensions();
   });
+  // Collations are read with the types (coDomain): the update run's columns and domains use them.
+  step(postgres && Compares(coDomain), nullptr, [&] {
+    CreateCollations();
+    AlterCollations();
+  });
   step(postgres, nullptr, [&] { // 6
     CreateConversions();
     AlterConversions();
@@ -321,20 +340,28 @@ void TKorrin::RunSteps() {
     CreateOperators();
     AlterOperators();
   });
+  // Operator families go with their classes (coDomain), which the update run's indexes use.
+  step(postgres && Compares(coDomain), nullptr, [&] { CreateOperatorFamilies(); });
   step(postgres, nullptr, [&] { // 8
     CreateOperatorClasses();
     AlterOperatorClasses();
   });
+  step(postgres && Compares(coDomain), nullptr, [&] { AlterOperatorFamilies(); });
   step(ComparesKeys() || Compares(coCtrDefault), "Đang kiểm tra Keys cần xóa...",
        [&] { DropKeys(); }); // 9
   step(Compares(coDomain), "Đang kiểm tra DoMain cần xóa...", [&] { CreateDomains(); }); // 10
   step(Compares(coFunction), "Đang kiểm tra Functions cần xóa...",
        [&] { DeclareFunctions(); }); // 11
   step(Compares(coTrigger), "Đang kiểm tra Trigger cần xóa...", [&] { EmptyTriggers(); }); // 12
+  // Casts go with the routines (coProcedure) they use, which the update run leaves to its
+  // function stage.
+  step(postgres && Compares(coProcedure), nullptr, [&] { DropCasts(); });
   step(Compares(coProcedure), "Đang kiểm tra Procedure cần xóa...",
        [&] { DropProcedures(); }); // 13
   step(Compares(coTrigger), "Đang kiểm tra Trigger cần xóa...", [&] { DropTriggers(); }); // 14
   step(Compares(coIndex), "Đang kiểm tra index cần xóa...", [&] { DropIndexes(); }); // 15
+  // Extended statistics are planner objects on a table's columns, compared like its indexes.
+  step(postgres && Compares(coIndex), nullptr, [&] { DropStatistics(); });
   step(Compares(coView), "Đang kiểm tra view cần xóa...", [&] { DropViews(); }); // 16
   // Policies that go or change leave before what they use is dropped.
   step(Compares(coRule), nullptr, [&] { DropPolicies(); });
@@ -394,6 +421,8 @@ void TKorrin::RunSteps() {
        [&] { AlterProcedures(); }); // 39
   // Aggregates dropped on the way because a routine they use changed come back.
   step(Compares(coProcedure), nullptr, [&] { RecreateAggregates(); });
+  step(postgres && Compares(coProcedure), nullptr, [&] { CreateCasts(); });
+  step(postgres && Compares(coIndex), nullptr, [&] { CreateStatistics(); });
   step(true, nullptr, [&] { DescribeUnchangedObjects(); });
   // Row security and policies once the tables, routines and views they use are in place;
   // like rules they are expressions on tables, compared with the rules.
@@ -405,12 +434,20 @@ void TKorrin::RunSteps() {
   step(Compares(coTable), "Đang kiểm tra table...", [] {}); // 41: publications (Sybase)
   step(Compares(coRole), nullptr, [&] { CreateRoles(); }); // 42
   step(postgres && Compares(coRole), nullptr, [&] { CreateUserMappings(); });
+  // Publications are the site's replication settings, like its roles (coRole): the update
+  // run leaves them as they are.
+  step(postgres && Compares(coRole), nullptr, [&] { AlterPublications(); });
   step(postgres, nullptr, [&] { // 43
     DropOperatorClasses();
     DropOperators();
     DropConversions();
     AlterRules();
     DropRules();
+  });
+  // Operator families after their classes, collations after the columns have left them.
+  step(postgres && Compares(coDomain), nullptr, [&] {
+    DropOperatorFamilies();
+    DropCollations();
   });
   // 44: events belong to other systems.
   // Everything that used an extension's members is gone by now; its schema is not yet.
@@ -423,6 +460,8 @@ void TKorrin::RunSteps() {
     }
   });
   step(Compares(coRole), nullptr, [&] { DropRoles(); }); // 47
+  // The replica identity is a table's (coTable); set once its index exists.
+  step(postgres && Compares(coTable), nullptr, [&] { AlterReplicaIdentities(); });
   step(postgres && Compares(coTrigger), nullptr, [&] { CreateEventTriggers(); });
 }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace vex {
@@ -170,6 +171,20 @@ protected:
   virtual void DescribeUnchangedObjects();   // after step 39
   virtual void DropEventTriggers();          // after step 5
   virtual void CreateEventTriggers();        // last
+  // Collations, casts, operator families, extended statistics, publications and replica
+  // identity (vexComp_Cll, _Cst, _Opf, _Stx, _Pbl, _Rpl).
+  virtual void CreateCollations();           // after the extensions
+  virtual void AlterCollations();            // after the extensions
+  virtual void DropCollations();             // step 43
+  virtual void DropCasts();                  // before step 13
+  virtual void CreateCasts();                // after step 39
+  virtual void CreateOperatorFamilies();     // step 8, before the classes
+  virtual void AlterOperatorFamilies();      // step 8, after the classes
+  virtual void DropOperatorFamilies();       // step 43, after the classes
+  virtual void DropStatistics();             // step 15
+  virtual void CreateStatistics();           // after step 34
+  virtual void AlterPublications();          // after step 42
+  virtual void AlterReplicaIdentities();     // last but for the event triggers
   virtual void RevokeGrants();               // step 46
   virtual void CreateGrants();               // step 46
   virtual void DropRoles();                  // step 47
@@ -206,6 +221,8 @@ protected:
   void ReportError(const std::string &aText);
   void AddWarning(const std::string &aLine, TStatement *aStatement);
   void AddDescription(TDbObj *aObj);
+  // The objects the script so far creates, with their twins, and the tables it rebuilds.
+  std::unordered_set<const TDbObj *> CreatedInScript() const;
   // DETACH PARTITION of a target table that is a partition.
   void DetachFromParent(TTblData &aTarget);
   // A column that becomes an identity column: its old default and the sequences it owns go,

@@ -311,6 +311,31 @@ void TPGDBExtract::RunKinds() {
     LogLine("Extracting comments...");
     ReadComments();
   }
+  // Read after what they link to: collations and operator families go with the types, casts
+  // with the routines, extended statistics with the indexes, the replica identity with the
+  // tables and publications with the roles (see the comparer's steps for why).
+  if (Wants(coDomain)) {
+    LogLine("Extracting collations...");
+    ExtractCollations();
+    LogLine("Extracting operator families...");
+    ExtractOperatorFamilies();
+  }
+  if (Wants(coProcedure)) {
+    LogLine("Extracting casts...");
+    ExtractCasts();
+  }
+  if (Wants(coIndex)) {
+    LogLine("Extracting extended statistics...");
+    ExtractStatistics();
+  }
+  if (Wants(coTable)) {
+    LogLine("Extracting replica identities...");
+    ExtractReplicaIdentities();
+  }
+  if (Wants(coRole)) {
+    LogLine("Extracting publications...");
+    ExtractPublications();
+  }
   if (!ProgressStep(13))
     return;
 
@@ -452,6 +477,19 @@ std::string UserSchemaCondition(const std::string &ns) {
   // Every session's temporary schemas, not just the first one's.
   return ns + ".nspname not in ('information_schema', 'pg_catalog', 'pg_toast') and " + ns +
          ".nspname !~ '^pg_(toast_)?temp_[0-9]+$'";
+}
+
+std::vector<std::string> PGSplitList(const std::string &text, char separator) {
+  std::vector<std::string> parts;
+  if (text.empty())
+    return parts;
+  for (size_t start = 0;;) {
+    const size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end - start));
+    if (end == std::string::npos)
+      return parts;
+    start = end + 1;
+  }
 }
 
 void TPGDBExtract::AddSystemSchemaFilter(TVEXQuery &q, const std::string &ns,

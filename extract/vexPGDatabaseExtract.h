@@ -44,6 +44,10 @@ struct TUncompared {
   // "3 text search parsers"
   std::string Words() const;
 };
+// The parts of TEXT between SEPARATORs, empty ones among them; none for an empty TEXT. The
+// queries that read a list with each row send it as one text: rows joined by chr(30),
+// their fields by chr(31).
+std::vector<std::string> PGSplitList(const std::string &text, char separator);
 
 class TPGDBExtract : public TCustomExtract {
 public:
@@ -140,6 +144,15 @@ protected:
   // have some), read at the start of every run (vexPGExtractUncompared.cpp).
   void CountUncomparedKinds();
   std::vector<TUncompared> fUncompared;
+  // Collations, casts, operator families (with their loose members), extended statistics,
+  // publications and the replica identity of tables (vexPGExtract<Kind>.cpp), read after
+  // the kinds they link to.
+  void ExtractCollations();
+  void ExtractCasts();
+  void ExtractOperatorFamilies();
+  void ExtractStatistics();
+  void ExtractPublications();
+  void ExtractReplicaIdentities();
   // The sessions of this database that hold a table in ACCESS EXCLUSIVE mode, as lines
   // following a lock timeout's message; read after the run's snapshot has ended.
   std::string LockHoldersText();

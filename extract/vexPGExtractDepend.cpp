@@ -3,12 +3,12 @@
 // the names of the user objects they can name. The rule that holds a view's query stands
 // for the view, a column default for its column, the index of a key for the key, a domain's
 // constraint for the domain, an operator class goes by its access method, a policy by its
-// table, a relation's row type for the relation, an array type for its element, and
-// anything an extension brings for the extension. Both ends are found in the structure by
-// kind, schema, table and name (routines by their catalog identifier, columns by their
-// table and the names the column query read) and linked as the server's dependencies; an
-// end the structure does not hold (a system object, a kind that is not extracted) gives no
-// link.
+// table, a relation's row type for the relation, an array type for its element, a
+// publication's table entry for the publication, and anything an extension brings for the
+// extension. Both ends are found in the structure by kind, schema, table and name (routines
+// by their catalog identifier, columns by their table and the names the column query read)
+// and linked as the server's dependencies; an end the structure does not hold (a system
+// object, a kind that is not extracted) gives no link.
 
 #include "extract/vexPGDatabaseExtract.h"
 
@@ -103,7 +103,22 @@ std::string CatalogObjectQuery() {
       "  from pg_catalog.pg_namespace n where n.oid >= " + firstUserOid + "\n"
       "union all\n"
       "select 'pg_catalog.pg_extension'::pg_catalog.regclass::oid, x.oid, 'E', '', '', x.extname\n"
-      "  from pg_catalog.pg_extension x";
+      "  from pg_catalog.pg_extension x\n"
+      "union all\n"
+      "select 'pg_catalog.pg_collation'::pg_catalog.regclass::oid, o.oid, 'L', n.nspname, '', o.collname\n"
+      "  from pg_catalog.pg_collation o join pg_catalog.pg_namespace n on n.oid = o.collnamespace\n"
+      " where o.oid >= " + firstUserOid + " and n.nspname not in " + kSystemSchemas + "\n"
+      "union all\n"
+      "select 'pg_catalog.pg_statistic_ext'::pg_catalog.regclass::oid, s.oid, 'X', n.nspname, '', s.stxname\n"
+      "  from pg_catalog.pg_statistic_ext s join pg_catalog.pg_namespace n on n.oid = s.stxnamespace\n"
+      " where n.nspname not in " + kSystemSchemas + "\n"
+      // A publication's tables (and the columns of its column lists) are its own.
+      "union all\n"
+      "select 'pg_catalog.pg_publication'::pg_catalog.regclass::oid, p.oid, 'B', '', '', p.pubname\n"
+      "  from pg_catalog.pg_publication p\n"
+      "union all\n"
+      "select 'pg_catalog.pg_publication_rel'::pg_catalog.regclass::oid, r.oid, 'B', '', '', p.pubname\n"
+      "  from pg_catalog.pg_publication_rel r join pg_catalog.pg_publication p on p.oid = r.prpubid";
 }
 
 // The dependencies between user objects, each end as (catalog, oid, sub-id); a column
@@ -149,6 +164,9 @@ std::string_view KindLetter(const TDbObj &obj) {
   case dboMatView: return "v";
   case dboEnum:
   case dboRange: return "T";
+  case dboCollation: return "L";
+  case dboStatistics: return "X";
+  case dboPublication: return "B";
   default: break;
   }
   switch (obj.ObjClass()) {

@@ -185,11 +185,13 @@ void TPGDBExtract::ExtractOperatorClasses() {
   sql.push_back("o.opcmethod opcmethod,");
   sql.push_back("am.amname,");
   sql.push_back("o.opcintype, o.opckeytype, t1.typname as opc_intype, t2.typname as opc_keytype,");
-  sql.push_back("o.opcdefault");
+  sql.push_back("o.opcdefault, fn.nspname as family_schema, f.opfname as family");
   AddOwnerSelect(*fQ);
   sql.push_back("from pg_catalog.pg_opclass o");
   sql.push_back("join pg_catalog.pg_namespace s on s.oid = o.opcnamespace");
   sql.push_back("join pg_catalog.pg_am am on am.oid = o.opcmethod");
+  sql.push_back("join pg_catalog.pg_opfamily f on f.oid = o.opcfamily");
+  sql.push_back("join pg_catalog.pg_namespace fn on fn.oid = f.opfnamespace");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = o.oid and d.classoid = " +
                 std::to_string(PGOpClassOID));
   sql.push_back("left join pg_catalog.pg_type t1 on t1.oid = o.opcintype");
@@ -205,6 +207,8 @@ void TPGDBExtract::ExtractOperatorClasses() {
     opc->IdxMethod = fQ->FieldByName("AMNAME").AsString();
     opc->ForType = fQ->FieldByName("OPC_INTYPE").AsString();
     opc->Storage = fQ->FieldByName("OPC_KEYTYPE").AsString();
+    opc->FamilySchema = fQ->FieldByName("FAMILY_SCHEMA").AsString();
+    opc->Family = fQ->FieldByName("FAMILY").AsString();
 
     const std::int64_t oid = fQ->FieldByName("OID").AsLargeInt();
     for (const TOprRow &row : oprRows[oid]) {

@@ -35,7 +35,7 @@ TCustomObjs::~TCustomObjs() {
 std::vector<TObjList *> TCustomObjs::AllLists() {
   return {&Sch, &Dmn, &Udf, &Trg, &Prc, &Tbl, &Exc, &Gnr, &Idx, &Viw, &Rol, &Gnt, &Ctr, &Prk,
           &Frk, &Unq, &Chk, &Ref, &Cdf, &Rul, &Def, &Pkg, &Pbl, &Opr, &Opc, &Cnv, &Evt, &Ext, &Pol,
-          &Tsd, &Tsc, &Fdw, &Srv, &Usm, &Ftb};
+          &Tsd, &Tsc, &Fdw, &Srv, &Usm, &Ftb, &Cll, &Cst, &Opf, &Stx};
 }
 
 void TCustomObjs::Clear() {
@@ -118,6 +118,10 @@ TObjList *TCustomObjs::ListFor(const TDbObj &aObj) {
   case TDbObjClass::Srv: return &Srv;
   case TDbObjClass::Usm: return &Usm;
   case TDbObjClass::Ftb: return &Ftb;
+  case TDbObjClass::Cll: return &Cll;
+  case TDbObjClass::Cst: return &Cst;
+  case TDbObjClass::Opf: return &Opf;
+  case TDbObjClass::Stx: return &Stx;
   default: return nullptr;
   }
 }

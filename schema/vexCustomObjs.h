@@ -98,6 +98,8 @@ public:
   // Text search dictionaries and configurations (schema "." name); foreign-data wrappers
   // and servers (by name), user mappings (server "." role), foreign tables (schema "." name).
   TObjList Tsd, Tsc, Fdw, Srv, Usm, Ftb;
+  // Collations, casts (keyed by their types), operator families, extended statistics.
+  TObjList Cll, Cst, Opf, Stx;
   // What the server of this database offers to CREATE EXTENSION, by extension name; filled
   // by extraction from a live database, empty otherwise.
   std::map<std::string, TAvailableExtension> AvailableExtensions;

@@ -50,6 +50,10 @@ enum class TDbObjClass : std::uint8_t {
   Srv, // foreign server
   Usm, // user mapping
   Ftb, // foreign table
+  Cll, // collation
+  Cst, // cast
+  Opf, // operator family
+  Stx, // extended statistics
 };
 
 // Kind of a role object (roles, logins, users share one list).

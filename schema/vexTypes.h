@@ -304,9 +304,13 @@ enum TDbObject : std::uint8_t {
   dboForeignServer = 77,
   dboUserMapping = 78,
   dboForeignTable = 79,
+  dboCollation = 80,
+  dboCast = 81,
+  dboOperatorFamily = 82,
+  dboStatistics = 83,
 };
 
-inline constexpr int DbObjectCount = 80;
+inline constexpr int DbObjectCount = 84;
 
 // ---------------------------------------------------------------------------------------
 // Routine parameters, temporary tables, grants, comments, quoting, encodings, servers

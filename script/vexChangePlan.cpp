@@ -133,6 +133,14 @@ const char *PlanKindName(TDbObject kind) {
     return "user_mapping";
   case dboForeignTable:
     return "foreign_table";
+  case dboCollation:
+    return "collation";
+  case dboCast:
+    return "cast";
+  case dboOperatorFamily:
+    return "operator_family";
+  case dboStatistics:
+    return "statistics";
   default:
     return "statement";
   }

@@ -42,6 +42,8 @@ const TChangeCase kChanges[] = {
     {"integer[]", "bigint[]", true, true},
     {"integer[]", "integer", false, true},
     {"text COLLATE \"C\"", "text", true, false},
+    {"text", "text collate public.\"No Case\"", true, false},
+    {"character varying(10)[] collate public.x", "character varying(20)[]", true, false},
 };
 
 } // namespace

@@ -5,9 +5,11 @@
 -- extension, with its schema and version, stands for them. Comments, privileges (as the
 -- effective access lists, an owner's own named "owner": owners are not compared), row
 -- security and policies, enumeration labels in order, range types, aggregates, event
--- triggers and the column that owns a sequence are part of the design; so is foreign data
--- (wrappers, servers, foreign tables, and user mappings with their option values: this
--- rendering is for tests only, as those values may be passwords).
+-- triggers, the column that owns a sequence, collations, casts, operator families with
+-- their loose members, extended statistics, publications and the replica identity of
+-- tables are part of the design; so is foreign data (wrappers, servers, foreign tables,
+-- and user mappings with their option values: this rendering is for tests only, as those
+-- values may be passwords).
 select line from (
  select 'schema ' || quote_ident(n.nspname) as line
    from pg_namespace n
@@ -171,6 +173,8 @@ select line from (
  union all
  select 'operator class ' || quote_ident(n.nspname) || '.' || quote_ident(c.opcname)
         || ' ' || a.amname || ' for ' || format_type(c.opcintype, null)
+        || ' family ' || (select quote_ident(fn.nspname) || '.' || quote_ident(f.opfname)
+                            from pg_opfamily f join pg_namespace fn on fn.oid = f.opfnamespace where f.oid = c.opcfamily)
         || coalesce(' storage ' || format_type(nullif(c.opckeytype, 0), null), '')
         || case when c.opcdefault then ' default' else '' end
         || coalesce((select string_agg(' operator ' || m.amopstrategy || ' ' || m.amopopr::regoperator::text,
@@ -303,4 +307,69 @@ select line from (
    from pg_foreign_table ft join pg_class c on c.oid = ft.ftrelid join pg_namespace n on n.oid = c.relnamespace
    join pg_foreign_server s on s.oid = ft.ftserver
   where not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
+ union all
+ select 'collation ' || quote_ident(n.nspname) || '.' || quote_ident(c.collname) || ' ' || c.collprovider::text
+        || case when c.collisdeterministic then '' else ' nondeterministic' end
+        || coalesce(' collate ' || c.collcollate, '') || coalesce(' ctype ' || c.collctype, '')
+        || coalesce(' locale ' || coalesce(to_jsonb(c) ->> 'colllocale', to_jsonb(c) ->> 'colliculocale'), '')
+        || coalesce(' rules ' || (to_jsonb(c) ->> 'collicurules'), '')
+   from pg_collation c join pg_namespace n on n.oid = c.collnamespace
+  where c.oid >= 16384 and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_collation'::regclass and e.objid = c.oid and e.deptype = 'e')
+ union all
+ select 'cast ' || format_type(c.castsource, null) || ' as ' || format_type(c.casttarget, null)
+        || ' ' || c.castmethod::text || coalesce(' ' || nullif(c.castfunc, 0)::regprocedure::text, '')
+        || ' ' || c.castcontext::text
+   from pg_cast c
+  where c.oid >= 16384
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_cast'::regclass and e.objid = c.oid and e.deptype in ('e', 'i'))
+ union all
+ select 'operator family ' || quote_ident(n.nspname) || '.' || quote_ident(f.opfname) || ' ' || a.amname
+        || coalesce((select string_agg(' operator ' || m.amopstrategy || ' (' || format_type(m.amoplefttype, null) || ', '
+                                       || format_type(m.amoprighttype, null) || ') ' || m.amopopr::regoperator::text
+                                       || coalesce(' order by ' || (select quote_ident(sf.opfname) from pg_opfamily sf
+                                                                     where sf.oid = m.amopsortfamily), ''),
+                                       '' order by m.amopstrategy, format_type(m.amoplefttype, null), format_type(m.amoprighttype, null))
+                       from pg_amop m
+                      where m.amopfamily = f.oid
+                        and not exists (select 1 from pg_depend d where d.classid = 'pg_amop'::regclass and d.objid = m.oid
+                                           and d.refclassid = 'pg_opclass'::regclass)), '')
+        || coalesce((select string_agg(' function ' || m.amprocnum || ' (' || format_type(m.amproclefttype, null) || ', '
+                                       || format_type(m.amprocrighttype, null) || ') ' || m.amproc::regprocedure::text,
+                                       '' order by m.amprocnum, format_type(m.amproclefttype, null), format_type(m.amprocrighttype, null))
+                       from pg_amproc m
+                      where m.amprocfamily = f.oid
+                        and not exists (select 1 from pg_depend d where d.classid = 'pg_amproc'::regclass and d.objid = m.oid
+                                           and d.refclassid = 'pg_opclass'::regclass)), '')
+   from pg_opfamily f join pg_namespace n on n.oid = f.opfnamespace join pg_am a on a.oid = f.opfmethod
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_opfamily'::regclass and e.objid = f.oid and e.deptype = 'e')
+ union all
+ select 'statistics ' || pg_get_statisticsobjdef(s.oid) || ' target ' || coalesce(s.stxstattarget, -1)
+   from pg_statistic_ext s join pg_namespace n on n.oid = s.stxnamespace
+  where n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_statistic_ext'::regclass and e.objid = s.oid and e.deptype = 'e')
+ union all
+ select 'publication ' || quote_ident(p.pubname) || case when p.puballtables then ' all tables' else '' end
+        || ' publish' || case when p.pubinsert then ' insert' else '' end || case when p.pubupdate then ' update' else '' end
+        || case when p.pubdelete then ' delete' else '' end || case when p.pubtruncate then ' truncate' else '' end
+        || case when p.pubviaroot then ' via root' else '' end
+        || coalesce((select string_agg(' table ' || r.prrelid::regclass::text
+                                       || coalesce(' (' || (select string_agg(quote_ident(a.attname), ', ' order by a.attnum)
+                                                             from pg_attribute a
+                                                            where a.attrelid = r.prrelid and a.attnum = any(r.prattrs)) || ')', '')
+                                       || coalesce(' where ' || pg_get_expr(r.prqual, r.prrelid), ''),
+                                       '' order by r.prrelid::regclass::text)
+                       from pg_publication_rel r where r.prpubid = p.oid), '')
+        || coalesce((select string_agg(' schema ' || quote_ident(sn.nspname), '' order by sn.nspname)
+                       from pg_publication_namespace pn join pg_namespace sn on sn.oid = pn.pnnspid
+                      where pn.pnpubid = p.oid), '')
+   from pg_publication p
+ union all
+ select 'replica identity ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname) || ' ' || c.relreplident::text
+        || coalesce(' ' || (select quote_ident(ic.relname) from pg_index i join pg_class ic on ic.oid = i.indexrelid
+                             where i.indrelid = c.oid and i.indisreplident), '')
+   from pg_class c join pg_namespace n on n.oid = c.relnamespace
+  where c.relkind in ('r','p') and c.relreplident <> 'd' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
 ) x order by line collate "C";

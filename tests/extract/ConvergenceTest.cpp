@@ -5,10 +5,11 @@
 //   (b) the server's own description of both (schemas, tables with their persistence,
 //       storage parameters, partition keys and bounds, inheritance, columns with identity
 //       and generation, domains, types, constraints, indexes, sequences, conversions,
-//       operators, operator classes, views, materialized views, rules, routines and
+//       operators, operator classes and families, collations, casts, extended statistics,
+//       publications, replica identities, views, materialized views, rules, routines and
 //       triggers) is the same.
 // A case whose folder holds "all_kinds" is compared with every kind, not only the update
-// run's (functions, triggers, rules, roles and grants among them).
+// run's (functions, triggers, rules, roles, grants, casts and publications among them).
 // Where no table of the target was dropped, it holds as many rows as before.
 // A case whose folder holds "expected_to_differ" is known not to converge; the file says
 // why. Its script must still run; the test then checks that the difference is still there,
@@ -114,14 +115,15 @@ std::string RunInOneTransaction(const std::string &connInfo, const std::string &
 }
 
 // The lines of kinds that KINDS compares: the update run's kinds leave privileges,
-// policies, row security, comments, aggregates, event triggers and foreign data as they are.
+// policies, row security, comments, aggregates, event triggers, foreign data, casts and
+// publications as they are.
 std::vector<std::string> Compared(std::vector<std::string> lines, TCmpObjSetType kinds) {
   if (kinds == AllCmpObjTypes)
     return lines;
   std::erase_if(lines, [](const std::string &line) {
     for (const char *kind : {"privilege ", "policy ", "row security ", "comment ", "aggregate ",
                              "event trigger ", "foreign data wrapper ", "server ", "user mapping ",
-                             "foreign table "})
+                             "foreign table ", "cast ", "publication "})
       if (line.rfind(kind, 0) == 0)
         return true;
     return false;
@@ -225,7 +227,7 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
 
 // The update run compares fewer kinds. On a pair made for every kind, its script must not
 // touch the kinds it does not compare: no privileges, policies, row security, comments,
-// aggregates, event triggers or foreign data.
+// aggregates, event triggers, foreign data, casts or publications.
 TEST_P(Convergence, UpdateRunLeavesOtherKindsAlone) {
   KELM_REQUIRE_SERVER();
   const fs::path dir = CasesDir() / GetParam();
@@ -241,7 +243,7 @@ TEST_P(Convergence, UpdateRunLeavesOtherKindsAlone) {
   ASSERT_TRUE(failure.empty()) << failure;
   for (const char *word : {"GRANT ", "REVOKE ", "POLICY ", "ROW LEVEL SECURITY", "COMMENT ON ",
                            "AGGREGATE ", "EVENT TRIGGER ", "FOREIGN DATA WRAPPER ", "SERVER ", "USER MAPPING ",
-                           "FOREIGN TABLE "})
+                           "FOREIGN TABLE ", "CREATE CAST ", "DROP CAST ", " PUBLICATION "})
     EXPECT_EQ(script.find(word), std::string::npos) << word << "in the update run's script:\n" << script;
 }
 

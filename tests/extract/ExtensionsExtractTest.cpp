@@ -59,9 +59,10 @@ TEST(ExtractExtensions, NameSchemaVersionRequirementsAndWhatTheServerOffers) {
 }
 
 // Every kind's reader leaves members out: the contrib extensions' own functions, types,
-// operators, operator classes and casts, and user objects made members afterwards with
-// ALTER EXTENSION ... ADD (tables with their indexes, keys, triggers and rules, views,
-// sequences, domains, types, conversions, schemas). Objects named "mine_*" stay.
+// operators, operator classes and families and casts, and user objects made members
+// afterwards with ALTER EXTENSION ... ADD (tables with their indexes, keys, triggers, rules
+// and statistics, views, sequences, domains, types, conversions, collations, schemas).
+// Objects named "mine_*" stay.
 TEST(ExtractExtensions, NoMemberIsAnObjectOfItsOwn) {
   KELM_REQUIRE_SERVER();
   ScratchDatabase db("xmem");
@@ -81,6 +82,8 @@ TEST(ExtractExtensions, NoMemberIsAnObjectOfItsOwn) {
     CREATE DOMAIN member_dmn AS integer CHECK (VALUE > 0);
     CREATE TYPE member_typ AS (a integer);
     CREATE CONVERSION member_cnv FOR 'LATIN1' TO 'UTF8' FROM iso8859_1_to_utf8;
+    CREATE COLLATION member_coll (provider = libc, locale = 'C');
+    CREATE STATISTICS member_stx ON id, code FROM member_tbl;
     ALTER EXTENSION hstore ADD SCHEMA member_schema;
     ALTER EXTENSION hstore ADD FUNCTION member_fn();
     ALTER EXTENSION hstore ADD TABLE member_tbl;
@@ -89,6 +92,7 @@ TEST(ExtractExtensions, NoMemberIsAnObjectOfItsOwn) {
     ALTER EXTENSION hstore ADD DOMAIN member_dmn;
     ALTER EXTENSION hstore ADD TYPE member_typ;
     ALTER EXTENSION hstore ADD CONVERSION member_cnv;
+    ALTER EXTENSION hstore ADD COLLATION member_coll;
     CREATE TABLE mine_tbl (id integer PRIMARY KEY, email citext, tags hstore,
       token uuid DEFAULT uuid_generate_v4());
     CREATE INDEX mine_trgm ON mine_tbl USING gin ((email::text) gin_trgm_ops);
@@ -96,6 +100,8 @@ TEST(ExtractExtensions, NoMemberIsAnObjectOfItsOwn) {
     CREATE VIEW mine_viw AS SELECT id, tags -> 'a' AS a FROM mine_tbl;
     CREATE FUNCTION mine_fn(e citext) RETURNS text LANGUAGE sql AS $$ SELECT e::text $$;
     CREATE DOMAIN mine_dmn AS citext;
+    CREATE COLLATION mine_coll (provider = libc, locale = 'C');
+    CREATE STATISTICS mine_stx ON id, email FROM mine_tbl;
   )sql");
   ExtractRig rig(db.ConnInfo());
   ASSERT_TRUE(rig.Run()) << (rig.errors.empty() ? "" : rig.errors[0]);
@@ -111,7 +117,8 @@ TEST(ExtractExtensions, NoMemberIsAnObjectOfItsOwn) {
       {"views", objs.Viw, 1},     {"sequences", objs.Gnr, 0},        {"triggers", objs.Trg, 0},
       {"rules", objs.Rul, 0},     {"operators", objs.Opr, 0},        {"operator classes", objs.Opc, 0},
       {"conversions", objs.Cnv, 0}, {"indexes", objs.Idx, 2},
-      {"constraints", objs.Ctr, 1},
+      {"constraints", objs.Ctr, 1}, {"collations", objs.Cll, 1},
+      {"casts", objs.Cst, 0},     {"operator families", objs.Opf, 0}, {"statistics", objs.Stx, 1},
   };
   for (const TListCase &c : cases) {
     std::vector<std::string> names;

@@ -97,7 +97,10 @@ TEST(ExtractRun, ProgressAndLogLinesOfAFullRun) {
                          "Extracting rules...", "Extracting indexes...", "Extracting primary keys...",
                          "Extracting unique constraints...", "Extracting foreign keys...",
                          "Extracting check constraints...", "Extracting policies...", "Extracting foreign data...",
-                         "Extracting privileges...", "Extracting comments...", "Extracting dependencies...",
+                         "Extracting privileges...", "Extracting comments...", "Extracting collations...",
+                         "Extracting operator families...", "Extracting casts...",
+                         "Extracting extended statistics...", "Extracting replica identities...",
+                         "Extracting publications...", "Extracting dependencies...",
                          "Parsing bodies...", "Linking dependencies..."}));
 }
 

@@ -1,0 +1,131 @@
+#include "compare/vexComp_Cll.h"
+
+#include "compare/vexComp_Tbl.h"
+#include "compare/vexKorrin.h"
+
+#include <vector>
+
+namespace vex {
+
+// ---------------------------------------------------------------------------------------
+// TCllData
+
+std::string TCllData::Def() const {
+  auto literal = [](const std::string &text) { return QuoteLiteral(text, dbPostgreSQL); };
+  std::string options = "provider = " + Provider;
+  if (Provider == "libc" && Locale.empty()) {
+    options += ", lc_collate = " + literal(Collate) + ", lc_ctype = " + literal(Ctype);
+  } else {
+    options += ", locale = " + literal(Locale);
+  }
+  if (!Deterministic)
+    options += ", deterministic = false";
+  if (!Rules.empty())
+    options += ", rules = " + literal(Rules);
+  return "CREATE COLLATION " + ObjFullName() + " (" + options + ")";
+}
+
+std::string TCllData::DropDef() const { return "DROP COLLATION " + ObjFullName(); }
+
+void TCllData::DoBeforeDrop() {
+  for (size_t i = 0; i < UseIn().size(); ++i) {
+    TDependObj &link = UseIn()[i];
+    TDbObj *user = link.Obj;
+    if (link.Active && user != nullptr && user->GetObjCreated() &&
+        (user->Is(TDbObjClass::Idx) || user->Is(TDbObjClass::Ctr))) {
+      user->DropDependDef();
+      link.Active = false;
+    }
+  }
+  TDbObj::DoBeforeDrop();
+}
+
+// ---------------------------------------------------------------------------------------
+// Comparer steps for collations
+
+namespace {
+
+// The target's table columns that are declared with the collation COLLATION.
+std::vector<TFldData *> ColumnsWithCollation(TCustomObjs &aObjs, const TDbObj &aCollation) {
+  std::vector<TFldData *> columns;
+  for (TDbObj *obj : aObjs.Tbl) {
+    if (!obj->GetObjCreated())
+      continue;
+    for (const auto &fld : static_cast<TTblData *>(obj)->Flds) {
+      const TFldExtras &extras = fld->Extras();
+      if (fld->GetObjCreated() && !fld->Inherited && extras.Collation == aCollation.ObjName() &&
+          extras.CollationSchema == aCollation.Schema())
+        columns.push_back(fld.get());
+    }
+  }
+  return columns;
+}
+
+} // namespace
+
+void TKorrin::CreateCollations() {
+  bool started = false;
+  for (TDbObj *collation : Master().Cll) {
+    if (collation->CompExclude || collation->GetObjCreated())
+      continue;
+    if (!started)
+      AddGroupComment("Create collations...");
+    started = true;
+    collation->CreateDependDef();
+    if (Compares(coDescription) && !collation->Description().empty())
+      AddDescription(collation);
+  }
+  if (started)
+    AddSeparator();
+}
+
+void TKorrin::AlterCollations() {
+  for (TDbObj *master : Master().Cll) {
+    TDbObj *target = master->RefObj();
+    if (master->CompExclude || target == nullptr || !target->GetObjCreated())
+      continue;
+    const bool remade = master->Def() != target->Def();
+    if (remade) {
+      // The target's columns keep their values under the default collation while the
+      // collation is made again, then take it back. The two changes are recorded as the
+      // column letting go of the collation and taking it again, so that the dependency
+      // order puts the first before the drop and the second after the create.
+      const std::vector<TFldData *> columns = ColumnsWithCollation(Target(), *target);
+      auto alterColumn = [&](TFldData &column, const std::string &collate, TDbOperation operation) {
+        const std::string type = column.FullTypeText();
+        ForObj(&column, Exec().Add("ALTER TABLE " + column.GetOwnObj()->ObjFullName() + " ALTER COLUMN " +
+                                       column.QuoteIdent(column.ObjName()) + " TYPE " +
+                                       type.substr(0, type.size() - column.CollateClause().size()) + collate,
+                                   stStatement, column.ObjName(), dboField, operation, column.GetOwnName()));
+      };
+      for (TFldData *column : columns) {
+        column->DoBeforeDrop(); // views, keys and indexes over it come back later in the run
+        alterColumn(*column, " COLLATE pg_catalog.\"default\"", odbEmpty);
+      }
+      target->DropDependDef();
+      master->CreateDependDef();
+      for (TFldData *column : columns)
+        alterColumn(*column, column->CollateClause(), odbRestore);
+    }
+    // A collation made again has no comment yet.
+    if (Compares(coDescription) &&
+        (remade ? !master->Description().empty() : master->Description() != target->Description()))
+      AddDescription(master);
+  }
+}
+
+void TKorrin::DropCollations() {
+  bool started = false;
+  for (TDbObj *collation : Target().Cll) {
+    if (collation->CompExclude || collation->RefObj() != nullptr || !collation->GetObjCreated())
+      continue;
+    if (!started)
+      AddGroupComment("Drop collations...");
+    started = true;
+    collation->DropDependDef();
+  }
+  if (started)
+    AddSeparator();
+}
+
+} // namespace vex

@@ -1,0 +1,68 @@
+#include "compare/vexComp_Stx.h"
+
+#include "compare/vexKorrin.h"
+
+namespace vex {
+
+// ---------------------------------------------------------------------------------------
+// TStxData
+
+std::string TStxData::DropDef() const { return "DROP STATISTICS " + ObjFullName(); }
+
+std::string TStxData::TargetDef() const {
+  return "ALTER STATISTICS " + ObjFullName() + " SET STATISTICS " + std::to_string(Target);
+}
+
+// ---------------------------------------------------------------------------------------
+// Comparer steps for extended statistics
+
+void TKorrin::DropStatistics() {
+  bool started = false;
+  for (TDbObj *statistics : Target().Stx) {
+    if (statistics->CompExclude || !statistics->GetObjCreated())
+      continue;
+    const TDbObj *twin = statistics->RefObj();
+    if (twin != nullptr && twin->Def() == statistics->Def())
+      continue;
+    if (!started)
+      AddGroupComment("Drop statistics...");
+    started = true;
+    statistics->DropDependDef();
+  }
+  if (started)
+    AddSeparator();
+}
+
+void TKorrin::CreateStatistics() {
+  // A table this run made again (its partitioning changed) lost its statistics.
+  const std::unordered_set<const TDbObj *> created = CreatedInScript();
+  bool started = false;
+  for (TDbObj *obj : Master().Stx) {
+    auto *statistics = static_cast<TStxData *>(obj);
+    if (statistics->CompExclude)
+      continue;
+    const auto *twin = static_cast<const TStxData *>(statistics->RefObj());
+    if (twin != nullptr && statistics->GetObjCreated() && !created.count(statistics->Table)) {
+      if (statistics->Target != twin->Target)
+        ForObj(statistics, Exec().Add(statistics->TargetDef(), stStatement, statistics->ObjName(), dboStatistics,
+                                      odbAlter, statistics->TableName));
+      if (Compares(coDescription) && twin->Description() != statistics->Description())
+        AddDescription(statistics);
+      continue;
+    }
+    if (!started)
+      AddGroupComment("Create statistics...");
+    started = true;
+    statistics->SetObjCreated(false);
+    statistics->CreateDependDef();
+    if (statistics->Target != -1)
+      ForObj(statistics, Exec().Add(statistics->TargetDef(), stStatement, statistics->ObjName(), dboStatistics,
+                                    odbAlter, statistics->TableName));
+    if (Compares(coDescription) && !statistics->Description().empty())
+      AddDescription(statistics);
+  }
+  if (started)
+    AddSeparator();
+}
+
+} // namespace vex
