@@ -36,7 +36,7 @@ void TKorrin::AlterReplicaIdentities() {
       const TDbObj *index = Master().Idx.Find(key);
       if (index == nullptr)
         index = Master().Ctr.Find(key);
-      if (index == nullptr || created.count(index))
+      if (index != nullptr && created.count(index))
         present.clear();
     }
     if (master->ReplicaIdentityDef() == present)

@@ -175,14 +175,14 @@ protected:
   // identity (vexComp_Cll, _Cst, _Opf, _Stx, _Pbl, _Rpl).
   virtual void CreateCollations();           // after the extensions
   virtual void AlterCollations();            // after the extensions
-  virtual void DropCollations();             // step 43
+  virtual void DropCollations();             // after step 43
   virtual void DropCasts();                  // before step 13
   virtual void CreateCasts();                // after step 39
   virtual void CreateOperatorFamilies();     // step 8, before the classes
   virtual void AlterOperatorFamilies();      // step 8, after the classes
-  virtual void DropOperatorFamilies();       // step 43, after the classes
+  virtual void DropOperatorFamilies();       // after step 43
   virtual void DropStatistics();             // step 15
-  virtual void CreateStatistics();           // after step 34
+  virtual void CreateStatistics();           // after step 39
   virtual void AlterPublications();          // after step 42
   virtual void AlterReplicaIdentities();     // last but for the event triggers
   virtual void RevokeGrants();               // step 46
