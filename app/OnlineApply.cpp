@@ -1,6 +1,7 @@
 #include "app/OnlineApply.h"
 
 #include "access/pqDriver.h"
+#include "app/SchemaStage.h"
 #include "schema/vexStatement.h"
 
 #include <thread>
@@ -12,24 +13,6 @@ using namespace vex;
 namespace {
 
 constexpr const char *kLockNotAvailable = "55P03";
-
-// The other sessions of the target's database that hold locks inside an open transaction,
-// one line each (pid, user, application, since when); empty when there are none. Their
-// query texts are left out: they may hold literals that are nobody's business here.
-std::string LockHolders(TPqConnection &connection) {
-  TPqQuery query;
-  query.SetConnection(&connection);
-  query.SQL() = {
-      "select string_agg(format('pid %s (user %s%s), %s since %s', a.pid, a.usename,",
-      "         coalesce(', application ' || nullif(a.application_name, ''), ''), a.state,",
-      "         a.xact_start::timestamp(0)), E'\\n' order by a.xact_start)",
-      "  from pg_catalog.pg_stat_activity a",
-      " where a.datname = current_database() and a.pid <> pg_backend_pid() and a.xact_start is not null",
-      "   and exists (select from pg_catalog.pg_locks l",
-      "                where l.pid = a.pid and l.granted and l.locktype = 'relation')"};
-  query.Open();
-  return query.Eof() ? std::string() : query.FieldByName("string_agg").AsString();
-}
 
 // True when INDEX (schema-qualified, quoted as SQL writes it) exists and is invalid: what a
 // failed concurrent build leaves.

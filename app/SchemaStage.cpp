@@ -60,23 +60,6 @@ private:
   int fPrevious;
 };
 
-// The other sessions of the connection's database that hold table locks inside an open
-// transaction, one line each; empty when there are none.
-std::string LockHolders(TPqConnection &connection) {
-  TPqQuery query;
-  query.SetConnection(&connection);
-  query.SQL() = {
-      "select string_agg(format('pid %s (%s%s), %s since %s: %s', a.pid, a.usename,",
-      "         coalesce(', ' || nullif(a.application_name, ''), ''), a.state, a.xact_start::timestamp(0),",
-      "         left(a.query, 120)), E'\\n' order by a.xact_start)",
-      "  from pg_catalog.pg_stat_activity a",
-      " where a.datname = current_database() and a.pid <> pg_backend_pid() and a.xact_start is not null",
-      "   and exists (select from pg_catalog.pg_locks l",
-      "                where l.pid = a.pid and l.granted and l.locktype = 'relation')"};
-  query.Open();
-  return query.Eof() ? std::string() : query.FieldByName("string_agg").AsString();
-}
-
 // One database's side of the stage: its library connection, structure and extractor.
 struct TSide {
   TVEXConnectionZEOS Connection;
@@ -154,6 +137,21 @@ void FreeBoth(TSide &master, TSide &target) {
 }
 
 } // namespace
+
+std::string LockHolders(TPqConnection &connection) {
+  TPqQuery query;
+  query.SetConnection(&connection);
+  query.SQL() = {
+      "select string_agg(format('pid %s (user %s%s), %s since %s', a.pid, a.usename,",
+      "         coalesce(', application ' || nullif(a.application_name, ''), ''), a.state,",
+      "         a.xact_start::timestamp(0)), E'\\n' order by a.xact_start)",
+      "  from pg_catalog.pg_stat_activity a",
+      " where a.datname = current_database() and a.pid <> pg_backend_pid() and a.xact_start is not null",
+      "   and exists (select from pg_catalog.pg_locks l",
+      "                where l.pid = a.pid and l.granted and l.locktype = 'relation')"};
+  query.Open();
+  return query.Eof() ? std::string() : query.FieldByName("string_agg").AsString();
+}
 
 TChangePlan CompareSchemas(TPqConnection &master, TPqConnection &target, TCmpObjSetType kinds,
                            bool filterSupportObjects, const TProgress &progress,

@@ -21,6 +21,11 @@ namespace kelm {
 // The kinds the update run compares (and so extracts).
 vex::TCmpObjSetType UpdateRunKinds();
 
+// The other sessions of the connection's database that hold table locks inside an open
+// transaction, one line each (pid, user, application, since when); empty when there are
+// none. Their query texts are left out: they may hold literals (a password among them).
+std::string LockHolders(vex::TPqConnection &connection);
+
 // The longest a catalog read of CompareSchemas may take, in seconds: its sessions run with
 // this statement timeout. A session opened with it and not used since is read as it is;
 // any other is opened anew.
