@@ -15,6 +15,8 @@
 # Uses the running test cluster when its environment is exported (eval "$(bash
 # scripts/pg-cluster.sh start)"), otherwise starts one and stops it at the end.
 # KELM_CLI: the kelm-cli to time (default build/app/cli/kelm-cli).
+# KELM_BENCH_APPLY=1 also times `kelm-cli diff --all-kinds --apply` (with its self-check) on
+# a fresh copy of the target each turn, and gives its median and its ratio to the diff's.
 # KELM_BENCH_KEEP=1 keeps the generated databases for another run (they are reused when
 # present); KELM_BENCH_OUT=DIR keeps each size's change script there (diff-N.sql).
 set -euo pipefail
@@ -151,6 +153,7 @@ runs=${KELM_BENCH_RUNS:-5}
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 printf '%8s %10s %10s %7s %11s %12s %12s %10s %12s\n' tables pg_dump_s kelm_s ratio ratio_range pg_dump_MB kelm_MB statements kelm_ms/1000t
+apply=${KELM_BENCH_APPLY:-}
 for n in "${sizes[@]}"; do
   master=kelm_bench_m$n
   target=kelm_bench_t$n
@@ -162,7 +165,7 @@ for n in "${sizes[@]}"; do
     psql_q -d "$master" -c "vacuum analyze" && psql_q -d "$target" -c "vacuum analyze"
   fi
 
-  dump_times=() kelm_times=() ratios=() dump_kb=0 kelm_kb=0
+  dump_times=() kelm_times=() ratios=() dump_kb=0 kelm_kb=0 apply_times=() apply_kb=0
   for ((turn = 0; turn < runs; turn++)); do
     read -r dump_s kb < <(timed "$work/dump.sql" pg_dump -s -d "$master")
     dump_times+=("$dump_s") && dump_kb=$((kb > dump_kb ? kb : dump_kb))
@@ -170,6 +173,13 @@ for n in "${sizes[@]}"; do
       --target "dbname=$target" --all-kinds)
     kelm_times+=("$kelm_s") && kelm_kb=$((kb > kelm_kb ? kb : kelm_kb))
     ratios+=("$(awk -v d="$dump_s" -v k="$kelm_s" 'BEGIN { printf "%.2f", (d > 0 ? k / d : 0) }')")
+    if [ -n "$apply" ]; then
+      psql_q -d postgres -c "drop database if exists ${target}_apply" -c "create database ${target}_apply template $target"
+      read -r apply_s kb < <(timed "$work/apply.sql" "$cli" diff --master "dbname=$master" \
+        --target "dbname=${target}_apply" --all-kinds --apply --allow-data-loss)
+      apply_times+=("$apply_s") && apply_kb=$((kb > apply_kb ? kb : apply_kb))
+      psql_q -d postgres -c "drop database ${target}_apply"
+    fi
   done
   statements=$(grep -c ';' "$work/diff.sql" || true)
   if [ -n "${KELM_BENCH_OUT:-}" ]; then
@@ -180,6 +190,10 @@ for n in "${sizes[@]}"; do
     -v dk="$dump_kb" -v kk="$kelm_kb" -v st="$statements" 'BEGIN {
     printf "%8d %10.2f %10.2f %7.2f %11s %12.1f %12.1f %10d %12.1f\n",
       n, d, k, (d > 0 ? k / d : 0), r, dk / 1024, kk / 1024, st, k * 1000 * 1000 / n }'
+  if [ -n "$apply" ]; then
+    awk -v a="$(median "${apply_times[@]}")" -v k="$(median "${kelm_times[@]}")" -v ak="$apply_kb" 'BEGIN {
+      printf "%8s apply %.2f s (median), %.2f times the diff, peak %.1f MB\n", "", a, (k > 0 ? a / k : 0), ak / 1024 }'
+  fi
 
   if [ -z "${KELM_BENCH_KEEP:-}" ]; then
     psql_q -d postgres -c "drop database $target" -c "drop database $master"
