@@ -314,8 +314,11 @@ void TKorrin::CreateTextSearchObjects() {
     const std::vector<std::string> mappings = master->MappingDefs(kept ? target : nullptr);
     if (!mappings.empty())
       start();
+    // The mappings of a configuration just made are part of making it: they follow the
+    // dictionaries it uses, not the target's configuration that is gone.
     for (const std::string &text : mappings)
-      ForObj(master, Exec().Add(text, stStatement, master->ObjName(), dboTextSearchConfiguration, odbAlter, ""));
+      ForObj(master, Exec().Add(text, stStatement, master->ObjName(), dboTextSearchConfiguration,
+                                kept ? odbAlter : odbSet, ""));
     if (kept && !mappings.empty())
       AddIndexesOver(*target, stale);
     describe(*master, target, !kept);

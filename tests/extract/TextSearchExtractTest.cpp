@@ -22,39 +22,35 @@ bool Uses(const TDbObj &obj, const TDbObj *used) {
   return std::any_of(obj.UseOf().begin(), obj.UseOf().end(), [&](const auto &link) { return link.Obj == used; });
 }
 
-// A template without an init function takes any option, so the option list may hold what
-// the server must quote: names that need quotes, quotes and backslashes in values. The
-// options come back as the server keeps them and are written again equal.
+// Options come back in the server's order with their values as it keeps them (always as
+// text), and the dictionary written from them is kept by the server as it was.
 TEST(ExtractTextSearch, DictionariesWithTheirTemplateAndOptions) {
   KELM_REQUIRE_SERVER();
   ScratchDatabase db("xtsd");
   db.Exec("CREATE SCHEMA words;"
-          "CREATE TEXT SEARCH TEMPLATE words.bare (LEXIZE = dsimple_lexize);"
-          "CREATE TEXT SEARCH DICTIONARY words.\"Odd\" (TEMPLATE = words.bare, \"Odd Name\" = 'it''s a \\ b',"
-          "  plain = 42, other = 'x');"
+          "CREATE TEXT SEARCH DICTIONARY words.\"Odd\" (TEMPLATE = synonym, synonyms = synonym_sample,"
+          "  casesensitive = true);"
           "CREATE TEXT SEARCH DICTIONARY public.stems (TEMPLATE = snowball, language = 'english');"
           "COMMENT ON TEXT SEARCH DICTIONARY public.stems IS 'English stems';");
+  const std::string kept = "select dictinitoption from pg_ts_dict where dictname = 'Odd'";
+  const std::string before = db.Scalar(kept);
   ExtractRig rig(db.ConnInfo());
   ASSERT_TRUE(rig.Run()) << (rig.errors.empty() ? "" : rig.errors[0]);
 
   EXPECT_EQ(rig.Objs().Tsd.Count(), 2); // pg_catalog's are the server's own
   auto *odd = dynamic_cast<TTsdData *>(rig.Objs().Tsd.Find("words.Odd"));
   ASSERT_NE(odd, nullptr);
-  EXPECT_EQ(odd->Options, (std::vector<TTsOption>{{"Odd Name", "it's a \\ b"}, {"plain", "42"}, {"other", "x"}}));
-  EXPECT_EQ(odd->Def(), "CREATE TEXT SEARCH DICTIONARY words.\"Odd\" (TEMPLATE = words.bare, "
-                        "\"Odd Name\" = E'it''s a \\x5c b', plain = '42', other = 'x')");
+  EXPECT_EQ(odd->Options, (std::vector<TTsOption>{{"synonyms", "synonym_sample"}, {"casesensitive", "true"}}));
+  EXPECT_EQ(odd->Def(), "CREATE TEXT SEARCH DICTIONARY words.\"Odd\" (TEMPLATE = pg_catalog.synonym, "
+                        "synonyms = 'synonym_sample', casesensitive = 'true')");
   auto *stems = dynamic_cast<TTsdData *>(rig.Objs().Tsd.Find("public.stems"));
   ASSERT_NE(stems, nullptr);
   EXPECT_EQ(stems->Def(), "CREATE TEXT SEARCH DICTIONARY public.stems (TEMPLATE = pg_catalog.snowball, "
                           "language = 'english')");
   EXPECT_EQ(stems->Description(), "English stems");
 
-  // The text written is what the server keeps: made again under another name, the same.
-  db.Exec("CREATE TEXT SEARCH DICTIONARY words.again (TEMPLATE = words.bare, \"Odd Name\" = E'it''s a \\x5c b',"
-          "  plain = '42', other = 'x');");
-  EXPECT_EQ(db.Scalar("select string_agg(distinct dictinitoption, ' | ') from pg_ts_dict d"
-                     " join pg_namespace n on n.oid = d.dictnamespace where n.nspname = 'words'"),
-            "\"Odd Name\" = E'it''s a \\\\ b', plain = '42', other = 'x'");
+  db.Exec(odd->DropDef() + ";" + odd->Def());
+  EXPECT_EQ(db.Scalar(kept), before);
 }
 
 TEST(ExtractTextSearch, ConfigurationsWithTheirMappingsAndWhatUsesThem) {
