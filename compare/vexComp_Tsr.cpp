@@ -78,8 +78,8 @@ bool HasOption(const std::vector<TTsOption> &options, const std::string &name) {
   return std::any_of(options.begin(), options.end(), [&](const TTsOption &o) { return o.Name == name; });
 }
 
-// Drops the users of OBJ for which KEEP is false and that the comparison makes again in
-// its later steps: indexes, constraints and stored generated columns of the target.
+// Drops the users of OBJ that the comparison makes again in its later steps: the target's
+// indexes, constraints and stored generated columns.
 void DropRemadeUsers(TDbObj &obj) {
   for (size_t i = 0; i < obj.UseIn().size(); ++i) {
     TDependObj &link = obj.UseIn()[i];
