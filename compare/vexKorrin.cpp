@@ -332,6 +332,9 @@ void TKorrin::RunSteps() {
     CreateCollations();
     AlterCollations();
   });
+  // Text search dictionaries and configurations go with the types too: the update run's
+  // columns and indexes name them in their expressions.
+  step(postgres && Compares(coDomain), nullptr, [&] { CreateTextSearchObjects(); });
   step(postgres, nullptr, [&] { // 6
     CreateConversions();
     AlterConversions();
@@ -449,6 +452,9 @@ void TKorrin::RunSteps() {
     DropOperatorFamilies();
     DropCollations();
   });
+  // Configurations before their dictionaries, once the columns, indexes and views that
+  // used them are gone.
+  step(postgres && Compares(coDomain), nullptr, [&] { DropTextSearchObjects(); });
   // 44: events belong to other systems.
   // Everything that used an extension's members is gone by now; its schema is not yet.
   step(postgres, nullptr, [&] { DropExtensions(); });

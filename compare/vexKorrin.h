@@ -193,6 +193,10 @@ protected:
   void DropForeignObjects();
   void CreateForeignObjects();
   void CreateUserMappings();
+  // Text search dictionaries and configurations (vexComp_Tsr): made, altered and made
+  // again after the collations; those that go are dropped with the collations.
+  void CreateTextSearchObjects();
+  void DropTextSearchObjects();
 
   // --- Functions, procedures and triggers (vexComp_Prc, vexComp_Trg) ----------------------
   // The four passes of AlterProcedures, in order.

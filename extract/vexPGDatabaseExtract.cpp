@@ -319,6 +319,10 @@ void TPGDBExtract::RunKinds() {
     ExtractCollations();
     LogLine("Extracting operator families...");
     ExtractOperatorFamilies();
+    LogLine("Extracting text search dictionaries...");
+    ExtractTextSearchDictionaries();
+    LogLine("Extracting text search configurations...");
+    ExtractTextSearchConfigurations();
   }
   if (Wants(coProcedure)) {
     LogLine("Extracting casts...");

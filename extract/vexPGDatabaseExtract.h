@@ -153,6 +153,10 @@ protected:
   void ExtractStatistics();
   void ExtractPublications();
   void ExtractReplicaIdentities();
+  // Text search dictionaries and configurations (vexPGExtractTextSearch.cpp), read with the
+  // collations.
+  void ExtractTextSearchDictionaries();
+  void ExtractTextSearchConfigurations();
   // The sessions of this database that hold a table in ACCESS EXCLUSIVE mode, as lines
   // following a lock timeout's message; read after the run's snapshot has ended.
   std::string LockHoldersText();

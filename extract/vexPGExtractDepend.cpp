@@ -112,6 +112,14 @@ std::string CatalogObjectQuery() {
       "select 'pg_catalog.pg_statistic_ext'::pg_catalog.regclass::oid, s.oid, 'X', n.nspname, '', s.stxname\n"
       "  from pg_catalog.pg_statistic_ext s join pg_catalog.pg_namespace n on n.oid = s.stxnamespace\n"
       " where n.nspname not in " + kSystemSchemas + "\n"
+      "union all\n"
+      "select 'pg_catalog.pg_ts_dict'::pg_catalog.regclass::oid, t.oid, 'D', n.nspname, '', t.dictname\n"
+      "  from pg_catalog.pg_ts_dict t join pg_catalog.pg_namespace n on n.oid = t.dictnamespace\n"
+      " where t.oid >= " + firstUserOid + " and n.nspname not in " + kSystemSchemas + "\n"
+      "union all\n"
+      "select 'pg_catalog.pg_ts_config'::pg_catalog.regclass::oid, t.oid, 'K', n.nspname, '', t.cfgname\n"
+      "  from pg_catalog.pg_ts_config t join pg_catalog.pg_namespace n on n.oid = t.cfgnamespace\n"
+      " where t.oid >= " + firstUserOid + " and n.nspname not in " + kSystemSchemas + "\n"
       // A publication's tables (and the columns of its column lists) are its own.
       "union all\n"
       "select 'pg_catalog.pg_publication'::pg_catalog.regclass::oid, p.oid, 'B', '', '', p.pubname\n"
@@ -167,6 +175,8 @@ std::string_view KindLetter(const TDbObj &obj) {
   case dboCollation: return "L";
   case dboStatistics: return "X";
   case dboPublication: return "B";
+  case dboTextSearchDictionary: return "D";
+  case dboTextSearchConfiguration: return "K";
   default: break;
   }
   switch (obj.ObjClass()) {

@@ -18,8 +18,6 @@ struct TUncomparedKind {
 constexpr TUncomparedKind kUncomparedKinds[] = {
     {"text search parser", "text search parsers", "pg_ts_parser", "true"},
     {"text search template", "text search templates", "pg_ts_template", "true"},
-    {"text search dictionary", "text search dictionaries", "pg_ts_dict", "true"},
-    {"text search configuration", "text search configurations", "pg_ts_config", "true"},
     {"transform", "transforms", "pg_transform", "true"},
     {"access method", "access methods", "pg_am", "true"},
     {"procedural language", "procedural languages", "pg_language", "true"},

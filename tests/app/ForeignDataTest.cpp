@@ -115,7 +115,9 @@ TEST(ForeignData, KindsNotComparedAreNamed) {
   testsupport::ScratchDatabase master("fdm");
   testsupport::ScratchDatabase target("fdt");
   master.Exec("CREATE TEXT SEARCH TEMPLATE kelm_t1 (LEXIZE = dsimple_lexize);"
-              "CREATE TEXT SEARCH TEMPLATE kelm_t2 (LEXIZE = dsimple_lexize)");
+              "CREATE TEXT SEARCH TEMPLATE kelm_t2 (LEXIZE = dsimple_lexize);"
+              "CREATE TEXT SEARCH DICTIONARY kelm_d (TEMPLATE = simple);"
+              "CREATE TEXT SEARCH CONFIGURATION kelm_c (PARSER = default)");
   target.Exec("CREATE ACCESS METHOD kelm_am TYPE TABLE HANDLER heap_tableam_handler");
   const TResult run = RunCli({"diff", "--master", master.ConnInfo(), "--target", target.ConnInfo()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -123,6 +125,9 @@ TEST(ForeignData, KindsNotComparedAreNamed) {
             std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Warning: the target holds 1 access method, which is not compared\n"), std::string::npos)
       << run.err;
+  // Dictionaries and configurations are compared.
+  EXPECT_EQ(run.err.find("text search dictionar"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("text search configuration"), std::string::npos) << run.err;
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 -- security and policies, enumeration labels in order, range types, aggregates, event
 -- triggers, the column that owns a sequence, collations, casts, operator families with
 -- their loose members, extended statistics, publications and the replica identity of
--- tables are part of the design; so is foreign data (wrappers, servers, foreign tables,
+-- tables, text search dictionaries (with their options) and configurations (with their
+-- mappings) are part of the design; so is foreign data (wrappers, servers, foreign tables,
 -- and user mappings with their option values: this rendering is for tests only, as those
 -- values may be passwords).
 select line from (
@@ -372,4 +373,26 @@ select line from (
    from pg_class c join pg_namespace n on n.oid = c.relnamespace
   where c.relkind in ('r','p') and c.relreplident <> 'd' and n.nspname not in ('information_schema','pg_catalog','pg_toast')
     and not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')
+ union all
+ select 'text search dictionary ' || quote_ident(n.nspname) || '.' || quote_ident(d.dictname)
+        || ' template ' || quote_ident(tn.nspname) || '.' || quote_ident(t.tmplname)
+        || coalesce(' (' || d.dictinitoption || ')', '')
+   from pg_ts_dict d join pg_namespace n on n.oid = d.dictnamespace
+   join pg_ts_template t on t.oid = d.dicttemplate join pg_namespace tn on tn.oid = t.tmplnamespace
+  where d.oid >= 16384 and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_ts_dict'::regclass and e.objid = d.oid and e.deptype = 'e')
+ union all
+ select 'text search configuration ' || quote_ident(n.nspname) || '.' || quote_ident(c.cfgname)
+        || ' parser ' || quote_ident(pn.nspname) || '.' || quote_ident(p.prsname)
+        || coalesce((select string_agg(' ' || tt.alias || ' ' || (select string_agg(quote_ident(dn.nspname) || '.' || quote_ident(md.dictname), ',' order by m.mapseqno)
+                                                                      from pg_ts_config_map m join pg_ts_dict md on md.oid = m.mapdict
+                                                                      join pg_namespace dn on dn.oid = md.dictnamespace
+                                                                     where m.mapcfg = c.oid and m.maptokentype = tt.tokid),
+                                       '' order by tt.tokid)
+                       from ts_token_type(c.cfgparser) tt
+                      where exists (select 1 from pg_ts_config_map m where m.mapcfg = c.oid and m.maptokentype = tt.tokid)), '')
+   from pg_ts_config c join pg_namespace n on n.oid = c.cfgnamespace
+   join pg_ts_parser p on p.oid = c.cfgparser join pg_namespace pn on pn.oid = p.prsnamespace
+  where c.oid >= 16384 and n.nspname not in ('information_schema','pg_catalog','pg_toast')
+    and not exists (select 1 from pg_depend e where e.classid = 'pg_ts_config'::regclass and e.objid = c.oid and e.deptype = 'e')
 ) x order by line collate "C";

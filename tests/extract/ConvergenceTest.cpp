@@ -6,8 +6,8 @@
 //       storage parameters, partition keys and bounds, inheritance, columns with identity
 //       and generation, domains, types, constraints, indexes, sequences, conversions,
 //       operators, operator classes and families, collations, casts, extended statistics,
-//       publications, replica identities, views, materialized views, rules, routines and
-//       triggers) is the same.
+//       publications, replica identities, text search dictionaries and configurations,
+//       views, materialized views, rules, routines and triggers) is the same.
 // A case whose folder holds "all_kinds" is compared with every kind, not only the update
 // run's (functions, triggers, rules, roles, grants, casts and publications among them).
 // Where no table of the target was dropped, it holds as many rows as before.

@@ -93,6 +93,10 @@ TEST(ExtractExtensions, NoMemberIsAnObjectOfItsOwn) {
     ALTER EXTENSION hstore ADD TYPE member_typ;
     ALTER EXTENSION hstore ADD CONVERSION member_cnv;
     ALTER EXTENSION hstore ADD COLLATION member_coll;
+    CREATE TEXT SEARCH DICTIONARY member_tsd (TEMPLATE = simple);
+    CREATE TEXT SEARCH CONFIGURATION member_tsc (PARSER = default);
+    ALTER EXTENSION hstore ADD TEXT SEARCH DICTIONARY member_tsd;
+    ALTER EXTENSION hstore ADD TEXT SEARCH CONFIGURATION member_tsc;
     CREATE TABLE mine_tbl (id integer PRIMARY KEY, email citext, tags hstore,
       token uuid DEFAULT uuid_generate_v4());
     CREATE INDEX mine_trgm ON mine_tbl USING gin ((email::text) gin_trgm_ops);
@@ -102,6 +106,8 @@ TEST(ExtractExtensions, NoMemberIsAnObjectOfItsOwn) {
     CREATE DOMAIN mine_dmn AS citext;
     CREATE COLLATION mine_coll (provider = libc, locale = 'C');
     CREATE STATISTICS mine_stx ON id, email FROM mine_tbl;
+    CREATE TEXT SEARCH DICTIONARY mine_tsd (TEMPLATE = simple);
+    CREATE TEXT SEARCH CONFIGURATION mine_tsc (PARSER = default);
   )sql");
   ExtractRig rig(db.ConnInfo());
   ASSERT_TRUE(rig.Run()) << (rig.errors.empty() ? "" : rig.errors[0]);
@@ -119,6 +125,7 @@ TEST(ExtractExtensions, NoMemberIsAnObjectOfItsOwn) {
       {"conversions", objs.Cnv, 0}, {"indexes", objs.Idx, 2},
       {"constraints", objs.Ctr, 1}, {"collations", objs.Cll, 1},
       {"casts", objs.Cst, 0},     {"operator families", objs.Opf, 0}, {"statistics", objs.Stx, 1},
+      {"text search dictionaries", objs.Tsd, 1}, {"text search configurations", objs.Tsc, 1},
   };
   for (const TListCase &c : cases) {
     std::vector<std::string> names;

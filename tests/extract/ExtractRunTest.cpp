@@ -98,7 +98,8 @@ TEST(ExtractRun, ProgressAndLogLinesOfAFullRun) {
                          "Extracting unique constraints...", "Extracting foreign keys...",
                          "Extracting check constraints...", "Extracting policies...", "Extracting foreign data...",
                          "Extracting privileges...", "Extracting comments...", "Extracting collations...",
-                         "Extracting operator families...", "Extracting casts...",
+                         "Extracting operator families...", "Extracting text search dictionaries...",
+                         "Extracting text search configurations...", "Extracting casts...",
                          "Extracting extended statistics...", "Extracting replica identities...",
                          "Extracting publications...", "Extracting dependencies...",
                          "Parsing bodies...", "Linking dependencies..."}));

@@ -1,0 +1,357 @@
+#include "compare/vexComp_Tsr.h"
+
+#include "compare/vexComp_Tbl.h"
+#include "compare/vexKorrin.h"
+
+#include <algorithm>
+#include <set>
+
+namespace vex {
+
+namespace {
+
+void SkipBlanks(const std::string &text, size_t &at) {
+  while (at < text.size() && text[at] == ' ')
+    ++at;
+}
+
+// An identifier at AT, double-quoted or plain; none when there is none.
+std::optional<std::string> ReadIdentifier(const std::string &text, size_t &at) {
+  std::string name;
+  if (at < text.size() && text[at] == '"') {
+    for (++at; at < text.size(); ++at) {
+      if (text[at] != '"') {
+        name += text[at];
+      } else if (at + 1 < text.size() && text[at + 1] == '"') {
+        name += '"';
+        ++at;
+      } else {
+        ++at;
+        return name;
+      }
+    }
+    return std::nullopt; // no closing quote
+  }
+  while (at < text.size() && text[at] != ' ' && text[at] != '=' && text[at] != ',')
+    name += text[at++];
+  if (name.empty())
+    return std::nullopt;
+  return name;
+}
+
+// A value at AT: a string constant (E'...' reads backslashes as escaping the next
+// character), or a plain word up to the next comma.
+std::optional<std::string> ReadValue(const std::string &text, size_t &at) {
+  std::string value;
+  bool escapes = false;
+  if (at + 1 < text.size() && (text[at] == 'E' || text[at] == 'e') && text[at + 1] == '\'') {
+    escapes = true;
+    ++at;
+  }
+  if (at < text.size() && text[at] == '\'') {
+    for (++at; at < text.size(); ++at) {
+      const char ch = text[at];
+      if (escapes && ch == '\\' && at + 1 < text.size()) {
+        value += text[++at];
+      } else if (ch != '\'') {
+        value += ch;
+      } else if (at + 1 < text.size() && text[at + 1] == '\'') {
+        value += '\'';
+        ++at;
+      } else {
+        ++at;
+        return value;
+      }
+    }
+    return std::nullopt; // no closing quote
+  }
+  while (at < text.size() && text[at] != ',')
+    value += text[at++];
+  while (!value.empty() && value.back() == ' ')
+    value.pop_back();
+  if (value.empty())
+    return std::nullopt;
+  return value;
+}
+
+bool HasOption(const std::vector<TTsOption> &options, const std::string &name) {
+  return std::any_of(options.begin(), options.end(), [&](const TTsOption &o) { return o.Name == name; });
+}
+
+// Drops the users of OBJ that the comparison makes again in its later steps: the target's
+// indexes, constraints and stored generated columns.
+void DropRemadeUsers(TDbObj &obj) {
+  for (size_t i = 0; i < obj.UseIn().size(); ++i) {
+    TDependObj &link = obj.UseIn()[i];
+    TDbObj *user = link.Obj;
+    if (!link.Active || user == nullptr || !user->GetObjCreated())
+      continue;
+    const auto *column = dynamic_cast<const TFldData *>(user);
+    const bool generated = column != nullptr && column->IsGeneratedStored() && !column->Inherited &&
+                           column->GetOwnObj() != nullptr && column->GetOwnObj()->Is(TDbObjClass::Tbl);
+    if (user->Is(TDbObjClass::Idx) || user->Is(TDbObjClass::Ctr) || generated) {
+      user->DropDependDef();
+      link.Active = false;
+    }
+  }
+}
+
+// The target's indexes over expressions that name CONFIGURATION, added to INDEXES once
+// each. Those the comparison leaves as they are keep entries made under the old mappings.
+void AddIndexesOver(const TDbObj &configuration, std::vector<TDbObj *> &indexes) {
+  for (const TDependObj &link : configuration.UseIn())
+    if (link.Obj != nullptr && link.Obj->Is(TDbObjClass::Idx) &&
+        std::find(indexes.begin(), indexes.end(), link.Obj) == indexes.end())
+      indexes.push_back(link.Obj);
+}
+
+} // namespace
+
+std::optional<std::vector<TTsOption>> ParseTsOptions(const std::string &text) {
+  std::vector<TTsOption> options;
+  size_t at = 0;
+  SkipBlanks(text, at);
+  if (at == text.size())
+    return options;
+  for (;;) {
+    TTsOption option;
+    const std::optional<std::string> name = ReadIdentifier(text, at);
+    SkipBlanks(text, at);
+    if (!name || at == text.size() || text[at] != '=')
+      return std::nullopt;
+    ++at;
+    SkipBlanks(text, at);
+    const std::optional<std::string> value = ReadValue(text, at);
+    if (!value)
+      return std::nullopt;
+    options.push_back({*name, *value});
+    SkipBlanks(text, at);
+    if (at == text.size())
+      return options;
+    if (text[at] != ',')
+      return std::nullopt;
+    ++at;
+    SkipBlanks(text, at);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// TTsdData
+
+std::string TTsdData::TemplateText() const { return QuoteIdent(TemplateSchema) + "." + QuoteIdent(TemplateName); }
+
+std::string TTsdData::Def() const {
+  std::string text = "CREATE TEXT SEARCH DICTIONARY " + ObjFullName() + " (TEMPLATE = " + TemplateText();
+  for (const TTsOption &option : Options)
+    text += ", " + QuoteIdent(option.Name) + " = " + QuoteLiteral(option.Value, dbPostgreSQL);
+  return text + ")";
+}
+
+std::string TTsdData::DropDef() const { return "DROP TEXT SEARCH DICTIONARY " + ObjFullName(); }
+
+void TTsdData::DoBeforeDrop() {
+  for (size_t i = 0; i < UseIn().size(); ++i) {
+    TDependObj &link = UseIn()[i];
+    if (link.Active && link.Obj != nullptr && link.Obj->GetObjCreated() && link.Obj->Is(TDbObjClass::Tsc)) {
+      link.Obj->DropDependDef();
+      link.Active = false;
+    }
+  }
+  TDbObj::DoBeforeDrop();
+}
+
+std::string TTsdData::OptionsAlterDef(const TTsdData &aTarget) const {
+  // ALTER takes away each option it names and appends those it gives a value, in its own
+  // order. The options of the master's list up to KEPT are the target's that it leaves
+  // alone: those of the target named there, in the target's order, must be exactly them.
+  auto keptPrefixHolds = [&](size_t kept) {
+    std::vector<TTsOption> left;
+    for (const TTsOption &option : aTarget.Options)
+      if (std::any_of(Options.begin(), Options.begin() + static_cast<std::ptrdiff_t>(kept),
+                      [&](const TTsOption &o) { return o.Name == option.Name; }))
+        left.push_back(option);
+    return std::equal(left.begin(), left.end(), Options.begin(), Options.begin() + static_cast<std::ptrdiff_t>(kept));
+  };
+  size_t kept = Options.size();
+  while (kept > 0 && !keptPrefixHolds(kept))
+    --kept;
+  std::vector<std::string> changes;
+  for (const TTsOption &option : aTarget.Options)
+    if (!HasOption(Options, option.Name))
+      changes.push_back(QuoteIdent(option.Name));
+  for (size_t i = kept; i < Options.size(); ++i)
+    changes.push_back(QuoteIdent(Options[i].Name) + " = " + QuoteLiteral(Options[i].Value, dbPostgreSQL));
+  if (changes.empty())
+    return {};
+  std::string text = "ALTER TEXT SEARCH DICTIONARY " + ObjFullName() + " (";
+  for (size_t i = 0; i < changes.size(); ++i)
+    text += (i == 0 ? "" : ", ") + changes[i];
+  return text + ")";
+}
+
+// ---------------------------------------------------------------------------------------
+// TTscData
+
+std::string TTscData::ParserText() const { return QuoteIdent(ParserSchema) + "." + QuoteIdent(ParserName); }
+
+std::string TTscData::Def() const {
+  return "CREATE TEXT SEARCH CONFIGURATION " + ObjFullName() + " (PARSER = " + ParserText() + ")";
+}
+
+std::string TTscData::DropDef() const { return "DROP TEXT SEARCH CONFIGURATION " + ObjFullName(); }
+
+void TTscData::DoBeforeDrop() {
+  DropRemadeUsers(*this);
+  TDbObj::DoBeforeDrop();
+}
+
+std::vector<std::string> TTscData::MappingDefs(const TTscData *aTarget) const {
+  auto targetMapping = [&](const std::string &token) -> const TTsMapping * {
+    if (aTarget == nullptr)
+      return nullptr;
+    auto it = std::find_if(aTarget->Mappings.begin(), aTarget->Mappings.end(),
+                           [&](const TTsMapping &m) { return m.Token == token; });
+    return it == aTarget->Mappings.end() ? nullptr : &*it;
+  };
+  // Token types that take the same dictionaries under the same verb share a statement,
+  // placed where the first of them comes.
+  struct TGroup {
+    std::string Verb;
+    std::vector<std::string> Dictionaries;
+    std::vector<std::string> Tokens;
+  };
+  std::vector<TGroup> groups;
+  auto add = [&](const std::string &verb, const std::string &token, const std::vector<std::string> &dictionaries) {
+    auto it = std::find_if(groups.begin(), groups.end(),
+                           [&](const TGroup &g) { return g.Verb == verb && g.Dictionaries == dictionaries; });
+    if (it == groups.end())
+      groups.push_back({verb, dictionaries, {token}});
+    else
+      it->Tokens.push_back(token);
+  };
+  for (const TTsMapping &mapping : Mappings)
+    if (targetMapping(mapping.Token) == nullptr)
+      add("ADD", mapping.Token, mapping.Dictionaries);
+  for (const TTsMapping &mapping : Mappings)
+    if (const TTsMapping *old = targetMapping(mapping.Token); old != nullptr && *old != mapping)
+      add("ALTER", mapping.Token, mapping.Dictionaries);
+  if (aTarget != nullptr)
+    for (const TTsMapping &old : aTarget->Mappings)
+      if (std::none_of(Mappings.begin(), Mappings.end(), [&](const TTsMapping &m) { return m.Token == old.Token; }))
+        add("DROP", old.Token, {});
+
+  std::vector<std::string> statements;
+  for (const TGroup &group : groups) {
+    std::string text = "ALTER TEXT SEARCH CONFIGURATION " + ObjFullName() + " " + group.Verb + " MAPPING FOR ";
+    for (size_t i = 0; i < group.Tokens.size(); ++i)
+      text += (i == 0 ? "" : ", ") + QuoteIdent(group.Tokens[i]);
+    if (group.Verb != "DROP") {
+      text += " WITH ";
+      for (size_t i = 0; i < group.Dictionaries.size(); ++i)
+        text += (i == 0 ? "" : ", ") + group.Dictionaries[i];
+    }
+    statements.push_back(text);
+  }
+  return statements;
+}
+
+// ---------------------------------------------------------------------------------------
+// Comparer steps for text search dictionaries and configurations
+
+void TKorrin::CreateTextSearchObjects() {
+  bool started = false;
+  std::vector<TDbObj *> stale; // the target's indexes over configurations changed in place
+  auto start = [&] {
+    if (!started)
+      AddGroupComment("Create text search dictionaries and configurations...");
+    started = true;
+  };
+  auto describe = [&](TDbObj &master, const TDbObj *target, bool made) {
+    if (Compares(coDescription) &&
+        (made ? !master.Description().empty() : master.Description() != target->Description()))
+      AddDescription(&master);
+  };
+  for (TDbObj *obj : Master().Tsd) {
+    auto *master = static_cast<TTsdData *>(obj);
+    auto *target = static_cast<TTsdData *>(master->RefObj());
+    if (master->CompExclude)
+      continue;
+    if (target != nullptr && target->GetObjCreated()) {
+      if (master->TemplateText() == target->TemplateText()) {
+        if (const std::string alter = master->OptionsAlterDef(*target); !alter.empty()) {
+          start();
+          ForObj(master, Exec().Add(alter, stStatement, master->ObjName(), dboTextSearchDictionary, odbAlter, ""));
+          for (const TDependObj &link : target->UseIn())
+            if (link.Obj != nullptr && link.Obj->Is(TDbObjClass::Tsc))
+              AddIndexesOver(*link.Obj, stale);
+        }
+        describe(*master, target, false);
+        continue;
+      }
+      start();
+      target->DropDependDef(); // its configurations first
+    }
+    start();
+    master->SetObjCreated(false);
+    master->CreateDependDef();
+    describe(*master, target, true);
+  }
+  for (TDbObj *obj : Master().Tsc) {
+    auto *master = static_cast<TTscData *>(obj);
+    auto *target = static_cast<TTscData *>(master->RefObj());
+    if (master->CompExclude)
+      continue;
+    const bool kept = target != nullptr && target->GetObjCreated() && master->ParserText() == target->ParserText();
+    if (!kept && target != nullptr && target->GetObjCreated()) {
+      start();
+      target->DropDependDef(); // the indexes and columns that use it first
+    }
+    if (!kept) {
+      start();
+      master->SetObjCreated(false);
+      master->CreateDependDef();
+    }
+    const std::vector<std::string> mappings = master->MappingDefs(kept ? target : nullptr);
+    if (!mappings.empty())
+      start();
+    // The mappings of a configuration just made are part of making it: they follow the
+    // dictionaries it uses, not the target's configuration that is gone.
+    for (const std::string &text : mappings)
+      ForObj(master, Exec().Add(text, stStatement, master->ObjName(), dboTextSearchConfiguration,
+                                kept ? odbAlter : odbSet, ""));
+    if (kept && !mappings.empty())
+      AddIndexesOver(*target, stale);
+    describe(*master, target, !kept);
+  }
+  // An index over a changed configuration holds what the old one made of its rows: rebuilt,
+  // it answers as its expression does now. One that is made again, or dropped, needs none.
+  for (TDbObj *index : stale) {
+    const TDbObj *twin = index->RefObj();
+    if (index->CompExclude || !index->GetObjCreated() || twin == nullptr || twin->Def() != index->Def())
+      continue;
+    ForObj(index, Exec().Add("REINDEX INDEX " + index->ObjFullName(), stStatement, index->ObjName(), dboIndex,
+                             odbAlter, index->GetTblName()));
+  }
+  if (started)
+    AddSeparator();
+}
+
+void TKorrin::DropTextSearchObjects() {
+  bool started = false;
+  auto drop = [&](TObjList &list) {
+    for (TDbObj *obj : list) {
+      if (obj->CompExclude || obj->RefObj() != nullptr || !obj->GetObjCreated())
+        continue;
+      if (!started)
+        AddGroupComment("Drop text search configurations and dictionaries...");
+      started = true;
+      obj->DropDependDef();
+    }
+  };
+  drop(Target().Tsc);
+  drop(Target().Tsd);
+  if (started)
+    AddSeparator();
+}
+
+} // namespace vex
