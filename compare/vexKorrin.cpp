@@ -296,21 +296,34 @@ void TKorrin::CompareDatabases() {
   }
   PrepareComparison();
   DoLogNextLine("Đang đồng bộ databases...");
+  // The steps and cascades decide what is written, the sort where; it writes the search
+  // path once the order is known.
+  const bool ordered = fDatabaseType == dbPostgreSQL;
+  Exec().SetSearchPathDeferred(ordered);
   RunSteps();
-  // The steps give the frame; what depends on what decides where the frame is wrong.
-  if (fDatabaseType == dbPostgreSQL)
-    OrderStatements(Exec(), [this](const std::string &line) { AddWarning(line, nullptr); });
+  if (ordered) {
+    try {
+      OrderStatements(Exec(), [this](const std::string &line) { AddWarning(line, nullptr); });
+    } catch (const EDependencyLoop &e) {
+      ReportError(e.what());
+    }
+  }
+  Exec().SetSearchPathDeferred(false);
   Fire(OnAfterCompare);
 }
 
 void TKorrin::RunSteps() {
   const bool postgres = fDatabaseType == dbPostgreSQL;
   const bool schemas = HasSchemas(fDatabaseType);
+  // Each step's statements carry its number: their priority in the order of the script.
+  int number = 0;
   auto step = [&](bool condition, const char *logLine, const std::function<void()> &body) {
+    ++number;
     if (!condition)
       return;
     if (logLine != nullptr)
       DoLogNextLine(logLine);
+    Exec().SetStep(number);
     body();
   };
 
