@@ -19,7 +19,7 @@
 //       - the statements of one object keep their order.
 //     Drops follow the target's links, creates the master's.
 // A loop in the graph is one PostgreSQL schemas really have, repaired by a named repair
-// (LoopRepairs) that says which of its dependencies does not hold for the statements as
+// (RepairLoop) that says which of its dependencies does not hold for the statements as
 // written; any other loop is an error (EDependencyLoop) that names its statements.
 // Last, the search path is written once, before each statement whose schema differs from
 // the one set before it.
