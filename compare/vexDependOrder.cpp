@@ -13,17 +13,70 @@
 namespace vex {
 
 // ---------------------------------------------------------------------------------------
-// The sort
+// Loops and their repairs
 
-int RepairLoop(const std::vector<TOrderEdge> &aEdges, const std::vector<int> &aLoop) {
-  for (int e : aLoop)
-    if (aEdges[e].Soft)
-      return e;
-  for (int e : aLoop)
-    if (aEdges[e].Before > aEdges[e].After)
-      return e;
-  return aLoop.back();
+namespace {
+
+std::string LoopMessage(const std::vector<std::string> &statements) {
+  std::string text = "Dependency loop no repair knows:";
+  for (const std::string &name : statements)
+    text += " \"" + name + "\" ->";
+  if (!statements.empty())
+    text += " \"" + statements.front() + "\"";
+  return text;
 }
+
+// The loop as a repair reads it.
+struct TLoopView {
+  const std::vector<TOrderNode> &Nodes;
+  const std::vector<TOrderEdge> &Edges;
+  const std::vector<int> &Loop;
+};
+
+// A repair: the edge of the loop it gives up, or -1 when the loop is not its kind.
+struct TNamedRepair {
+  const char *Name;
+  int (*Find)(const TLoopView &);
+};
+
+// "routine body": a routine whose body is a string (PL/pgSQL, or SQL without BEGIN ATOMIC)
+// names in it what PostgreSQL only looks up when the routine runs (the apply creates
+// routines with check_function_bodies off), while a view, a default or a check calls the
+// routine and the body reads that view or table. The routine is created before what its
+// body names and still works, so the link of the body (a soft edge) gives way.
+int RoutineBodyRepair(const TLoopView &loop) {
+  for (int e : loop.Loop)
+    if (loop.Edges[e].Soft)
+      return e;
+  return -1;
+}
+
+// The repairs, tried in this order; the first that applies wins.
+constexpr TNamedRepair kLoopRepairs[] = {
+    {"routine body", RoutineBodyRepair},
+};
+
+} // namespace
+
+EDependencyLoop::EDependencyLoop(std::vector<std::string> aStatements)
+    : std::runtime_error(LoopMessage(aStatements)), fStatements(std::move(aStatements)) {}
+
+TLoopRepair RepairLoop(const std::vector<TOrderNode> &aNodes, const std::vector<TOrderEdge> &aEdges,
+                       const std::vector<int> &aLoop) {
+  const TLoopView view{aNodes, aEdges, aLoop};
+  for (const TNamedRepair &repair : kLoopRepairs) {
+    const int e = repair.Find(view);
+    if (e >= 0)
+      return {e, repair.Name};
+  }
+  std::vector<std::string> statements;
+  for (int e : aLoop)
+    statements.push_back(aNodes[aEdges[e].Before].Name);
+  throw EDependencyLoop(std::move(statements));
+}
+
+// ---------------------------------------------------------------------------------------
+// The sort
 
 namespace {
 
@@ -44,21 +97,21 @@ std::vector<TOrderEdge> MergedEdges(const std::vector<TOrderEdge> &aEdges) {
   return edges;
 }
 
-// Kahn's algorithm over a graph whose nodes are frame positions, taking the first free
-// position each time.
+// Kahn's algorithm over a graph whose nodes are frame positions, taking each time the free
+// statement of the earliest step, and of the earliest position within it.
 class TStableSort {
 public:
-  TStableSort(int aCount, std::vector<TOrderEdge> aEdges)
-      : fEdges(std::move(aEdges)), fOut(aCount), fIn(aCount), fPending(aCount, 0),
-        fDone(aCount, false), fLive(fEdges.size(), true) {
+  TStableSort(const std::vector<TOrderNode> &aNodes, std::vector<TOrderEdge> aEdges)
+      : fNodes(aNodes), fEdges(std::move(aEdges)), fOut(aNodes.size()), fIn(aNodes.size()),
+        fPending(aNodes.size(), 0), fDone(aNodes.size(), false), fLive(fEdges.size(), true) {
     for (int e = 0; e < static_cast<int>(fEdges.size()); ++e) {
       fOut[fEdges[e].Before].push_back(e);
       fIn[fEdges[e].After].push_back(e);
       ++fPending[fEdges[e].After];
     }
-    for (int i = 0; i < aCount; ++i)
+    for (int i = 0; i < static_cast<int>(aNodes.size()); ++i)
       if (fPending[i] == 0)
-        fFree.push(i);
+        Free(i);
   }
 
   TOrderResult Run() {
@@ -66,12 +119,12 @@ public:
     const int count = static_cast<int>(fPending.size());
     while (static_cast<int>(result.Order.size()) < count) {
       if (fFree.empty()) {
-        const int e = RepairLoop(fEdges, FindLoop());
-        result.Broken.push_back(fEdges[e]);
-        Remove(e);
+        const TLoopRepair repair = RepairLoop(fNodes, fEdges, FindLoop());
+        result.Repaired.push_back({fEdges[repair.Edge], repair.Name});
+        Remove(repair.Edge);
         continue;
       }
-      const int next = fFree.top();
+      const int next = fFree.top().second;
       fFree.pop();
       fDone[next] = true;
       result.Order.push_back(next);
@@ -83,10 +136,12 @@ public:
   }
 
 private:
+  void Free(int node) { fFree.push({fNodes[node].Step, node}); }
+
   void Remove(int e) {
     fLive[e] = false;
     if (--fPending[fEdges[e].After] == 0)
-      fFree.push(fEdges[e].After);
+      Free(fEdges[e].After);
   }
 
   // A live edge into NODE from a statement not yet placed.
@@ -117,18 +172,21 @@ private:
     return loop;
   }
 
+  const std::vector<TOrderNode> &fNodes;
   std::vector<TOrderEdge> fEdges;
   std::vector<std::vector<int>> fOut, fIn;
   std::vector<int> fPending;
   std::vector<bool> fDone;
   std::vector<bool> fLive;
-  std::priority_queue<int, std::vector<int>, std::greater<int>> fFree;
+  using TKey = std::pair<int, int>; // step, position
+  std::priority_queue<TKey, std::vector<TKey>, std::greater<TKey>> fFree;
 };
 
 } // namespace
 
-TOrderResult SortByDependencies(int aCount, const std::vector<TOrderEdge> &aEdges) {
-  return TStableSort(aCount, MergedEdges(aEdges)).Run();
+TOrderResult SortStatements(const std::vector<TOrderNode> &aNodes,
+                            const std::vector<TOrderEdge> &aEdges) {
+  return TStableSort(aNodes, MergedEdges(aEdges)).Run();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -285,12 +343,6 @@ private:
   std::vector<TOrderEdge> fEdges;
 };
 
-bool IsSearchPathStatement(const TStatement &st) {
-  return st.Typ != stComment && st.Obj == nullptr && st.ObjType == dboUnknown &&
-         st.Operation == odbUnknown && !st.Text.empty() &&
-         st.Text.front().rfind("SET SEARCH_PATH=", 0) == 0;
-}
-
 // A statement of the script with the comments that introduce it.
 struct TUnit {
   std::vector<std::unique_ptr<TStatement>> Comments;
@@ -308,70 +360,85 @@ std::vector<TOrderEdge> StatementEdges(const std::vector<TStatement *> &aStateme
   return TEdgeBuilder(aStatements).Build();
 }
 
+namespace {
+
+TOrderNode OrderNodeOf(const TStatement &st) {
+  return {st.Step, st.ObjType, st.Operation, Describe(st)};
+}
+
+// The statements of UNITS in ORDER, each after its comments and after the search path
+// its schema needs; the number of lines written.
+int WriteInOrder(TCustomSQLExec &aExec, std::vector<TUnit> &units, const std::vector<int> &order,
+                  std::vector<std::unique_ptr<TStatement>> trailing) {
+  std::string schema;
+  int lines = 0;
+  auto append = [&](std::unique_ptr<TStatement> st) {
+    lines += st->Len + 1;
+    aExec.StatSeq.push_back(std::move(st));
+  };
+  for (int position : order) {
+    TUnit &unit = units[position];
+    for (auto &comment : unit.Comments)
+      append(std::move(comment));
+    const std::string &wanted = unit.Statement->Shema;
+    if (!wanted.empty() && wanted != schema)
+      if (std::unique_ptr<TStatement> set = aExec.NewSearchPathStatement(wanted)) {
+        set->Shema = schema;
+        set->Step = unit.Statement->Step;
+        append(std::move(set));
+        schema = wanted;
+      }
+    append(std::move(unit.Statement));
+  }
+  for (auto &comment : trailing)
+    append(std::move(comment));
+  // The executor's schema is the one the script ends with.
+  if (!schema.empty() && aExec.SearchPathDeferred())
+    aExec.SetCurrentSchema(schema);
+  return lines;
+}
+
+} // namespace
+
 void OrderStatements(TCustomSQLExec &aExec, const std::function<void(const std::string &)> &aReport) {
+  std::vector<TStatement *> statements;
+  std::vector<TOrderNode> nodes;
+  int oldLines = 0;
+  for (const auto &st : aExec.StatSeq) {
+    oldLines += st->Len + 1;
+    if (st->Typ != stComment) {
+      statements.push_back(st.get());
+      nodes.push_back(OrderNodeOf(*st));
+    }
+  }
+  // Sorted before anything moves: a loop no repair knows leaves the script as it was.
+  const TOrderResult sorted = SortStatements(nodes, StatementEdges(statements));
+
   std::vector<TUnit> units;
   std::vector<std::unique_ptr<TStatement>> pending; // comments waiting for their statement
-  std::unique_ptr<TStatement> searchPathModel;
-  int oldLines = 0;
   for (auto &st : aExec.StatSeq) {
-    oldLines += st->Len + 1;
     if (st->Typ == stComment) {
       pending.push_back(std::move(st));
-    } else if (IsSearchPathStatement(*st)) {
-      if (!searchPathModel)
-        searchPathModel = std::move(st);
     } else {
       units.push_back({std::move(pending), std::move(st)});
       pending.clear();
     }
   }
   aExec.StatSeq.clear();
-
-  std::vector<TStatement *> statements;
-  statements.reserve(units.size());
-  for (const TUnit &unit : units)
-    statements.push_back(unit.Statement.get());
-  const TOrderResult sorted =
-      SortByDependencies(static_cast<int>(units.size()), StatementEdges(statements));
-  // Each loop given up is said in the script itself, before the statement it concerns.
-  for (const TOrderEdge &e : sorted.Broken) {
-    const std::string line = "Dependency loop: \"" + Describe(*statements[e.Before]) +
-                             "\" kept after \"" + Describe(*statements[e.After]) + "\"";
+  // Each loop repaired is said in the script itself, before the statement it concerns.
+  for (const TOrderResult::TRepaired &r : sorted.Repaired) {
+    const std::string line = "Dependency loop (" + std::string(r.Repair) + "): \"" +
+                             nodes[r.Edge.Before].Name + "\" kept after \"" +
+                             nodes[r.Edge.After].Name + "\"";
     if (aReport)
       aReport(line);
     std::unique_ptr<TStatement> note = aExec.NewStatement();
     note->Typ = stComment;
     note->Text = {BlockComment(line)};
     note->Len = 1;
-    units[e.Before].Comments.push_back(std::move(note));
+    units[r.Edge.Before].Comments.push_back(std::move(note));
   }
-
-  std::string schema;
-  int newLines = 0;
-  auto append = [&](std::unique_ptr<TStatement> st) {
-    newLines += st->Len + 1;
-    aExec.StatSeq.push_back(std::move(st));
-  };
-  for (int position : sorted.Order) {
-    TUnit &unit = units[position];
-    for (auto &comment : unit.Comments)
-      append(std::move(comment));
-    const std::string &wanted = unit.Statement->Shema;
-    if (searchPathModel && !wanted.empty() && wanted != schema) {
-      std::unique_ptr<TStatement> set = aExec.NewStatement();
-      set->Text = {"SET SEARCH_PATH=" + QuoteDBIdent(wanted, dbPostgreSQL)};
-      set->Typ = searchPathModel->Typ;
-      set->Term = searchPathModel->Term;
-      set->Len = 1;
-      set->Shema = schema;
-      append(std::move(set));
-      schema = wanted;
-    }
-    append(std::move(unit.Statement));
-  }
-  for (auto &comment : pending)
-    append(std::move(comment));
-  aExec.Line += newLines - oldLines;
+  aExec.Line += WriteInOrder(aExec, units, sorted.Order, std::move(pending)) - oldLines;
 }
 
 } // namespace vex

@@ -1,26 +1,33 @@
 #pragma once
-// Dependency order of a change script. The comparer writes its statements in a fixed order
-// of steps; that order is the frame. Afterwards the statements are sorted by the
-// dependencies of the objects they concern, moving a statement only where the frame would
-// make PostgreSQL refuse it:
-//   - a drop comes after the drops of what uses the object, and before the drop or the
-//     change of what the object uses;
-//   - a create comes after the creates and changes of what the object uses;
-//   - a change (ALTER) of an object that stops using something comes before that thing's
-//     drop, one that starts using something comes after its create;
-//   - the statements of one object keep their order.
-// Drops follow the target's links, creates the master's. The sort is topological and
-// stable: among the statements free to go, the one first in the frame goes first, so a
-// frame that already respects the graph is left as it is.
+// The one place that decides the order of a change script.
 //
-// A loop in the graph is repaired by giving up one of its edges (RepairLoop): first a link
-// that only a body PostgreSQL does not check at creation gives (PL/pgSQL and other string
-// bodies: a routine is created before what its body names and still works), else the edge
-// that runs against the frame, so that the frame decides; every edge given up is reported.
+// The comparer's steps and the model's cascades decide what is written; each statement
+// they write records the step that wrote it and the object it concerns, and that object's
+// links give what the statement uses. Once the comparison is done, the statements are
+// sorted here:
+//   - by priority: the step of the comparison that wrote the statement (schemas, extensions,
+//     ..., keys dropped, domains, tables, columns, views, routines, triggers, keys created,
+//     grants), and within a step the order it was written in;
+//   - then topologically, keeping that order wherever the dependencies allow it (as
+//     pg_dump's sort does): among the statements free to go, the one of the earliest step
+//     goes first. The dependencies are
+//       - a drop comes after the drops of what uses the object, and before the drop or the
+//         change of what the object uses;
+//       - a create comes after the creates and changes of what the object uses;
+//       - a change (ALTER) of an object that stops using something comes before that
+//         thing's drop, one that starts using something comes after its create;
+//       - the statements of one object keep their order.
+//     Drops follow the target's links, creates the master's.
+// A loop in the graph is one PostgreSQL schemas really have, repaired by a named repair
+// (RepairLoop) that says which of its dependencies does not hold for the statements as
+// written; any other loop is an error (EDependencyLoop) that names its statements.
+// Last, the search path is written once, before each statement whose schema differs from
+// the one set before it.
 
 #include "schema/vexClasses.h"
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,26 +41,56 @@ struct TOrderEdge {
   bool Soft = false;
 };
 
-struct TOrderResult {
-  std::vector<int> Order;         // frame positions in their new order
-  std::vector<TOrderEdge> Broken; // edges given up to break loops
+// A statement as the sorter sees it.
+struct TOrderNode {
+  int Step = 0; // the step of the comparison that wrote it: its priority
+  TDbObject Kind = dboUnknown;
+  TDbOperation Operation = odbUnknown;
+  std::string Name; // the statement's caption, for messages
 };
 
-// The edge of the loop among the edges EDGES[i] for i in LOOP that is given up: a soft
-// edge first, else one that runs against the frame (Before after After), else the last.
-// Returns its index in EDGES.
-int RepairLoop(const std::vector<TOrderEdge> &aEdges, const std::vector<int> &aLoop);
+// A loop that no named repair knows; its statements in the order of the loop.
+class EDependencyLoop : public std::runtime_error {
+public:
+  explicit EDependencyLoop(std::vector<std::string> aStatements);
+  const std::vector<std::string> &Statements() const { return fStatements; }
 
-// The stable topological order of ACOUNT statements under AEDGES, loops repaired.
-TOrderResult SortByDependencies(int aCount, const std::vector<TOrderEdge> &aEdges);
+private:
+  std::vector<std::string> fStatements;
+};
+
+// A repair of a loop: the edge given up and the repair's name.
+struct TLoopRepair {
+  int Edge = -1;
+  const char *Name = nullptr;
+};
+
+// The named repair of the loop of edges EDGES[i], i in LOOP (in running order), between
+// the statements NODES; throws EDependencyLoop when none applies.
+TLoopRepair RepairLoop(const std::vector<TOrderNode> &aNodes, const std::vector<TOrderEdge> &aEdges,
+                       const std::vector<int> &aLoop);
+
+struct TOrderResult {
+  std::vector<int> Order; // frame positions in their new order
+  struct TRepaired {
+    TOrderEdge Edge; // given up
+    const char *Repair;
+  };
+  std::vector<TRepaired> Repaired;
+};
+
+// The order of NODES under EDGES: by step, then topologically, stable, loops repaired.
+TOrderResult SortStatements(const std::vector<TOrderNode> &aNodes,
+                            const std::vector<TOrderEdge> &aEdges);
 
 // The edges among STATEMENTS (frame positions) from the links of the objects they concern.
 std::vector<TOrderEdge> StatementEdges(const std::vector<TStatement *> &aStatements);
 
-// Sorts the statements of AEXEC by their objects' dependencies. A comment stays with the
-// statement it introduces; the search path is set again wherever a statement moved away
-// from the one it was written under. Each edge given up to break a loop is reported
-// through AREPORT as a line naming both statements.
+// Orders the statements of AEXEC (see above). A comment stays with the statement it
+// introduces; the search path is written where the order needs it, when the executor
+// writes one (TCustomSQLExec::NewSearchPathStatement). Each loop repaired is reported
+// through AREPORT as a line naming the repair and both statements. Throws EDependencyLoop
+// for a loop no repair knows, leaving AEXEC as it was.
 void OrderStatements(TCustomSQLExec &aExec,
                      const std::function<void(const std::string &)> &aReport = {});
 

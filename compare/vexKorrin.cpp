@@ -296,21 +296,34 @@ void TKorrin::CompareDatabases() {
   }
   PrepareComparison();
   DoLogNextLine("Đang đồng bộ databases...");
+  // The steps and cascades decide what is written, the sort where; it writes the search
+  // path once the order is known.
+  const bool ordered = fDatabaseType == dbPostgreSQL;
+  Exec().SetSearchPathDeferred(ordered);
   RunSteps();
-  // The steps give the frame; what depends on what decides where the frame is wrong.
-  if (fDatabaseType == dbPostgreSQL)
-    OrderStatements(Exec(), [this](const std::string &line) { AddWarning(line, nullptr); });
+  if (ordered) {
+    try {
+      OrderStatements(Exec(), [this](const std::string &line) { AddWarning(line, nullptr); });
+    } catch (const EDependencyLoop &e) {
+      ReportError(e.what());
+    }
+  }
+  Exec().SetSearchPathDeferred(false);
   Fire(OnAfterCompare);
 }
 
 void TKorrin::RunSteps() {
   const bool postgres = fDatabaseType == dbPostgreSQL;
   const bool schemas = HasSchemas(fDatabaseType);
+  // Each step's statements carry its number: their priority in the order of the script.
+  int number = 0;
   auto step = [&](bool condition, const char *logLine, const std::function<void()> &body) {
+    ++number;
     if (!condition)
       return;
     if (logLine != nullptr)
       DoLogNextLine(logLine);
+    Exec().SetStep(number);
     body();
   };
 
@@ -320,7 +333,7 @@ void TKorrin::RunSteps() {
   step(schemas, nullptr, [&] { CreateSchemas(); });   // 4
   step(schemas, nullptr, [&] { DescribeSchemas(); }); // 5
   // Event triggers would fire on the script's own statements: the changed ones go first.
-  step(postgres && Compares(coTrigger), nullptr, [&] { DropEventTriggers(); });
+  step(postgres && Compares(coEventTrigger), nullptr, [&] { DropEventTriggers(); });
   // Extensions come before anything that may use their types, functions or operators.
   step(postgres, nullptr, [&] {
     CreateExtensions();
@@ -359,7 +372,7 @@ void TKorrin::RunSteps() {
   // Casts go with the routines (coProcedure) they use, which the update run leaves to its
   // function stage.
   step(postgres && Compares(coProcedure), nullptr, [&] { DropCasts(); });
-  step(Compares(coProcedure), "Đang kiểm tra Procedure cần xóa...",
+  step(ComparesRoutines(), "Đang kiểm tra Procedure cần xóa...",
        [&] { DropProcedures(); }); // 13
   step(Compares(coTrigger), "Đang kiểm tra Trigger cần xóa...", [&] { DropTriggers(); }); // 14
   step(Compares(coIndex), "Đang kiểm tra index cần xóa...", [&] { DropIndexes(); }); // 15
@@ -367,7 +380,7 @@ void TKorrin::RunSteps() {
   step(postgres && Compares(coIndex), nullptr, [&] { DropStatistics(); });
   step(Compares(coView), "Đang kiểm tra view cần xóa...", [&] { DropViews(); }); // 16
   // Policies that go or change leave before what they use is dropped.
-  step(Compares(coRule), nullptr, [&] { DropPolicies(); });
+  step(Compares(coPolicy), nullptr, [&] { DropPolicies(); });
   step(Compares(coFunction), "Đang kiểm tra function cần sửa...",
        [&] { AlterFunctions(); }); // 17
   // 18: exceptions belong to other systems.
@@ -387,7 +400,7 @@ void TKorrin::RunSteps() {
     DropFields();
     DropTables();
   });
-  step(Compares(coProcedure), "Đang kiểm tra Procedure cần tạo mới...",
+  step(ComparesRoutines(), "Đang kiểm tra Procedure cần tạo mới...",
        [&] { CreateProcedures(); }); // 24
   step(Compares(coDomain), nullptr, [&] { DropDomains(); }); // 25
   step(Compares(coView), "Đang kiểm tra View cần tạo mới...", [&] { // 26
@@ -405,7 +418,7 @@ void TKorrin::RunSteps() {
   step(Compares(coGenerator), nullptr, [&] { CreateGenerators(); }); // 31
   // 32: exceptions belong to other systems.
   step(ComparesKeys(), "Đang kiểm tra Key cần tạo mới...", [&] { CreateKeys(false); }); // 33
-  step(Compares(coProcedure), nullptr, [&] { // 34
+  step(ComparesRoutines(), nullptr, [&] { // 34
     RestoreProcedures();
     if (ComparesKeys()) {
       DoLogNextLine("Đang kiểm tra Key cần tạo mới...");
@@ -420,16 +433,15 @@ void TKorrin::RunSteps() {
     AlterGenerators();
     DropGenerators();
   });
-  step(Compares(coProcedure), "Đang kiểm tra Procedure cần sửa...",
+  step(ComparesRoutines(), "Đang kiểm tra Procedure cần sửa...",
        [&] { AlterProcedures(); }); // 39
   // Aggregates dropped on the way because a routine they use changed come back.
-  step(Compares(coProcedure), nullptr, [&] { RecreateAggregates(); });
+  step(Compares(coAggregate), nullptr, [&] { RecreateAggregates(); });
   step(postgres && Compares(coProcedure), nullptr, [&] { CreateCasts(); });
   step(postgres && Compares(coIndex), nullptr, [&] { CreateStatistics(); });
   step(true, nullptr, [&] { DescribeUnchangedObjects(); });
-  // Row security and policies once the tables, routines and views they use are in place;
-  // like rules they are expressions on tables, compared with the rules.
-  step(Compares(coRule), nullptr, [&] {
+  // Row security and policies once the tables, routines and views they use are in place.
+  step(Compares(coPolicy), nullptr, [&] {
     AlterRowSecurity();
     CreatePolicies();
   });
@@ -468,7 +480,7 @@ void TKorrin::RunSteps() {
   step(Compares(coRole), nullptr, [&] { DropRoles(); }); // 47
   // The replica identity is a table's (coTable); set once its index exists.
   step(postgres && Compares(coTable), nullptr, [&] { AlterReplicaIdentities(); });
-  step(postgres && Compares(coTrigger), nullptr, [&] { CreateEventTriggers(); });
+  step(postgres && Compares(coEventTrigger), nullptr, [&] { CreateEventTriggers(); });
 }
 
 } // namespace vex

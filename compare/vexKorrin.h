@@ -217,6 +217,8 @@ protected:
   bool ComparesAny(TCmpObjSetType aKinds) const { return fCompareObjects.Intersects(aKinds); }
   bool ComparesKeys() const;
   bool ComparesGrants() const;
+  // The routine list holds the routines (coProcedure) and the aggregates (coAggregate).
+  bool ComparesRoutines() const { return ComparesAny({coProcedure, coAggregate}); }
   // "/* " + NAME + " */" as a comment statement.
   void AddGroupComment(const std::string &aName);
   // An empty line in the script.

@@ -239,7 +239,7 @@ void TPGDBExtract::RunKinds() {
     if (fStopped)
       return;
   }
-  if (Wants(coFunction)) {
+  if (Wants(coAggregate)) {
     LogLine("Extracting aggregates...");
     ExtractAggregates();
   }
@@ -250,6 +250,8 @@ void TPGDBExtract::RunKinds() {
     ExtractTriggers();
     if (fStopped)
       return;
+  }
+  if (Wants(coEventTrigger)) {
     LogLine("Extracting event triggers...");
     ExtractEventTriggers();
   }
@@ -293,8 +295,8 @@ void TPGDBExtract::RunKinds() {
   if (!ProgressStep(11) || !ProgressStep(12))
     return;
   // Policies and grants are linked to the objects read above, routines by their catalog
-  // oid. Policies, like rules, are expressions attached to tables and go with the rules.
-  if (Wants(coRule)) {
+  // oid.
+  if (Wants(coPolicy)) {
     LogLine("Extracting policies...");
     ExtractPolicies();
   }

@@ -61,6 +61,10 @@ std::unique_ptr<TStatement> TCustomSQLExec::NewStatement() {
   return statement;
 }
 
+std::unique_ptr<TStatement> TCustomSQLExec::NewSearchPathStatement(const std::string &) {
+  return nullptr;
+}
+
 TStatement *TCustomSQLExec::Add(const std::string &aText, TStatType aTyp,
                                 const std::string &aObjName, TDbObject aObjType,
                                 TDbOperation aOperation, const std::string &aOwnName,
@@ -76,6 +80,7 @@ TStatement *TCustomSQLExec::Add(const std::string &aText, TStatType aTyp,
   st->Operation = aOperation;
   if (st->Shema.empty())
     st->Shema = fCurrentSchema;
+  st->Step = fStep;
   st->Len = static_cast<std::int32_t>(st->Text.size());
   if (!aTerm.empty())
     st->Term = aTerm;

@@ -28,6 +28,9 @@ public:
   // A new statement: the OnStatementCreate handler's, else one of this executor.
   virtual std::unique_ptr<TStatement> NewStatement();
   virtual void SetCurrentSchema(const std::string &aValue) { fCurrentSchema = aValue; }
+  // The statement that sets the search path to ASCHEMA, not added; none where the
+  // executor writes no search path.
+  virtual std::unique_ptr<TStatement> NewSearchPathStatement(const std::string &aSchema);
   virtual bool ConnectToDatabase() { return false; }
   virtual void DisconnectFromDatabase() {}
   virtual void ExecuteIxStatement(int index) {}
@@ -81,6 +84,13 @@ public:
   TvexEncode Encode() const { return fEncode; }
   void SetEncode(TvexEncode aValue) { fEncode = aValue; }
   const std::string &CurrentSchema() const { return fCurrentSchema; }
+  // While deferred, a new current schema is only recorded on the statements added (Shema):
+  // whoever orders them writes the search path afterwards.
+  bool SearchPathDeferred() const { return fSearchPathDeferred; }
+  void SetSearchPathDeferred(bool aValue) { fSearchPathDeferred = aValue; }
+  // The step of the comparison writing statements now; each statement added records it.
+  int Step() const { return fStep; }
+  void SetStep(int aValue) { fStep = aValue; }
   const std::string &ScriptFileName() const { return fScriptFileName; }
 
   const TLogNextLineEvent &OnLogNextLine() const { return fOnLogNextLine; }
@@ -111,6 +121,8 @@ public:
 
 protected:
   std::string fCurrentSchema;
+  bool fSearchPathDeferred = false;
+  int fStep = 0;
   std::string fScriptFileName;
   bool fIsUpdate = false;
   bool fBreakOnError = false;

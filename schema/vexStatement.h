@@ -36,6 +36,9 @@ public:
   TDbObj *Obj = nullptr;
   // The schema set as search path when the statement was added.
   std::string Shema;
+  // The step of the comparison that wrote it (TCustomSQLExec::SetStep): its priority when
+  // the script is ordered.
+  int Step = 0;
   std::string Description;
   bool Select = false;
   std::string ErrMsg;

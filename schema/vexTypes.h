@@ -141,16 +141,19 @@ enum TCmpObjType : std::uint8_t {
   coCtrDefault = 20,
   coPackage = 21,
   coDescription = 22,
+  coPolicy = 23,       // policies and the row security of tables
+  coEventTrigger = 24,
+  coAggregate = 25,
 };
 
-inline constexpr int CmpObjTypeCount = 23;
+inline constexpr int CmpObjTypeCount = 26;
 
 using TCmpObjSetType = TSet<TCmpObjType, std::uint32_t>;
 
 // Every kind: the default selection of collections, extractors and the comparer.
 inline constexpr TCmpObjSetType AllCmpObjTypes =
     TCmpObjSetType::FromMask((std::uint32_t{1} << CmpObjTypeCount) - 1);
-static_assert(AllCmpObjTypes.ToMask() == 8388607);
+static_assert(AllCmpObjTypes.ToMask() == 67108863);
 
 enum TCompareRoleType : std::uint8_t {
   crUnknownRole = 0,

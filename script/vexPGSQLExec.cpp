@@ -12,11 +12,23 @@ void TPGSQLExec::DoStatementAdd(TStatement *st, bool &Accept) { TSQLExec::DoStat
 void TPGSQLExec::SetCurrentSchema(const std::string &aValue) {
   if (aValue.empty() || aValue == fCurrentSchema)
     return;
+  if (!fSearchPathDeferred) {
+    std::unique_ptr<TStatement> set = NewSearchPathStatement(aValue);
+    Add(set->Text.front(), set->Typ, std::string(), dboUnknown, odbUnknown, std::string());
+  }
+  TSQLExec::SetCurrentSchema(aValue);
+}
+
+std::unique_ptr<TStatement> TPGSQLExec::NewSearchPathStatement(const std::string &aSchema) {
+  std::unique_ptr<TStatement> set = NewStatement();
   // The schema is an identifier: quoted, a name with capitals, blanks or quotes neither
   // breaks the script nor changes what the statement does.
-  Add("SET SEARCH_PATH=" + QuoteName(aValue), stStatement, std::string(), dboUnknown, odbUnknown,
-      std::string());
-  TSQLExec::SetCurrentSchema(aValue);
+  set->Text = {"SET SEARCH_PATH=" + QuoteName(aSchema)};
+  set->Typ = stStatement;
+  set->Term = StatementTerminator(fDatabaseType);
+  set->Len = 1;
+  set->Shema = aSchema;
+  return set;
 }
 
 std::unique_ptr<TCustomSQLParser> TPGSQLExec::CreateParser() {

@@ -20,8 +20,11 @@ public:
   std::string ClassName() const override { return "TPGSQLExec"; }
 
   void DoStatementAdd(TStatement *st, bool &Accept) override;
-  // A new non-empty schema adds "SET SEARCH_PATH=" with the schema as a quoted identifier.
+  // A new non-empty schema adds "SET SEARCH_PATH=" (NewSearchPathStatement), unless the
+  // search path is deferred.
   void SetCurrentSchema(const std::string &aValue) override;
+  // "SET SEARCH_PATH=" with the schema as a quoted identifier.
+  std::unique_ptr<TStatement> NewSearchPathStatement(const std::string &aSchema) override;
   // Replaces the statements by those parsed from ASCRIPT with the DDL parser. Without a
   // parser maker it reports that the script cannot be loaded.
   void LoadScript(const TStringList &aScript) override;

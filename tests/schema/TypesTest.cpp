@@ -11,15 +11,16 @@ using namespace vex;
 
 // Sets are bit masks over fixed ordinals; these ordinals are read by mask elsewhere.
 TEST(Types, OrdinalsAndMasks) {
-  EXPECT_EQ(AllCmpObjTypes.ToMask(), 8388607u);
+  EXPECT_EQ(AllCmpObjTypes.ToMask(), 67108863u);
   TCmpObjSetType all;
-  for (int kind = coDomain; kind <= coDescription; ++kind)
+  for (int kind = coDomain; kind <= coAggregate; ++kind)
     all.Include(static_cast<TCmpObjType>(kind));
   EXPECT_EQ(all, AllCmpObjTypes);
 
   EXPECT_EQ(dbPostgreSQL, 6);
   EXPECT_EQ(cnZEOS, 5);
   EXPECT_EQ(coDescription, 22);
+  EXPECT_EQ(coAggregate, 25);
   EXPECT_EQ(stDescription, 13);
   EXPECT_EQ(dboDepend, 37);
   EXPECT_EQ(dboUseOfList, 65);
@@ -34,7 +35,7 @@ TEST(Types, SetMembership) {
   EXPECT_EQ(kinds.ToMask(), (1u << 4) | (1u << 8));
   kinds.Exclude(coTable);
   EXPECT_EQ(kinds, TCmpObjSetType{coIndex});
-  EXPECT_EQ(AllCmpObjTypes - TCmpObjSetType{coDescription}, TCmpObjSetType::FromMask(4194303));
+  EXPECT_EQ(AllCmpObjTypes - TCmpObjSetType{coDescription}, TCmpObjSetType::FromMask(62914559));
   EXPECT_TRUE(kinds.Intersects(AllCmpObjTypes));
   EXPECT_FALSE(kinds.Intersects(TCmpObjSetType{coTable, coView}));
 
