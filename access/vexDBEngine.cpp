@@ -44,24 +44,8 @@ bool TVEXCustomConnection::Connected() const { return false; }
 
 void TVEXCustomConnection::SetConnected(bool aValue) {}
 
-std::string TVEXCustomConnection::ConnectionString() const {
-  const TConnectionOptions &options = *fConnectionOptions;
-  if (fDatabaseType != dbInterBase || options.HostName.empty())
-    return options.DatabaseName;
-  const std::string port = options.Port != 0 ? std::to_string(options.Port) : std::string();
-  switch (options.Protocol) {
-  case ptTCP:
-    return options.HostName + (port.empty() ? "" : "/" + port) + ":" + options.DatabaseName;
-  case ptNamedPipe:
-    return "\\\\" + options.HostName + (port.empty() ? "" : "@" + port) + "\\" +
-           options.DatabaseName;
-  case ptSPX:
-    return options.HostName + "@" + options.DatabaseName;
-  case ptLocal:
-    break;
-  }
-  return options.DatabaseName;
-}
+// A PostgreSQL connection names its server in the connection options, not here.
+std::string TVEXCustomConnection::ConnectionString() const { return fConnectionOptions->DatabaseName; }
 
 std::unique_ptr<TVEXQuery> TVEXCustomConnection::CreateQuery(TComponent *aOwner) {
   return nullptr;

@@ -50,8 +50,7 @@ public:
   // Open and nothing run on the session since it was opened; none can tell here.
   virtual bool Untouched() const { return false; }
 
-  // What the connection addresses: the database name; for InterBase with a host name the
-  // host and, by the network protocol, a separator and the port come first.
+  // What the connection addresses: the database name.
   std::string ConnectionString() const;
 
   // A new query on this connection, owned by the caller; none from this base class.

@@ -2,20 +2,22 @@
 // created once in a scratch database of the test cluster (start it with
 // scripts/pg-cluster.sh and export its environment first). The target is a copy of the
 // master in which every tenth table differs, so the comparison has real work to do.
+// The comparison is the product's (app/SchemaStage CompareSchemas, the update run's kinds):
+// its time is what follows the extraction of both sides, the filters and the plan included.
 //
 // Set KELM_BENCH_TABLES to try another size.
 
 #include "access/pqDriver.h"
 #include "access/vexConnection_ZEOS.h"
-#include "compare/vexKorrin.h"
+#include "app/SchemaStage.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexDBStructure.h"
-#include "script/vexPGSQLExec.h"
 #include "support/TestDb.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -106,24 +108,23 @@ void BM_ExtractDatabase(benchmark::State &state) {
 void BM_CompareDatabases(benchmark::State &state) {
   if (!ServerReady(state))
     return;
-  Extraction master(SharedDatabases().master.ConnInfo());
-  Extraction target(SharedDatabases().target.ConnInfo());
-  if (!master.Run() || !target.Run()) {
-    state.SkipWithError((master.error + target.error).c_str());
-    return;
+  TPqConnection master, target;
+  master.Settings().ConnectionString = SharedDatabases().master.ConnInfo();
+  target.Settings().ConnectionString = SharedDatabases().target.ConnInfo();
+  std::size_t statements = 0;
+  for (auto _ : state) {
+    // Only what follows the extraction is timed; BM_ExtractDatabase times that.
+    state.PauseTiming();
+    try {
+      statements = kelm::CompareSchemas(master, target, kelm::UpdateRunKinds(), true, {},
+                                        [&state] { state.ResumeTiming(); })
+                       .Statements.size();
+    } catch (const std::exception &e) {
+      state.SkipWithError(e.what());
+      return;
+    }
   }
-  TPGSQLExec exec;
-  TKorrin korrin;
-  korrin.SetDatabaseType(dbPostgreSQL);
-  korrin.SetCompareObjects(TCmpObjSetType{coDomain, coGenerator, coException, coTable, coView,
-                                          coIndex, coPrimaryKey, coForeignKey, coUnique, coCheck,
-                                          coDefault, coCtrDefault});
-  korrin.SetDBStructureMaster(&master.structure);
-  korrin.SetDBStructureTarget(&target.structure);
-  korrin.SetSQLExec(&exec);
-  for (auto _ : state)
-    korrin.CompareDatabases();
-  state.counters["statements"] = exec.StatementsCount();
+  state.counters["statements"] = static_cast<double>(statements);
 }
 
 BENCHMARK(BM_ExtractDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -262,7 +262,6 @@ void TKorrin::CreateKeys(bool aDefaults) {
   const bool checks = Compares(coCheck);
   const TKeyGroup groups[] = {
       {{ctNotNull, ctNotNull}, 1, checks, "Create check(not null)..."},
-      {{ctDefault, ctDefault}, 1, checks && fDatabaseType == dbMSSQL, "Create Default..."},
       {{ctPKey, ctPKey}, 1, Compares(coPrimaryKey), "Create Primary Key..."},
       {{ctUnique, ctUnique}, 1, Compares(coUnique), "Create Unique..."},
       {{ctExclude, ctExclude}, 1, Compares(coUnique), "Create Exclusion..."},

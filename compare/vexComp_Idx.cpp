@@ -4,22 +4,13 @@
 #include "compare/vexComp_Tbl.h"
 #include "compare/vexKorrin.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace vex {
 
 namespace {
 
 constexpr const char *kCRLF = "\r\n";
-
-// ASCII case-insensitive equality; the only system compared that way has ASCII keywords.
-bool SameTextCI(const std::string &a, const std::string &b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
-}
 
 } // namespace
 
@@ -198,9 +189,7 @@ void TKorrin::AlterIndexes() {
     if (master.CompExclude || master.RefObj() == nullptr)
       continue;
     TIdxData &target = AsIdx(master.RefObj());
-    const bool defsDiffer = (fDatabaseType == dbMSSQL ? !SameTextCI(master.Def(), target.Def())
-                                                      : master.Def() != target.Def()) ||
-                            master.Valid != target.Valid;
+    const bool defsDiffer = master.Def() != target.Def() || master.Valid != target.Valid;
     // An index this run has just created from the master's text is what it should be.
     if (defsDiffer && !master.CreatedInRun) {
       openGroup();

@@ -46,10 +46,8 @@ bool HasFieldList(const TDbObj &obj) {
   return obj.Is(TDbObjClass::Tbl) || obj.Is(TDbObjClass::Viw);
 }
 
-// Systems whose objects live in schemas that the comparison creates and drops.
-bool HasSchemas(TDatabaseType db) {
-  return db == dbPostgreSQL || db == dbOracle || db == dbMSSQL || db == dbDB2;
-}
+// PostgreSQL's objects live in schemas that the comparison creates and drops.
+bool HasSchemas(TDatabaseType db) { return db == dbPostgreSQL; }
 
 } // namespace
 

@@ -196,9 +196,7 @@ void TObjs::AddSection(TStringList &aScript, const TObjList &aList, const char *
 
 void TObjs::ExtractMetadata() {
   MetaData.clear();
-  const bool goTerminated =
-      fDatabaseType == dbSybaseASA || fDatabaseType == dbMSSQL || fDatabaseType == dbSybaseASE;
-  fTermString = goTerminated ? "\r\ngo" : ";";
+  fTermString = ";";
   auto endSection = [this] { MetaData.push_back(""); };
 
   ExtractScriptHeader(MetaData);

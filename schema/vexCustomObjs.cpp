@@ -57,14 +57,8 @@ void TCustomObjs::SetSourceDefinition() {}
 void TCustomObjs::ExtractMetadata() {}
 void TCustomObjs::ExtractMetadata(TStringList &Script) {}
 
-void TCustomObjs::SetDatabaseType(TDatabaseType aValue) {
-  fDatabaseType = aValue;
-  const bool caseSensitive =
-      !(aValue == dbSybaseASA || aValue == dbMSSQL || aValue == dbSybaseASE);
-  for (TObjList *list : {&Dmn, &Udf, &Trg, &Prc, &Tbl, &Exc, &Gnr, &Idx, &Ctr, &Prk, &Frk, &Unq,
-                         &Chk, &Ref, &Cdf, &Viw, &Rol, &Gnt, &Rul, &Def, &Pkg, &Pbl})
-    list->SetCaseSensitive(caseSensitive);
-}
+// PostgreSQL names are case-sensitive: the lists stay as they were made.
+void TCustomObjs::SetDatabaseType(TDatabaseType aValue) { fDatabaseType = aValue; }
 
 TCustomObjs *TCustomObjs::ObjsMaster() const {
   return fCompareRole == crMasterRole ? const_cast<TCustomObjs *>(this) : fLinkedObjs;

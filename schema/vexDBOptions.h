@@ -92,7 +92,8 @@ protected:
   void AssignTo(TPersistent &Dest) const override;
 };
 
-// InterBase compare options: how object comments are written, read only for dbInterBase.
+// InterBase compare options: how object comments are written there. Carried with their
+// default; PostgreSQL objects write their comments with COMMENT ON and do not read it.
 class TIBCompareOptions : public TPersistent {
 public:
   TUpdateDescriptionType UpdateDescriptionMode = udSysTables;

@@ -41,14 +41,9 @@ void TDbObj::SetObjCreated(bool aValue) {
 std::string TDbObj::GetCaption() const {
   const std::string shortName = ShortObjName();
   if (!shortName.empty()) {
-    switch (DatabaseType()) {
-    case dbMSSQL:
-    case dbPostgreSQL:
-    case dbDB2:
+    if (DatabaseType() == dbPostgreSQL)
       return Is(TDbObjClass::Fld) ? ObjName() : ObjFullName();
-    default:
-      return shortName;
-    }
+    return shortName;
   }
   return SysName.empty() ? Def() : SysName.str();
 }
@@ -205,10 +200,9 @@ void TDbObj::CreateUsedObject(TDependObj &L) {
     TCustomObjs *target = fObjs ? fObjs->ObjsTarget() : nullptr;
     const bool inTarget = target != nullptr && target->Prc.Contains(U->ObjName());
     if (!inTarget) {
-      const TDatabaseType db = DatabaseType();
-      if (db == dbPostgreSQL || db == dbSybaseASE || (db == dbMSSQL && U->HasReturnsTable())) {
+      if (DatabaseType() == dbPostgreSQL) {
         U->CreateDependDef();
-      } else if (db != dbMSSQL) {
+      } else {
         AddStatement(U->EmptyDef(), stProcedure, U->ObjName(), dboProcedure, odbEmptyCreate, "");
         U->SetRestoreBody(true);
         U->SetObjCreated(true);
@@ -301,7 +295,7 @@ void TDbObj::HandleDependant(TDependObj &L) {
 
   if (U->Is(TDbObjClass::Prc)) {
     // A routine is emptied rather than dropped.
-    if (U->DatabaseType() != dbSybaseASE && U->Body() != U->EmptyBody())
+    if (U->Body() != U->EmptyBody())
       U->AssignEmptyBody(true);
     L.Active = false;
   } else if (Is(TDbObjClass::Viw) && U->Is(TDbObjClass::Fld) && !U->Body().empty()) {
@@ -312,8 +306,7 @@ void TDbObj::HandleDependant(TDependObj &L) {
     U->SetObjCreated(false);
     L.Active = false;
   } else if (U->Is(TDbObjClass::Trg)) {
-    const TDatabaseType db = DatabaseType();
-    if (db == dbPostgreSQL || db == dbSybaseASE) {
+    if (DatabaseType() == dbPostgreSQL) {
       U->DropDependDef();
     } else if (U->Body() != U->EmptyBody()) {
       U->SetBody(U->EmptyBody());
@@ -377,30 +370,13 @@ std::string TDbObj::SourceDef() const {
   return fSourceDefinition.empty() ? Def() : fSourceDefinition.str();
 }
 
-std::string TDbObj::GenComment(const std::string &aComment) const {
-  if (DatabaseType() == dbSybaseASA)
-    return "% " + aComment;
-  return BlockComment(aComment);
-}
+std::string TDbObj::GenComment(const std::string &aComment) const { return BlockComment(aComment); }
 
 std::string TDbObj::QuoteIdent(const std::string &Ident) const {
   if (fObjs == nullptr)
     return Ident;
-  const TDatabaseType db = fObjs->DatabaseType();
-  if (db == dbCustomOLEDB) {
-    switch (fObjs->IdentQuote()) {
-    case iqSingleQuote:
-      return "'" + Ident + "'";
-    case iqDoubleQuote:
-      return "\"" + Ident + "\"";
-    case iqBrackQuote:
-      return "[" + Ident + "]";
-    default:
-      return Ident;
-    }
-  }
   const TIBServerOptions *ib = fObjs->IBServerOptions();
-  return QuoteDBIdent(Ident, db, ib ? ib->SQLServerVersion : st_InterBase_6x,
+  return QuoteDBIdent(Ident, fObjs->DatabaseType(), ib ? ib->SQLServerVersion : st_InterBase_6x,
                       ib ? ib->SQLDialect : 3);
 }
 
@@ -493,17 +469,9 @@ std::string TDbObj::RefObjName() const {
 }
 
 std::string TDbObj::ObjFullName() const {
-  switch (DatabaseType()) {
-  case dbOracle:
-  case dbMSSQL:
-  case dbPostgreSQL:
-  case dbDB2:
-    if (fSchema.empty() || Is(TDbObjClass::Fld))
-      return QuoteIdent(fObjName);
-    return QuoteIdent(fSchema) + "." + QuoteIdent(fObjName);
-  default:
+  if (DatabaseType() != dbPostgreSQL || fSchema.empty() || Is(TDbObjClass::Fld))
     return QuoteIdent(fObjName);
-  }
+  return QuoteIdent(fSchema) + "." + QuoteIdent(fObjName);
 }
 
 std::string TDbObj::db_prefix() const { return fObjs ? fObjs->db_prefix() : std::string(); }
@@ -521,9 +489,8 @@ TIBServerOptions *TDbObj::IBserverOptions() const {
 }
 
 TUpdateDescriptionType TDbObj::UpdateDescriptionMode() const {
-  // Comments go through system tables only on InterBase, and only by its compare option,
-  // which this layer does not carry: its default.
-  return DatabaseType() == dbInterBase ? udSysTables : udDescribe;
+  // PostgreSQL keeps comments with COMMENT ON.
+  return udDescribe;
 }
 
 // ---------------------------------------------------------------------------------------

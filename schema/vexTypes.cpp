@@ -218,14 +218,8 @@ std::string SchemaQualify(const std::string &schema, const std::string &name) {
   return schema.empty() ? name : schema + "." + name;
 }
 
-std::string StatementTerminator(TDatabaseType dbType) {
-  switch (dbType) {
-  case dbSybaseASA:
-  case dbSybaseASE: return "\r\ngo\r\n";
-  case dbMSSQL: return "\r\nGO\r\n";
-  default: return ";\r\n";
-  }
-}
+// Every script this system writes is PostgreSQL's.
+std::string StatementTerminator(TDatabaseType) { return ";\r\n"; }
 
 namespace {
 
@@ -250,26 +244,6 @@ std::string QuotePostgreSQL(const std::string &text) {
   return (escaped ? "E'" : "'") + body + "'";
 }
 
-std::string QuoteMySQL(const std::string &text) {
-  std::string body;
-  body.reserve(text.size() + 2);
-  for (char ch : text) {
-    switch (ch) {
-    case '"': body += "\\\""; break;
-    case '\'': body += "\\'"; break;
-    case '\\': body += "\\\\"; break;
-    case '\r': body += "\\r"; break;
-    case '\n': body += "\\n"; break;
-    case '\b': body += "\\b"; break;
-    case '\x1a': body += "\\z"; break;
-    case '\t': body += "\\t"; break;
-    case '\0': body += "\\0"; break;
-    default: body += ch; break;
-    }
-  }
-  return "'" + body + "'";
-}
-
 std::string QuoteStandard(const std::string &text) {
   std::string body;
   body.reserve(text.size() + 2);
@@ -284,11 +258,7 @@ std::string QuoteStandard(const std::string &text) {
 } // namespace
 
 std::string QuoteLiteral(const std::string &text, TDatabaseType dbType) {
-  switch (dbType) {
-  case dbPostgreSQL: return QuotePostgreSQL(text);
-  case dbMySQL: return QuoteMySQL(text);
-  default: return QuoteStandard(text);
-  }
+  return dbType == dbPostgreSQL ? QuotePostgreSQL(text) : QuoteStandard(text);
 }
 
 bool TryParseInt(const std::string &text, std::int32_t &value) {

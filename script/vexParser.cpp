@@ -484,12 +484,9 @@ void TCustomParser::ScanSymbol() {
       Ident = UpperAscii(Ident);
     return;
   }
-  // Operators of two characters; some systems allow blanks between the two.
+  // Operators of two characters, written without a blank between the two.
   auto second = [this]() -> char {
     NextCh();
-    if (fDatabaseType == dbMSSQL || fDatabaseType == dbSybaseASE)
-      while (IsBlank(ch))
-        NextCh();
     return ch;
   };
   switch (c) {
@@ -621,20 +618,6 @@ std::string TCustomParser::ReadString() {
     if (ch == quote && PeekCh() == quote) {
       value += quote;
       NextCh();
-      NextCh();
-      continue;
-    }
-    if (fDatabaseType == dbMySQL && ch == '\\') {
-      NextCh();
-      switch (ch) {
-      case 'r': value += '\r'; break;
-      case 'n': value += '\n'; break;
-      case 't': value += '\t'; break;
-      case 'b': value += '\b'; break;
-      case 'z': value += '\x1A'; break;
-      case '0': value += '\0'; break;
-      default: value += ch; break;
-      }
       NextCh();
       continue;
     }
@@ -1188,8 +1171,6 @@ void TCustomSQLParser::LinkDependObj(TDbObj *aObj, TDbObj *aTarget, const std::s
 void TCustomSQLParser::LinkDepend(TDbObj *aObj, const std::string &aName, TDbObjectSet aKinds) {
   if (Objs == nullptr || aObj == nullptr)
     return;
-  if (fDatabaseType == dbInterBase && aName.rfind("RDB$", 0) == 0)
-    return;
   if (InSet(aKinds, aObj->ObjType()) && aObj->ObjName() == aName)
     aKinds.Exclude(aObj->ObjType());
   struct TKindList {
@@ -1319,9 +1300,7 @@ void TCustomSQLParser::LinkSelectField(TDbObj *aObj, const std::string &aTable,
 }
 
 std::string TCustomSQLParser::TableKey(const std::string &aSchema, const std::string &aTable) const {
-  const bool schemaKeys =
-      fDatabaseType == dbOracle || fDatabaseType == dbMSSQL || fDatabaseType == dbPostgreSQL;
-  return schemaKeys && !aSchema.empty() ? aSchema + "." + aTable : aTable;
+  return fDatabaseType == dbPostgreSQL && !aSchema.empty() ? aSchema + "." + aTable : aTable;
 }
 
 void TCustomSQLParser::LinkToTableColumns(TDbObj *aObj, TDbObj *aTable, const TStringList &aFields) {

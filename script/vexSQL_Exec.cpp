@@ -365,7 +365,7 @@ bool TSQLExec::ExecStatement(TStatement *st) {
   case stCreateDb:
     return DoCreateDatabase();
   case stSet:
-    return fDatabaseType == dbOracle ? ExecSQLStatement() : true;
+    return true;
   case stSetBlobFile:
     return DoSetBlobFile();
   case stStatement:
@@ -413,7 +413,7 @@ bool TSQLExec::ExecSQLStatement() {
   TVEXQuery *query = nullptr;
   try {
     query = &Query();
-    if (!fConnection->InTransaction() && fDatabaseType != dbMSSQL && fDatabaseType != dbSybaseASE)
+    if (!fConnection->InTransaction())
       fConnection->StartTransaction();
     // The text goes to the server as it is: a ":" in it is no parameter.
     query->SetParamCheck(false);

@@ -73,15 +73,13 @@ TEST(VexCustomConnection, AssignCopiesTypesAndOptionsButRefusesOtherClasses) {
   EXPECT_THROW(copy.Assign(options), EConvertError);
 }
 
-TEST(VexCustomConnection, ConnectionStringIsTheDatabaseNameExceptForInterBaseHosts) {
+TEST(VexCustomConnection, ConnectionStringIsTheDatabaseName) {
   TVEXCustomConnection connection;
   connection.ConnectionOptions().DatabaseName = "varnok";
   connection.ConnectionOptions().HostName = "srv";
   connection.ConnectionOptions().Port = 3050;
   connection.SetDatabaseType(dbPostgreSQL);
   EXPECT_EQ(connection.ConnectionString(), "varnok");
-  connection.SetDatabaseType(dbInterBase);
-  EXPECT_EQ(connection.ConnectionString(), "srv/3050:varnok");
 }
 
 TEST(VexQuery, BaseQueryHasNoRowsFieldsOrParameters) {

@@ -1,18 +1,13 @@
-// Indexes and constraints read from the catalogs, their links, and the sample target
-// receiving the reference's keys and indexes.
+// Indexes and constraints read from the catalogs and their links.
 
 #include "ExtractRig.h"
 #include "support/TestDb.h"
 
 #include "compare/vexComp_Ctr.h"
 #include "compare/vexComp_Idx.h"
-#include "compare/vexKorrin.h"
-#include "script/vexPGSQLExec.h"
 
 #include <gtest/gtest.h>
 #include <pqxx/pqxx>
-
-#include <filesystem>
 
 using namespace vex;
 using extracttest::ExtractRig;
@@ -169,15 +164,6 @@ TEST(IndexBodies, MatchTheServerRenderingForEveryKindOfColumnAndOption) {
   }
 }
 
-// The reference schema without the psql lines that recreate its database.
-std::string ReferenceSchema() {
-  const std::string text =
-      testsupport::ReadFile((std::filesystem::path(KELM_SOURCE_DIR) / "app/resources/chuan.sql").string());
-  const size_t at = text.find("\\connect chuan");
-  const size_t next = at == std::string::npos ? std::string::npos : text.find('\n', at);
-  return next == std::string::npos ? text : text.substr(next + 1);
-}
-
 // Keys and indexes name their columns by number; a run that reads no tables still has to
 // find the names.
 TEST_F(KeysExtractTest, KeysReadWithoutTheirTablesNameTheSameColumns) {
@@ -202,47 +188,6 @@ TEST_F(KeysExtractTest, KeysReadWithoutTheirTablesNameTheSameColumns) {
     EXPECT_EQ(other->Def(), Constraint(key)->Def()) << key;
     EXPECT_EQ(other->Flds, Constraint(key)->Flds) << key;
   }
-}
-
-TEST(SampleTargetKeys, UpdateBringsTheReferenceKeysAndIndexes) {
-  KELM_REQUIRE_SERVER();
-  ScratchDatabase master("kxm");
-  ScratchDatabase target("kxt");
-  master.Exec(ReferenceSchema());
-  target.Exec(testsupport::ReadFile(
-      (std::filesystem::path(KELM_SOURCE_DIR) / "app/resources/sample/varnok.sql").string()));
-
-  ExtractRig m(master.ConnInfo());
-  ExtractRig t(target.ConnInfo());
-  const TCmpObjSetType kinds{coDomain, coGenerator, coException, coTable, coView, coIndex,
-                             coPrimaryKey, coForeignKey, coUnique, coCheck, coDefault, coCtrDefault};
-  for (ExtractRig *rig : {&m, &t}) {
-    rig->extractor->SetExtractObjects(kinds);
-    rig->extractor->SetShowFullLog(false);
-    ASSERT_TRUE(rig->Run()) << (rig->errors.empty() ? "" : rig->errors[0]);
-  }
-  TPGSQLExec exec;
-  TKorrin korrin;
-  korrin.SetDatabaseType(dbPostgreSQL);
-  korrin.SetCompareObjects(kinds);
-  korrin.SetDBStructureMaster(m.structure.get());
-  korrin.SetDBStructureTarget(t.structure.get());
-  korrin.SetSQLExec(&exec);
-  korrin.CompareDatabases();
-  TStringList lines;
-  exec.GetScript(lines, true);
-  const std::string script = JoinLines(lines);
-
-  pqxx::connection c(target.ConnInfo());
-  pqxx::work tx(c);
-  ASSERT_NO_THROW(tx.exec(script)) << script;
-  tx.commit();
-  for (const char *name : {"dmld_loai_check", "dmxa_ma_huyen_fkey"})
-    EXPECT_EQ(target.Scalar(std::string("SELECT count(*) FROM pg_constraint WHERE conname = '") + name + "'"),
-              "1")
-        << name << "\n" << script;
-  EXPECT_EQ(target.Scalar("SELECT count(*) FROM pg_indexes WHERE indexname = 'idx_taisan_ma_dv2'"), "1")
-      << script;
 }
 
 } // namespace

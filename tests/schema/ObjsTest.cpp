@@ -89,20 +89,14 @@ TEST(Objs, LookupsScaleToManyTables) {
     ASSERT_NE(objs.GetTable("public.t" + std::to_string(i)), nullptr);
 }
 
-TEST(Objs, MSSQLListsIgnoreCase) {
-  TObjs objs;
-  objs.SetDatabaseType(dbMSSQL);
-  objs.AddObj(Table(&objs, "Orders"));
-  EXPECT_NE(objs.GetTable("ORDERS"), nullptr);
-  EXPECT_EQ(objs.AddObj(Table(&objs, "orders")), nullptr);
-}
-
 // Walking two lists in step pairs each object with what a look-up by its key finds.
 TEST(Objs, TwinsInAnotherListAreWhatFindGives) {
-  for (const TDatabaseType type : {dbPostgreSQL, dbMSSQL}) {
+  for (const bool caseSensitive : {true, false}) {
     TObjs mine, theirs;
-    mine.SetDatabaseType(type);
-    theirs.SetDatabaseType(type);
+    mine.SetDatabaseType(dbPostgreSQL);
+    theirs.SetDatabaseType(dbPostgreSQL);
+    mine.Tbl.SetCaseSensitive(caseSensitive);
+    theirs.Tbl.SetCaseSensitive(caseSensitive);
     for (const char *name : {"a", "B", "ä", "only_mine", "t10", "t2"})
       mine.AddObj(Table(&mine, name, "s"));
     for (const char *name : {"A", "b", "ä", "only_theirs", "t10", "t2", "zz"})
@@ -113,14 +107,15 @@ TEST(Objs, TwinsInAnotherListAreWhatFindGives) {
     for (const TObjList::TTwin &twin : *twins) {
       walked.push_back(twin.Obj);
       EXPECT_EQ(twin.Key, twin.Obj->ObjKeyDef());
-      EXPECT_EQ(twin.Twin, theirs.Tbl.Find(twin.Obj->ObjKeyDef())) << type << " " << twin.Key;
+      EXPECT_EQ(twin.Twin, theirs.Tbl.Find(twin.Obj->ObjKeyDef())) << caseSensitive << " " << twin.Key;
     }
     EXPECT_EQ(walked, std::vector<TDbObj *>(mine.Tbl.begin(), mine.Tbl.end()));
   }
   // Keys compared at another strength do not walk in step.
   TObjs sensitive, insensitive;
   sensitive.SetDatabaseType(dbPostgreSQL);
-  insensitive.SetDatabaseType(dbMSSQL);
+  insensitive.SetDatabaseType(dbPostgreSQL);
+  insensitive.Tbl.SetCaseSensitive(false);
   EXPECT_FALSE(sensitive.Tbl.TwinsIn(insensitive.Tbl).has_value());
 }
 

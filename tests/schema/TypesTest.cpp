@@ -59,9 +59,6 @@ TEST(Types, SchemaQualifyAndTerminator) {
   EXPECT_EQ(SchemaQualify("My S", "T\"x"), "My S.T\"x"); // never quotes
   EXPECT_EQ(StatementTerminator(dbPostgreSQL), ";\r\n");
   EXPECT_EQ(StatementTerminator(dbAbstract), ";\r\n");
-  EXPECT_EQ(StatementTerminator(dbMSSQL), "\r\nGO\r\n");
-  EXPECT_EQ(StatementTerminator(dbSybaseASA), "\r\ngo\r\n");
-  EXPECT_EQ(StatementTerminator(dbSybaseASE), "\r\ngo\r\n");
 }
 
 struct LiteralCase {
@@ -79,10 +76,7 @@ TEST(Types, QuoteLiteral) {
       {dbPostgreSQL, "a\tb\bc", "E'a\\tb\\bc'"},
       {dbPostgreSQL, std::string("a\0b", 3), "E'a\\x00b'"},
       {dbPostgreSQL, "d\xc3\xa9j\xc3\xa0 \"vu\"", "'d\xc3\xa9j\xc3\xa0 \"vu\"'"},
-      {dbMySQL, "", "''"},
-      {dbMySQL, "a'b\"c\\d", "'a\\'b\\\"c\\\\d'"},
-      {dbMySQL, std::string("\r\n\b\x1a\t\0", 6), "'\\r\\n\\b\\z\\t\\0'"},
-      {dbMSSQL, "it's \\ 'x'", "'it''s \\ ''x'''"},
+      {dbAbstract, "it's \\ 'x'", "'it''s \\ ''x'''"},
       {dbAbstract, "", "''"},
   };
   for (const auto &c : cases)

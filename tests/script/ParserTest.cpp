@@ -114,10 +114,8 @@ const TokenCase kTokenCases[] = {
     {"SingleCharacters", dbPostgreSQL, true, "( ) , - + * / : @ [ ] \\ % &",
      {"<(>", "<)>", "<,>", "<->", "<+>", "<*>", "</>", "<:>", "<@>", "<[>", "<]>", "\\", "%",
       "<&>"}},
-    {"TwoCharOperatorWithBlanksOnMSSQL", dbMSSQL, true, "< = a", {"<<=>", "A"}},
     {"EndOfFileMarkIsBlank", dbPostgreSQL, true, std::string("a\x1A" "b"), {"A", "B"}},
-    {"BackQuote", dbMySQL, true, "`x`", {"`x`"}},
-    {"MySQLEscapes", dbMySQL, true, "'a\\nb'", {"'a\nb'"}},
+    {"BackQuote", dbPostgreSQL, true, "`x`", {"`x`"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scanner, TokenTest, testing::ValuesIn(kTokenCases),

@@ -1,7 +1,8 @@
 // End-to-end convergence: for each fixture pair (tests/fixtures/converge/<case>/master.sql
-// and target.sql) both databases are extracted and compared, the change script runs on the
-// target in one transaction, and afterwards the two databases must be alike:
-//   (a) extracting and comparing them again gives an empty script;
+// and target.sql) the change plan is made and applied the way the product makes and applies
+// it (CompareSchemas, then ApplyScript: one transaction, each record sent alone), and
+// afterwards the two databases must be alike:
+//   (a) a second comparison gives an empty script;
 //   (b) the server's own description of both (schemas, tables with their persistence,
 //       storage parameters, partition keys and bounds, inheritance, columns with identity
 //       and generation, domains, types, constraints, indexes, sequences, conversions,
@@ -15,11 +16,10 @@
 // why. Its script must still run; the test then checks that the difference is still there,
 // so that a flag left behind after a fix is noticed.
 
-#include "ExtractRig.h"
 #include "support/TestDb.h"
 
-#include "compare/vexKorrin.h"
-#include "script/vexPGSQLExec.h"
+#include "access/pqDriver.h"
+#include "app/SchemaStage.h"
 
 #include <gtest/gtest.h>
 #include <pqxx/pqxx>
@@ -32,18 +32,12 @@
 #include <sstream>
 
 using namespace vex;
-using extracttest::ExtractRig;
 using testsupport::Describe;
 using testsupport::ScratchDatabase;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The kinds the update run compares.
-const TCmpObjSetType UpdateRunKinds{coDomain,     coGenerator,  coException, coTable,
-                                    coView,       coIndex,      coPrimaryKey, coForeignKey,
-                                    coUnique,     coCheck,      coDefault,   coCtrDefault};
 
 fs::path CasesDir() { return fs::path(KELM_SOURCE_DIR) / "tests" / "fixtures" / "converge"; }
 
@@ -56,44 +50,32 @@ std::vector<std::string> CaseNames() {
   return names;
 }
 
-// The change script that makes TARGET like MASTER, as text.
-std::string ChangeScript(const std::string &masterConnInfo, const std::string &targetConnInfo,
-                         TCmpObjSetType kinds, std::string &failure) {
-  ExtractRig master(masterConnInfo);
-  ExtractRig target(targetConnInfo);
-  master.extractor->SetExtractObjects(kinds);
-  target.extractor->SetExtractObjects(kinds);
-  master.extractor->SetShowFullLog(false);
-  target.extractor->SetShowFullLog(false);
-  if (!master.Run() || !target.Run()) {
-    failure = "extraction failed: " + (master.errors.empty() ? std::string() : master.errors[0]) +
-              (target.errors.empty() ? std::string() : target.errors[0]);
+// A session on each database of a pair, as the product holds them.
+struct Sessions {
+  Sessions(const ScratchDatabase &aMaster, const ScratchDatabase &aTarget) {
+    master.Settings().ConnectionString = aMaster.ConnInfo();
+    target.Settings().ConnectionString = aTarget.ConnInfo();
+  }
+  TPqConnection master;
+  TPqConnection target;
+};
+
+// The plan that makes the target like the master, made as the fronts make it (the support
+// objects' filter on); FAILURE receives what went wrong.
+TChangePlan ChangePlan(Sessions &sessions, TCmpObjSetType kinds, std::string &failure) {
+  try {
+    return kelm::CompareSchemas(sessions.master, sessions.target, kinds, true);
+  } catch (const std::exception &e) {
+    failure = e.what();
     return {};
   }
+}
 
-  TPGSQLExec exec;
-  TKorrin korrin;
-  std::vector<std::string> compareErrors;
-  korrin.SetOnErrorMessage(
-      [&](TObject *, const std::string &text) { compareErrors.push_back(text); });
-  korrin.SetDatabaseType(dbPostgreSQL);
-  korrin.SetCompareObjects(kinds);
-  korrin.SetDBStructureMaster(master.structure.get());
-  korrin.SetDBStructureTarget(target.structure.get());
-  // The objects ask their collection which kinds are compared (comments among them).
-  master.structure->Objs()->SetCompareObjects(kinds);
-  target.structure->Objs()->SetCompareObjects(kinds);
-  korrin.SetSQLExec(&exec);
-  korrin.CompareDatabases();
-  if (!compareErrors.empty())
-    failure = "comparison reported: " + compareErrors[0];
-
-  // The rendered script runs here: it must show what a user mapping's options hold.
-  for (const auto &st : exec.StatSeq)
-    st->Secrets.clear();
-  TStringList lines;
-  exec.GetScript(lines, true);
-  return JoinLines(lines);
+std::string ScriptText(const TChangePlan &plan) {
+  std::string text;
+  for (const std::string &line : plan.Script())
+    text += line + "\n";
+  return text;
 }
 
 bool IsBlankScript(const std::string &script) {
@@ -101,13 +83,10 @@ bool IsBlankScript(const std::string &script) {
                      [](unsigned char c) { return std::isspace(c); });
 }
 
-// Runs SCRIPT on the database in one transaction; the server's message when it fails.
-std::string RunInOneTransaction(const std::string &connInfo, const std::string &script) {
+// Applies PLAN to the target with the product's apply; the error when it fails.
+std::string Apply(TPqConnection &target, const TChangePlan &plan) {
   try {
-    pqxx::connection c(connInfo);
-    pqxx::work tx(c);
-    tx.exec(script);
-    tx.commit();
+    kelm::ApplyScript(target, plan, 0);
     return {};
   } catch (const std::exception &e) {
     return e.what();
@@ -176,7 +155,7 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
   const fs::path dir = CasesDir() / GetParam();
   const fs::path flag = dir / "expected_to_differ";
   const bool expectedToDiffer = fs::exists(flag);
-  const TCmpObjSetType kinds = fs::exists(dir / "all_kinds") ? AllCmpObjTypes : UpdateRunKinds;
+  const TCmpObjSetType kinds = fs::exists(dir / "all_kinds") ? AllCmpObjTypes : kelm::UpdateRunKinds();
 
   ScratchDatabase master("cvm");
   ScratchDatabase target("cvt");
@@ -184,9 +163,11 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
   target.Exec(testsupport::ReadFile((dir / "target.sql").string()));
 
   const std::map<std::string, long long> rowsBefore = RowCounts(target.ConnInfo());
+  Sessions sessions(master, target);
   std::string failure;
-  const std::string script = ChangeScript(master.ConnInfo(), target.ConnInfo(), kinds, failure);
+  const TChangePlan plan = ChangePlan(sessions, kinds, failure);
   ASSERT_TRUE(failure.empty()) << failure;
+  const std::string script = ScriptText(plan);
   // Every fixture pair differs, so unless the difference is one that is known to go
   // unnoticed, there is something to do.
   if (!expectedToDiffer) {
@@ -194,7 +175,7 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
   }
   if (std::getenv("KELM_SHOW_SCRIPTS"))
     std::cerr << "---- " << GetParam() << "\n" << script << "\n";
-  const std::string runError = RunInOneTransaction(target.ConnInfo(), script);
+  const std::string runError = Apply(sessions.target, plan);
   ASSERT_TRUE(runError.empty()) << "the change script failed on the target:\n"
                                 << runError << "\nscript:\n" << script;
 
@@ -207,7 +188,7 @@ TEST_P(Convergence, TargetBecomesLikeMaster) {
     EXPECT_EQ(TotalRows(rowsBefore), TotalRows(rowsAfter)) << "rows lost or gained\nscript:\n" << script;
   }
 
-  const std::string again = ChangeScript(master.ConnInfo(), target.ConnInfo(), kinds, failure);
+  const std::string again = ScriptText(ChangePlan(sessions, kinds, failure));
   ASSERT_TRUE(failure.empty()) << failure;
   const auto masterLines = Compared(Describe(master), kinds);
   const auto targetLines = Compared(Describe(target), kinds);
@@ -238,8 +219,9 @@ TEST_P(Convergence, UpdateRunLeavesOtherKindsAlone) {
   master.Exec(testsupport::ReadFile((dir / "master.sql").string()));
   target.Exec(testsupport::ReadFile((dir / "target.sql").string()));
 
+  Sessions sessions(master, target);
   std::string failure;
-  const std::string script = ChangeScript(master.ConnInfo(), target.ConnInfo(), UpdateRunKinds, failure);
+  const std::string script = ScriptText(ChangePlan(sessions, kelm::UpdateRunKinds(), failure));
   ASSERT_TRUE(failure.empty()) << failure;
   for (const char *word : {"GRANT ", "REVOKE ", "POLICY ", "ROW LEVEL SECURITY", "COMMENT ON ",
                            "AGGREGATE ", "EVENT TRIGGER ", "FOREIGN DATA WRAPPER ", "SERVER ", "USER MAPPING ",
