@@ -2,6 +2,7 @@
 
 #include "compare/vexComp_Tbl.h"
 #include "compare/vexComp_Viw.h"
+#include "compare/vexHazards.h"
 #include "compare/vexKorrin.h"
 #include "schema/vexTextHelpers.h"
 
@@ -323,6 +324,33 @@ std::vector<TFldData *> ColumnsOfDomain(TCustomObjs &aObjs, const TDmnData &aDom
   return columns;
 }
 
+// The target's table columns that hold values of TYPE: of the type itself or an array of
+// it, of a domain over it, or of a composite type that holds it in an attribute.
+std::vector<TFldData *> ColumnsHoldingType(TCustomObjs &aObjs, const TDmnData &aType) {
+  std::unordered_set<const TDbObj *> holders{&aType};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (TDbObj *obj : aObjs.Dmn) {
+      auto *type = static_cast<TDmnData *>(obj);
+      if (holders.count(type) != 0 || !type->GetObjCreated())
+        continue;
+      bool holds = holders.count(FindDomain(aObjs, type->Data())) != 0;
+      for (const auto &attribute : type->PGOptions->Flds)
+        holds = holds || holders.count(FindDomain(aObjs, *attribute)) != 0;
+      if (holds) {
+        holders.insert(type);
+        grew = true;
+      }
+    }
+  }
+  std::vector<TFldData *> columns;
+  for (TDbObj *obj : aObjs.Tbl)
+    for (const auto &fld : static_cast<TTblData *>(obj)->Flds)
+      if (fld->GetObjCreated() && holders.count(FindDomain(aObjs, *fld)) != 0)
+        columns.push_back(fld.get());
+  return columns;
+}
+
 std::string ArrayBrackets(const TFldData &aFld) {
   std::string text;
   for (const TArrayBound &bound : aFld.Extras().ArrayBounds)
@@ -372,9 +400,26 @@ void TKorrin::AlterTypeAttributes(TDmnData *aMaster, TDmnData *aTarget) {
   auto alter = [&](const std::string &change) {
     ForObj(aMaster, Exec().Add(type + change, stStatement, aMaster->ObjName(), dboDomain, odbAlter, ""));
   };
-  for (const auto &attribute : target)
-    if (master.Find(attribute->ObjName()) == nullptr)
-      alter(" DROP ATTRIBUTE " + attribute->QuoteIdent(attribute->ObjName()));
+  // A dropped attribute's values go from every row that holds the type.
+  std::vector<TFldData *> holding;
+  bool holdingKnown = false;
+  for (const auto &attribute : target) {
+    if (master.Find(attribute->ObjName()) != nullptr)
+      continue;
+    TStatement *st = Exec().Add(type + " DROP ATTRIBUTE " + attribute->QuoteIdent(attribute->ObjName()), stStatement,
+                                aMaster->ObjName(), dboDomain, odbAlter, "");
+    ForObj(aMaster, st);
+    if (st == nullptr)
+      continue;
+    if (!holdingKnown)
+      holding = ColumnsHoldingType(Target(), *aTarget);
+    holdingKnown = true;
+    for (TFldData *column : holding)
+      if (TDbObj *table = column->GetOwnObj())
+        st->Hazards.push_back(TableHazard(THazardKind::DataLoss, *table, PlanObjectName(*column),
+                                          "drops the attribute " + attribute->ObjName() + " of " +
+                                              aTarget->ObjFullName() + " and its values in the column"));
+  }
   std::vector<TFldData *> retyped;
   for (const auto &attribute : master) {
     const TFldData *twin = target.Find(attribute->ObjName());
