@@ -240,7 +240,7 @@ void TKorrin::AlterDomains() {
   for (TDbObj *obj : Master().Dmn) {
     auto *domain = static_cast<TDmnData *>(obj);
     auto *twin = dynamic_cast<TDmnData *>(domain->RefObj());
-    if (domain->CompExclude || twin == nullptr)
+    if (domain->CompExclude || twin == nullptr || domain->Remade)
       continue;
     if (domain->PGOptions->IsEnum() && twin->PGOptions->IsEnum()) {
       AlterEnumLabels(domain, twin);
@@ -360,11 +360,14 @@ std::string ArrayBrackets(const TFldData &aFld) {
 
 // Changes the type of a table column of the target to TYPE (converting its values when
 // CONVERT).
-void AlterColumnType(TCustomSQLExec &aExec, TFldData &aColumn, const std::string &aType, bool aConvert) {
+// AOPERATION odbEmpty and odbRestore tell the dependency order that the column lets go of
+// a type and takes it again.
+void AlterColumnType(TCustomSQLExec &aExec, TFldData &aColumn, const std::string &aType, bool aConvert,
+                     TDbOperation aOperation = odbAlter) {
   const std::string name = aColumn.QuoteIdent(aColumn.ObjName());
   ForObj(&aColumn, aExec.Add("ALTER TABLE " + aColumn.GetOwnObj()->ObjFullName() + " ALTER COLUMN " + name +
                                  " TYPE " + aType + (aConvert ? " USING " + name + "::" + aType : std::string()),
-                             stStatement, aColumn.ObjName(), dboField, odbAlter, aColumn.GetOwnName()));
+                             stStatement, aColumn.ObjName(), dboField, aOperation, aColumn.GetOwnName()));
 }
 
 } // namespace
@@ -388,6 +391,39 @@ bool TKorrin::RebuildDomain(TDmnData *aMaster, TDmnData *aTarget) {
   // Added after the columns took the domain: NOT VALID leaves their values unchecked.
   aMaster->AddNotValidChecks();
   return true;
+}
+
+std::vector<TFldData *> TKorrin::ReleaseDomain(TDmnData *aTarget) {
+  // The base type without the domain's collation: the columns take the type's own.
+  const std::vector<TFldData *> columns = ColumnsOfDomain(Target(), *aTarget);
+  for (TFldData *column : columns) {
+    column->DoBeforeDrop(); // views, keys and indexes over it come back later in the run
+    AlterColumnType(Exec(), *column, aTarget->Data().FieldTypeDef() + ArrayBrackets(*column), false, odbEmpty);
+  }
+  ForObj(aTarget, Exec().Add(aTarget->DropDef(), stStatement, aTarget->ObjName(), dboDomain, odbDrop, ""));
+  aTarget->SetObjCreated(false);
+  // Privileges on the old domain went with it; the grants' step gives the master's again.
+  for (const auto &link : aTarget->UseIn())
+    if (link.Obj != nullptr && link.Obj->Is(TDbObjClass::Gnt))
+      link.Obj->SetObjCreated(false);
+  return columns;
+}
+
+void TKorrin::RemakeDomain(TDmnData *aMaster, const std::vector<TFldData *> &aColumns) {
+  ForObj(aMaster, Exec().Add(aMaster->Def(), stStatement, aMaster->ObjName(), dboDomain, odbCreate, ""));
+  // Over the same base type the values pass as they are; over another they are converted
+  // (and the conversion is told as one that may lose values).
+  const auto *target = dynamic_cast<const TDmnData *>(aMaster->RefObj());
+  const bool sameBase = target != nullptr && target->Data().FieldTypeDef() == aMaster->Data().FieldTypeDef();
+  for (TFldData *column : aColumns)
+    AlterColumnType(Exec(), *column, aMaster->ObjFullName() + ArrayBrackets(*column), !sameBase,
+                    sameBase ? odbRestore : odbAlter);
+  aMaster->SetObjCreated(true);
+  aMaster->AddNotValidChecks();
+  // A domain made again has no comment yet.
+  if (Compares(coDescription) && !aMaster->Description().empty())
+    AddDescription(aMaster);
+  aMaster->Remade = true;
 }
 
 void TKorrin::AlterTypeAttributes(TDmnData *aMaster, TDmnData *aTarget) {

@@ -99,6 +99,11 @@ public:
   // A domain whose data type changed is made again; the target's columns of it pass through
   // its old base type meanwhile. True when it was rebuilt.
   bool RebuildDomain(TDmnData *aMaster, TDmnData *aTarget);
+  // The two halves of making a domain again around what it stands on (its collation made
+  // again): the target's columns of it pass to its base type and it is dropped (their
+  // list returned); then the master's is made, and the columns take it again.
+  std::vector<TFldData *> ReleaseDomain(TDmnData *aTarget);
+  void RemakeDomain(TDmnData *aMaster, const std::vector<TFldData *> &aColumns);
   // The attributes of a composite type added, dropped and changed in place.
   void AlterTypeAttributes(TDmnData *aMaster, TDmnData *aTarget);
   // The label difference of one enumeration pair: labels added in place when that is
