@@ -65,6 +65,12 @@ public:
   void AlterTableLogging(const std::vector<TTblData *> &aMasters);
   // Partitions whose bound changes leave their parents before new partitions come.
   void DetachReboundPartitions();
+  // Under a range or list key, the partitions whose bound changes and the default partition
+  // (when anything of the tree changes) leave the tree with their rows held in a table
+  // aside; ReturnHeldRows gives the rows to the parent, which routes them, once every
+  // partition stands in its new bound (vexComp_TblForm.cpp).
+  void HoldRowsOfRepartitionedTrees();
+  void ReturnHeldRows();
   // The rows of a detached partition that its new bound leaves out, to its parent.
   void MoveRowsOutOfBound(TTblData &aMaster, TTblData &aTarget);
   // Tables whose partitioning changes are made again with their rows, before new tables
