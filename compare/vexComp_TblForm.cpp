@@ -386,7 +386,9 @@ void TKorrin::HoldRowsOfRepartitionedTrees() {
     auto add = [&](TTblData &table, const std::string &text) {
       ForObj(&table, Exec().Add(text, stStatement, table.ObjName(), dboTable, odbAlter, ""));
     };
-    add(*target, "CREATE TABLE " + target->HoldingTable + " (LIKE " + target->ObjFullName() + ")");
+    // The statements count as the partitions': a change of the parent would wait for the
+    // drops of its partitions that go.
+    add(*leaving.front(), "CREATE TABLE " + target->HoldingTable + " (LIKE " + target->ObjFullName() + ")");
     for (TTblData *partition : leaving) {
       DetachFromParent(*partition);
       partition->ReboundFrom = target->ObjFullName();
