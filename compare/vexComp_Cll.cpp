@@ -1,5 +1,6 @@
 #include "compare/vexComp_Cll.h"
 
+#include "compare/vexComp_Dmn.h"
 #include "compare/vexComp_Tbl.h"
 #include "compare/vexKorrin.h"
 
@@ -54,11 +55,45 @@ std::vector<TFldData *> ColumnsWithCollation(TCustomObjs &aObjs, const TDbObj &a
     for (const auto &fld : static_cast<TTblData *>(obj)->Flds) {
       const TFldExtras &extras = fld->Extras();
       if (fld->GetObjCreated() && !fld->Inherited && extras.Collation == aCollation.ObjName() &&
-          extras.CollationSchema == aCollation.Schema())
+          extras.CollationSchema == aCollation.Schema() && fld->FieldType != iftDomain)
         columns.push_back(fld.get());
     }
   }
   return columns;
+}
+
+bool UsesCollation(const TFldData &aFld, const TDbObj &aCollation) {
+  const TFldExtras &extras = aFld.Extras();
+  return extras.Collation == aCollation.ObjName() && extras.CollationSchema == aCollation.Schema();
+}
+
+// The target's domains declared with the collation COLLATION.
+std::vector<TDmnData *> DomainsWithCollation(TCustomObjs &aObjs, const TDbObj &aCollation) {
+  std::vector<TDmnData *> domains;
+  for (TDbObj *obj : aObjs.Dmn) {
+    auto *domain = static_cast<TDmnData *>(obj);
+    if (domain->GetObjCreated() && !domain->IsPGType() && UsesCollation(domain->Data(), aCollation))
+      domains.push_back(domain);
+  }
+  return domains;
+}
+
+// The target's types that hold the collation COLLATION in what no ALTER can change: a
+// composite type's attribute, a range type's subtype.
+std::vector<TDmnData *> TypesWithCollation(TCustomObjs &aObjs, const TDbObj &aCollation) {
+  std::vector<TDmnData *> types;
+  const std::string qualified = aCollation.ObjFullName();
+  for (TDbObj *obj : aObjs.Dmn) {
+    auto *type = static_cast<TDmnData *>(obj);
+    if (!type->GetObjCreated() || !type->IsPGType())
+      continue;
+    bool uses = type->PGOptions->RangeCollation == qualified || type->PGOptions->RangeCollation == aCollation.ObjName();
+    for (const auto &attribute : type->PGOptions->Flds)
+      uses = uses || UsesCollation(*attribute, aCollation);
+    if (uses)
+      types.push_back(type);
+  }
+  return types;
 }
 
 } // namespace
@@ -98,14 +133,29 @@ void TKorrin::AlterCollations() {
                                        type.substr(0, type.size() - column.CollateClause().size()) + collate,
                                    stStatement, column.ObjName(), dboField, operation, column.GetOwnName()));
       };
+      // A type that holds the collation where no ALTER reaches would have to be made
+      // again with every column of it: refused rather than dropped with its values.
+      if (const std::vector<TDmnData *> types = TypesWithCollation(Target(), *target); !types.empty()) {
+        ReportError("The collation " + target->ObjFullName() + " would have to be made again, but the type " +
+                    types.front()->ObjFullName() + " holds it");
+        continue;
+      }
       for (TFldData *column : columns) {
         column->DoBeforeDrop(); // views, keys and indexes over it come back later in the run
         alterColumn(*column, " COLLATE pg_catalog.\"default\"", odbEmpty);
       }
+      // A domain cannot change its collation: its columns pass to its base type while the
+      // domain is dropped and made again after the collation.
+      std::vector<std::pair<TDmnData *, std::vector<TFldData *>>> domains;
+      for (TDmnData *domain : DomainsWithCollation(Target(), *target))
+        domains.emplace_back(domain, ReleaseDomain(domain));
       target->DropDependDef();
       master->CreateDependDef();
       for (TFldData *column : columns)
         alterColumn(*column, column->CollateClause(), odbRestore);
+      for (auto &[domain, domainColumns] : domains)
+        if (auto *twin = dynamic_cast<TDmnData *>(domain->RefObj()); twin != nullptr && !twin->CompExclude)
+          RemakeDomain(twin, domainColumns);
     }
     // A collation made again has no comment yet.
     if (Compares(coDescription) &&

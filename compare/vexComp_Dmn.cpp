@@ -2,6 +2,7 @@
 
 #include "compare/vexComp_Tbl.h"
 #include "compare/vexComp_Viw.h"
+#include "compare/vexHazards.h"
 #include "compare/vexKorrin.h"
 #include "schema/vexTextHelpers.h"
 
@@ -239,7 +240,7 @@ void TKorrin::AlterDomains() {
   for (TDbObj *obj : Master().Dmn) {
     auto *domain = static_cast<TDmnData *>(obj);
     auto *twin = dynamic_cast<TDmnData *>(domain->RefObj());
-    if (domain->CompExclude || twin == nullptr)
+    if (domain->CompExclude || twin == nullptr || domain->Remade)
       continue;
     if (domain->PGOptions->IsEnum() && twin->PGOptions->IsEnum()) {
       AlterEnumLabels(domain, twin);
@@ -323,6 +324,33 @@ std::vector<TFldData *> ColumnsOfDomain(TCustomObjs &aObjs, const TDmnData &aDom
   return columns;
 }
 
+// The target's table columns that hold values of TYPE: of the type itself or an array of
+// it, of a domain over it, or of a composite type that holds it in an attribute.
+std::vector<TFldData *> ColumnsHoldingType(TCustomObjs &aObjs, const TDmnData &aType) {
+  std::unordered_set<const TDbObj *> holders{&aType};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (TDbObj *obj : aObjs.Dmn) {
+      auto *type = static_cast<TDmnData *>(obj);
+      if (holders.count(type) != 0 || !type->GetObjCreated())
+        continue;
+      bool holds = holders.count(FindDomain(aObjs, type->Data())) != 0;
+      for (const auto &attribute : type->PGOptions->Flds)
+        holds = holds || holders.count(FindDomain(aObjs, *attribute)) != 0;
+      if (holds) {
+        holders.insert(type);
+        grew = true;
+      }
+    }
+  }
+  std::vector<TFldData *> columns;
+  for (TDbObj *obj : aObjs.Tbl)
+    for (const auto &fld : static_cast<TTblData *>(obj)->Flds)
+      if (fld->GetObjCreated() && holders.count(FindDomain(aObjs, *fld)) != 0)
+        columns.push_back(fld.get());
+  return columns;
+}
+
 std::string ArrayBrackets(const TFldData &aFld) {
   std::string text;
   for (const TArrayBound &bound : aFld.Extras().ArrayBounds)
@@ -332,11 +360,14 @@ std::string ArrayBrackets(const TFldData &aFld) {
 
 // Changes the type of a table column of the target to TYPE (converting its values when
 // CONVERT).
-void AlterColumnType(TCustomSQLExec &aExec, TFldData &aColumn, const std::string &aType, bool aConvert) {
+// AOPERATION odbEmpty and odbRestore tell the dependency order that the column lets go of
+// a type and takes it again.
+void AlterColumnType(TCustomSQLExec &aExec, TFldData &aColumn, const std::string &aType, bool aConvert,
+                     TDbOperation aOperation = odbAlter) {
   const std::string name = aColumn.QuoteIdent(aColumn.ObjName());
   ForObj(&aColumn, aExec.Add("ALTER TABLE " + aColumn.GetOwnObj()->ObjFullName() + " ALTER COLUMN " + name +
                                  " TYPE " + aType + (aConvert ? " USING " + name + "::" + aType : std::string()),
-                             stStatement, aColumn.ObjName(), dboField, odbAlter, aColumn.GetOwnName()));
+                             stStatement, aColumn.ObjName(), dboField, aOperation, aColumn.GetOwnName()));
 }
 
 } // namespace
@@ -362,6 +393,39 @@ bool TKorrin::RebuildDomain(TDmnData *aMaster, TDmnData *aTarget) {
   return true;
 }
 
+std::vector<TFldData *> TKorrin::ReleaseDomain(TDmnData *aTarget) {
+  // The base type without the domain's collation: the columns take the type's own.
+  const std::vector<TFldData *> columns = ColumnsOfDomain(Target(), *aTarget);
+  for (TFldData *column : columns) {
+    column->DoBeforeDrop(); // views, keys and indexes over it come back later in the run
+    AlterColumnType(Exec(), *column, aTarget->Data().FieldTypeDef() + ArrayBrackets(*column), false, odbEmpty);
+  }
+  ForObj(aTarget, Exec().Add(aTarget->DropDef(), stStatement, aTarget->ObjName(), dboDomain, odbDrop, ""));
+  aTarget->SetObjCreated(false);
+  // Privileges on the old domain went with it; the grants' step gives the master's again.
+  for (const auto &link : aTarget->UseIn())
+    if (link.Obj != nullptr && link.Obj->Is(TDbObjClass::Gnt))
+      link.Obj->SetObjCreated(false);
+  return columns;
+}
+
+void TKorrin::RemakeDomain(TDmnData *aMaster, const std::vector<TFldData *> &aColumns) {
+  ForObj(aMaster, Exec().Add(aMaster->Def(), stStatement, aMaster->ObjName(), dboDomain, odbCreate, ""));
+  // Over the same base type the values pass as they are; over another they are converted
+  // (and the conversion is told as one that may lose values).
+  const auto *target = dynamic_cast<const TDmnData *>(aMaster->RefObj());
+  const bool sameBase = target != nullptr && target->Data().FieldTypeDef() == aMaster->Data().FieldTypeDef();
+  for (TFldData *column : aColumns)
+    AlterColumnType(Exec(), *column, aMaster->ObjFullName() + ArrayBrackets(*column), !sameBase,
+                    sameBase ? odbRestore : odbAlter);
+  aMaster->SetObjCreated(true);
+  aMaster->AddNotValidChecks();
+  // A domain made again has no comment yet.
+  if (Compares(coDescription) && !aMaster->Description().empty())
+    AddDescription(aMaster);
+  aMaster->Remade = true;
+}
+
 void TKorrin::AlterTypeAttributes(TDmnData *aMaster, TDmnData *aTarget) {
   const TFldList &master = aMaster->PGOptions->Flds;
   const TFldList &target = aTarget->PGOptions->Flds;
@@ -372,9 +436,26 @@ void TKorrin::AlterTypeAttributes(TDmnData *aMaster, TDmnData *aTarget) {
   auto alter = [&](const std::string &change) {
     ForObj(aMaster, Exec().Add(type + change, stStatement, aMaster->ObjName(), dboDomain, odbAlter, ""));
   };
-  for (const auto &attribute : target)
-    if (master.Find(attribute->ObjName()) == nullptr)
-      alter(" DROP ATTRIBUTE " + attribute->QuoteIdent(attribute->ObjName()));
+  // A dropped attribute's values go from every row that holds the type.
+  std::vector<TFldData *> holding;
+  bool holdingKnown = false;
+  for (const auto &attribute : target) {
+    if (master.Find(attribute->ObjName()) != nullptr)
+      continue;
+    TStatement *st = Exec().Add(type + " DROP ATTRIBUTE " + attribute->QuoteIdent(attribute->ObjName()), stStatement,
+                                aMaster->ObjName(), dboDomain, odbAlter, "");
+    ForObj(aMaster, st);
+    if (st == nullptr)
+      continue;
+    if (!holdingKnown)
+      holding = ColumnsHoldingType(Target(), *aTarget);
+    holdingKnown = true;
+    for (TFldData *column : holding)
+      if (TDbObj *table = column->GetOwnObj())
+        st->Hazards.push_back(TableHazard(THazardKind::DataLoss, *table, PlanObjectName(*column),
+                                          "drops the attribute " + attribute->ObjName() + " of " +
+                                              aTarget->ObjFullName() + " and its values in the column"));
+  }
   std::vector<TFldData *> retyped;
   for (const auto &attribute : master) {
     const TFldData *twin = target.Find(attribute->ObjName());

@@ -116,6 +116,9 @@ public:
   bool MSSQLType = false;
   // The check constraints of a domain, each by its name; read from the catalog.
   std::vector<TDomainCheck> Checks;
+  // The master's domain was made again in this script as it is (RemakeDomain): nothing of
+  // it is left to alter.
+  bool Remade = false;
 
 private:
   // Drops the types of this collection whose attributes use this domain.

@@ -59,6 +59,16 @@ public:
     Add(obj, obj->DropDef(), odbDrop);
     obj->SetObjCreated(false);
   }
+  // Drops OBJ with what depends on it: the views over it go first (and come back with the
+  // views), its privileges go with it (and are granted again with the grants).
+  void DropWithDependants(TDbObj *obj) {
+    Start();
+    obj->DropDependDef();
+  }
+  TStatement *Comment(TDbObj *obj, const std::string &text) {
+    Start();
+    return ForObj(obj, fExec.Add(text, stDescription, obj->ObjName(), obj->ObjType(), odbDescription, ""));
+  }
 
 private:
   void Start() {
@@ -153,6 +163,10 @@ std::string TUsmData::ShownDef() const {
 
 std::string TUsmData::DropDef() const { return "DROP USER MAPPING " + ForClause(); }
 
+std::string TUsmData::ShownName() const {
+  return "for " + (Public ? std::string("PUBLIC") : QuoteIdent(ObjName())) + " on server " + QuoteIdent(Schema());
+}
+
 std::string TFtbData::Def() const {
   return "CREATE FOREIGN TABLE " + ObjFullName() + " (\r\n" + Columns + "\r\n) SERVER " + QuoteIdent(Server) +
          OptionsClause(Options);
@@ -172,7 +186,7 @@ void TKorrin::DropForeignObjects() {
     const auto *twin = As<TFtbData>(table->RefObj());
     if (twin == nullptr || twin->Columns != table->Columns || twin->Server != table->Server ||
         ServerGoes(Target(), table->Server))
-      group.Drop(table);
+      group.DropWithDependants(table);
   }
   for (TDbObj *obj : Target().Usm)
     if (Live(obj) && (obj->RefObj() == nullptr || ServerGoes(Target(), obj->Schema())))
@@ -209,6 +223,24 @@ void AlterServer(TGroup &group, TSrvData &master, const TSrvData &target) {
     group.Add(&master, "ALTER SERVER " + master.QuoteIdent(master.ObjName()) + changes, odbAlter);
 }
 
+// The comments of MASTER's columns that differ from TARGET's (none when TARGET is null:
+// the table was just made).
+void DescribeColumns(TGroup &group, TFtbData &master, const TFtbData *target) {
+  static const std::map<std::string, std::string> kNone;
+  const auto &before = target != nullptr ? target->ColumnDescriptions : kNone;
+  auto comment = [&](const std::string &column, const std::string &value) {
+    group.Comment(&master, "COMMENT ON COLUMN " + master.ObjFullName() + "." + Ident(column) + " IS " + value);
+  };
+  for (const auto &[column, text] : before)
+    if (master.ColumnDescriptions.find(column) == master.ColumnDescriptions.end())
+      comment(column, "NULL");
+  for (const auto &[column, text] : master.ColumnDescriptions) {
+    const auto old = before.find(column);
+    if (old == before.end() || old->second != text)
+      comment(column, Literal(text));
+  }
+}
+
 } // namespace
 
 void TKorrin::CreateForeignObjects() {
@@ -242,15 +274,18 @@ void TKorrin::CreateForeignObjects() {
     auto *table = As<TFtbData>(obj);
     if (table == nullptr || table->CompExclude)
       continue;
-    const bool fresh = !table->GetObjCreated();
+    // Made again when the target's twin was dropped.
+    const auto *twin = As<TFtbData>(table->RefObj());
+    const bool fresh = !table->GetObjCreated() || twin == nullptr || !twin->GetObjCreated();
     if (fresh) {
       group.Add(table, table->Def(), odbCreate);
       table->SetObjCreated(true);
-    } else if (const auto *twin = As<TFtbData>(table->RefObj())) {
-      if (const std::string options = AlterOptionsClause(table->Options, twin->Options); !options.empty())
-        group.Add(table, "ALTER FOREIGN TABLE " + table->ObjFullName() + " " + options, odbAlter);
+    } else if (const std::string options = AlterOptionsClause(table->Options, twin->Options); !options.empty()) {
+      group.Add(table, "ALTER FOREIGN TABLE " + table->ObjFullName() + " " + options, odbAlter);
     }
     Describe(Exec(), table, fresh);
+    if (InSet(table->CompareObjects(), coDescription))
+      DescribeColumns(group, *table, fresh ? nullptr : twin);
   }
 }
 
@@ -266,7 +301,9 @@ void TKorrin::CreateUserMappings() {
       continue;
     }
     const auto *twin = As<TUsmData>(mapping->RefObj());
-    if (twin == nullptr)
+    // Options one side may not read are unknown, not empty: an ALTER written from them
+    // would wipe or overwrite what the target holds (the extraction warns of them).
+    if (twin == nullptr || !mapping->OptionsKnown || !twin->OptionsKnown)
       continue;
     const std::string options = AlterOptionsClause(mapping->Options, twin->Options);
     if (options.empty())

@@ -5,7 +5,9 @@
 // Generic options are compared by name; a change is one ALTER ... OPTIONS (SET/ADD/DROP).
 // What cannot be altered (a server's type or wrapper, a foreign table's columns or server)
 // is dropped and created again, with what hangs on it; a foreign table holds no rows of
-// its own, so nothing local is lost. A user mapping's option values may be passwords: its
+// its own, so nothing local is lost. A foreign table made again takes the views over it
+// with it (they come back in the views' step) and gets its privileges (in the grants'
+// step) and comments again. A user mapping's option values may be passwords: its
 // statements carry them for the server and show each as kHiddenValue everywhere else.
 //
 // Order: everything that goes is dropped before the tables are changed (wrappers last),
@@ -74,8 +76,15 @@ public:
   // "FOR role SERVER server"
   std::string ForClause() const;
 
+  // "for ROLE on server SERVER", as messages name the mapping.
+  std::string ShownName() const;
+
   bool Public = false;
   TFdwOptions Options; // values may be passwords: never shown
+  // False when the reading role may not see the options (pg_user_mappings hides them from
+  // whoever is neither a superuser, the server's owner nor the mapped role): Options is
+  // then empty and tells nothing.
+  bool OptionsKnown = true;
 };
 
 class TFtbData : public TDbObj {
@@ -90,6 +99,8 @@ public:
   std::string Columns; // the column and check lines, as the server renders them
   std::string Server;
   TFdwOptions Options;
+  // The comments of its columns, by column name (its columns are no objects of their own).
+  std::map<std::string, std::string> ColumnDescriptions;
 };
 
 // The comparer steps are TKorrin's (DropForeignObjects, CreateForeignObjects,

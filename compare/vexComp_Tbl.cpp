@@ -970,6 +970,7 @@ void TKorrin::DropSchemas() {
 
 void TKorrin::CreateTables() {
   RebuildRepartitioned();
+  HoldRowsOfRepartitionedTrees();
   DetachReboundPartitions();
   bool created = false;
   for (TDbObj *obj : Master().Tbl) {
@@ -1060,6 +1061,7 @@ void TKorrin::AlterTables() {
     }
   }
   AlterTableLogging(reformed);
+  ReturnHeldRows();
 }
 
 void TKorrin::AlterFields() {

@@ -370,6 +370,10 @@ public:
   bool Rebuilt = false;
   // Detached from this parent (its SQL name) to take another bound there.
   std::string ReboundFrom;
+  // Of a partitioned table of the target whose partitions change bounds: the table that
+  // holds their rows meanwhile (SQL name) and the columns they are moved by; empty when none.
+  std::string HoldingTable;
+  std::string HeldColumns;
   // Rebuilt with its rows (vexComp_TblRows.cpp): the target table whose rebuild reads this
   // table's rows, this table itself or the root of its partition tree; none otherwise.
   TTblData *RowsCarrier = nullptr;

@@ -320,6 +320,123 @@ void TKorrin::DetachReboundPartitions() {
   }
 }
 
+namespace {
+
+bool RangeOrListKey(const std::string &key) { return key.rfind("RANGE ", 0) == 0 || key.rfind("LIST ", 0) == 0; }
+
+// The target's partitions of PARENT (its key).
+std::vector<TTblData *> PartitionsOf(TCustomObjs &aObjs, const std::string &aParent) {
+  std::vector<TTblData *> partitions;
+  for (TDbObj *obj : aObjs.Tbl) {
+    auto *table = static_cast<TTblData *>(obj);
+    if (table->GetObjCreated() && table->PartitionOf == aParent)
+      partitions.push_back(table);
+  }
+  return partitions;
+}
+
+// The columns rows are moved by: all but the generated ones, which the server computes.
+std::string MovedColumns(const TTblData &aTable) {
+  std::string columns;
+  for (const auto &fld : aTable.Flds)
+    if (!fld->IsGeneratedStored() && fld->GetObjCreated())
+      columns += (columns.empty() ? "" : ", ") + fld->QuoteIdent(fld->ObjName());
+  return columns;
+}
+
+} // namespace
+
+void TKorrin::HoldRowsOfRepartitionedTrees() {
+  for (TDbObj *obj : Master().Tbl) {
+    auto *master = static_cast<TTblData *>(obj);
+    auto *target = dynamic_cast<TTblData *>(master->RefObj());
+    if (master->CompExclude || target == nullptr || master->Rebuilt || target->Rebuilt ||
+        !target->GetObjCreated() || !RangeOrListKey(target->PartitionKey) ||
+        master->PartitionKey != target->PartitionKey)
+      continue;
+    const std::string key = target->ObjKeyDef();
+    // A partition whose bound changes, and the default partition when any partition comes
+    // or changes: PostgreSQL attaches neither over rows that the new bounds put elsewhere.
+    std::vector<TTblData *> leaving;
+    TTblData *byDefault = nullptr;
+    for (TTblData *partition : PartitionsOf(Target(), key)) {
+      const auto *twin = dynamic_cast<const TTblData *>(partition->RefObj());
+      if (twin == nullptr || twin->Rebuilt || twin->PartitionOf != master->ObjKeyDef())
+        continue;
+      if (twin->PartitionBound == "DEFAULT" && partition->PartitionBound == "DEFAULT")
+        byDefault = partition;
+      else if (twin->PartitionBound != partition->PartitionBound)
+        leaving.push_back(partition);
+    }
+    bool newcomers = false;
+    for (TDbObj *other : Master().Tbl) {
+      const auto *partition = static_cast<const TTblData *>(other);
+      const auto *twin = dynamic_cast<const TTblData *>(partition->RefObj());
+      newcomers = newcomers || (!partition->CompExclude && partition->PartitionOf == master->ObjKeyDef() &&
+                                (twin == nullptr || twin->PartitionOf != key));
+    }
+    if (byDefault != nullptr && (newcomers || !leaving.empty()))
+      leaving.push_back(byDefault);
+    if (leaving.empty())
+      continue;
+
+    target->HoldingTable = QuoteDBIdent(target->Schema(), dbPostgreSQL) + "." +
+                           QuoteDBIdent(target->ObjName() + "_kelm_rows", dbPostgreSQL);
+    target->HeldColumns = MovedColumns(*target);
+    auto add = [&](TTblData &table, const std::string &text) {
+      ForObj(&table, Exec().Add(text, stStatement, table.ObjName(), dboTable, odbAlter, ""));
+    };
+    // The statements count as the partitions': a change of the parent would wait for the
+    // drops of its partitions that go.
+    add(*leaving.front(), "CREATE TABLE " + target->HoldingTable + " (LIKE " + target->ObjFullName() + ")");
+    for (TTblData *partition : leaving) {
+      DetachFromParent(*partition);
+      partition->ReboundFrom = target->ObjFullName();
+      add(*partition, "WITH moved AS (DELETE FROM " + partition->ObjFullName() + " RETURNING *) INSERT INTO " +
+                          target->HoldingTable + " (" + target->HeldColumns + ") SELECT " + target->HeldColumns +
+                          " FROM moved");
+    }
+  }
+}
+
+void TKorrin::ReturnHeldRows() {
+  for (TDbObj *obj : Target().Tbl) {
+    auto *target = static_cast<TTblData *>(obj);
+    if (target->HoldingTable.empty())
+      continue;
+    // The partitions that the table's form left alone (the default partition keeps its
+    // bound) are attached again here; the rows go back after the last of them. The
+    // statements count as that partition's: the parent's new partitions, which must be
+    // there before the rows, come after every change of the parent.
+    TTblData *last = nullptr;
+    for (TDbObj *other : Target().Tbl) {
+      auto *partition = static_cast<TTblData *>(other);
+      if (partition->ReboundFrom != target->ObjFullName())
+        continue;
+      last = partition;
+      const auto *twin = dynamic_cast<const TTblData *>(partition->RefObj());
+      if (partition->IsPartition() || twin == nullptr)
+        continue;
+      ForObj(partition, Exec().Add("ALTER TABLE " + target->ObjFullName() + " ATTACH PARTITION " +
+                                       partition->ObjFullName() + " " + twin->PartitionBound,
+                                   stStatement, partition->ObjName(), dboTable, odbAlter, ""));
+      partition->PartitionOf = twin->PartitionOf;
+      partition->PartitionOfName = twin->PartitionOfName;
+      partition->PartitionBound = twin->PartitionBound;
+    }
+    if (last == nullptr)
+      continue;
+    // A row that no partition takes fails the statement, and the change with it.
+    auto add = [&](const std::string &text) {
+      ForObj(last, Exec().Add(text, stStatement, last->ObjName(), dboTable, odbAlter, ""));
+    };
+    add("INSERT INTO " + target->ObjFullName() + " (" + target->HeldColumns + ") OVERRIDING SYSTEM VALUE SELECT " +
+        target->HeldColumns + " FROM " + target->HoldingTable);
+    add("DROP TABLE " + target->HoldingTable);
+    target->HoldingTable.clear();
+  }
+}
+
 void TKorrin::MoveRowsOutOfBound(TTblData &aMaster, TTblData &aTarget) {
   // Only a hash bound names its rows by a function the server offers; rows of another
   // bound that do not fit fail the attach, and the change with it.

@@ -65,6 +65,12 @@ public:
   void AlterTableLogging(const std::vector<TTblData *> &aMasters);
   // Partitions whose bound changes leave their parents before new partitions come.
   void DetachReboundPartitions();
+  // Under a range or list key, the partitions whose bound changes and the default partition
+  // (when anything of the tree changes) leave the tree with their rows held in a table
+  // aside; ReturnHeldRows gives the rows to the parent, which routes them, once every
+  // partition stands in its new bound (vexComp_TblForm.cpp).
+  void HoldRowsOfRepartitionedTrees();
+  void ReturnHeldRows();
   // The rows of a detached partition that its new bound leaves out, to its parent.
   void MoveRowsOutOfBound(TTblData &aMaster, TTblData &aTarget);
   // Tables whose partitioning changes are made again with their rows, before new tables
@@ -99,6 +105,11 @@ public:
   // A domain whose data type changed is made again; the target's columns of it pass through
   // its old base type meanwhile. True when it was rebuilt.
   bool RebuildDomain(TDmnData *aMaster, TDmnData *aTarget);
+  // The two halves of making a domain again around what it stands on (its collation made
+  // again): the target's columns of it pass to its base type and it is dropped (their
+  // list returned); then the master's is made, and the columns take it again.
+  std::vector<TFldData *> ReleaseDomain(TDmnData *aTarget);
+  void RemakeDomain(TDmnData *aMaster, const std::vector<TFldData *> &aColumns);
   // The attributes of a composite type added, dropped and changed in place.
   void AlterTypeAttributes(TDmnData *aMaster, TDmnData *aTarget);
   // The label difference of one enumeration pair: labels added in place when that is

@@ -180,7 +180,8 @@ std::string_view KindLetter(const TDbObj &obj) {
   default: break;
   }
   switch (obj.ObjClass()) {
-  case TDbObjClass::Tbl: return "r";
+  case TDbObjClass::Tbl:
+  case TDbObjClass::Ftb: return "r";
   case TDbObjClass::Viw: return "v";
   case TDbObjClass::Gnr: return "S";
   case TDbObjClass::Idx: return "i";
@@ -366,7 +367,8 @@ public:
       return it->second;
     }
     TDbObj *relation = ByCatalogId(classid, objid);
-    if (relation == nullptr || subid == 0)
+    // A foreign table's columns are no objects of their own: the table stands for them.
+    if (relation == nullptr || subid == 0 || relation->Is(TDbObjClass::Ftb))
       return relation;
     const std::string_view kind = KindLetter(*relation);
     const std::optional<std::string_view> found = fColumnNames.Find(objid, subid);

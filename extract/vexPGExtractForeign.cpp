@@ -39,6 +39,26 @@ TFdwOptions DecodeOptions(const std::string &encoded) {
   return options;
 }
 
+// Pairs written one after the other, each text prefixed by its length in bytes
+// ("2:id4:note").
+std::map<std::string, std::string> DecodePairs(const std::string &encoded) {
+  std::map<std::string, std::string> pairs;
+  size_t pos = 0;
+  auto next = [&](std::string &text) {
+    const size_t colon = encoded.find(':', pos);
+    if (colon == std::string::npos)
+      return false;
+    const size_t length = std::stoul(encoded.substr(pos, colon - pos));
+    text = encoded.substr(colon + 1, length);
+    pos = colon + 1 + length;
+    return true;
+  };
+  std::string name, value;
+  while (pos < encoded.size() && next(name) && next(value))
+    pairs[name] = value;
+  return pairs;
+}
+
 std::string DescriptionJoin(const std::string &catalog, const std::string &oid) {
   return "left join pg_catalog.pg_description d on d.objoid = " + oid + " and d.objsubid = 0"
          " and d.classoid = 'pg_catalog." + catalog + "'::pg_catalog.regclass";
@@ -87,19 +107,38 @@ void TPGDBExtract::ExtractForeignData() {
     });
 
     // pg_user_mappings shows the options to whoever may see them; the catalog itself only
-    // to superusers.
+    // to superusers. To others it shows no options at all, which would read as a mapping
+    // without options: whether they are shown is asked as the view asks it.
     sql.push_back("select u.srvname, u.usename, u.umuser = 0 as is_public,");
-    sql.push_back(EncodedOptions("u.umoptions") + " as options");
+    sql.push_back(EncodedOptions("u.umoptions") + " as options,");
+    sql.push_back("(u.umuser <> 0 and u.usename = current_user");
+    sql.push_back("   and (pg_catalog.pg_has_role(s.srvowner, 'USAGE') or pg_catalog.has_server_privilege(s.oid, 'USAGE')))");
+    sql.push_back(" or (u.umuser = 0 and pg_catalog.pg_has_role(s.srvowner, 'USAGE'))");
+    sql.push_back(" or coalesce((select r.rolsuper from pg_catalog.pg_roles r where r.rolname = current_user), false)");
+    sql.push_back(" as options_readable");
     sql.push_back("from pg_catalog.pg_user_mappings u");
+    sql.push_back("join pg_catalog.pg_foreign_server s on s.oid = u.srvid");
     sql.push_back("where " + PGNotExtensionMember("pg_foreign_server", "u.srvid"));
+    std::vector<std::string> unreadable;
     ForEachRow([&] {
       auto mapping = std::make_unique<TUsmData>(objs);
       mapping->Public = fQ->FieldByName("IS_PUBLIC").AsBoolean();
       mapping->SetObjName(mapping->Public ? "PUBLIC" : fQ->FieldByName("USENAME").AsString());
       mapping->SetSchema(fQ->FieldByName("SRVNAME").AsString());
-      mapping->Options = DecodeOptions(fQ->FieldByName("OPTIONS").AsString());
+      mapping->OptionsKnown = fQ->FieldByName("OPTIONS_READABLE").AsBoolean();
+      if (mapping->OptionsKnown)
+        mapping->Options = DecodeOptions(fQ->FieldByName("OPTIONS").AsString());
+      else
+        unreadable.push_back(mapping->ShownName());
       AddLogged(std::move(mapping));
     });
+    for (const std::string &name : unreadable) {
+      const std::string text = "this role may not read the options of the user mapping " + name +
+                               " (only a superuser, the server's owner or the mapped role may)"
+                               "; they are taken as unknown, and neither compared nor written";
+      MsgManager()->AddMsg(text, mt_Wrn);
+      LogLine("Warning: " + text);
+    }
 
     // The columns as CREATE FOREIGN TABLE lists them, then the checks.
     const std::string columnOptions =
@@ -108,6 +147,12 @@ void TPGDBExtract::ExtractForeignData() {
         " || ')' from pg_catalog.unnest(a.attfdwoptions) o)";
     sql.push_back("select c.relname, n.nspname, s.srvname, d.description,");
     sql.push_back(EncodedOptions("ft.ftoptions") + " as options,");
+    sql.push_back("(select pg_catalog.string_agg(pg_catalog.octet_length(a.attname)::text || ':' || a.attname");
+    sql.push_back("   || pg_catalog.octet_length(cd.description)::text || ':' || cd.description, '' order by a.attnum)");
+    sql.push_back("  from pg_catalog.pg_attribute a");
+    sql.push_back("  join pg_catalog.pg_description cd on cd.objoid = a.attrelid and cd.objsubid = a.attnum");
+    sql.push_back("   and cd.classoid = 'pg_catalog.pg_class'::pg_catalog.regclass");
+    sql.push_back("  where a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped) as column_descriptions,");
     sql.push_back("pg_catalog.concat_ws(E',\\r\\n',");
     sql.push_back(" (select pg_catalog.string_agg('    ' || pg_catalog.quote_ident(a.attname) || ' '");
     sql.push_back("    || pg_catalog.format_type(a.atttypid, a.atttypmod) || coalesce(" + columnOptions + ", '')");
@@ -141,6 +186,7 @@ void TPGDBExtract::ExtractForeignData() {
       table->Server = fQ->FieldByName("SRVNAME").AsString();
       table->Columns = fQ->FieldByName("COLUMNS").AsString();
       table->Options = DecodeOptions(fQ->FieldByName("OPTIONS").AsString());
+      table->ColumnDescriptions = DecodePairs(fQ->FieldByName("COLUMN_DESCRIPTIONS").AsString());
       AddLogged(std::move(table));
     });
   });

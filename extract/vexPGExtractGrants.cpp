@@ -107,6 +107,8 @@ void TPGDBExtract::ExtractGrants() {
         relation = objs->Viw.Find(key);
       if (relation == nullptr)
         relation = objs->Gnr.Find(key);
+      if (relation == nullptr)
+        relation = objs->Ftb.Find(key);
       if (relation != nullptr) {
         owners.push_back(relation);
         if (cat == "c")

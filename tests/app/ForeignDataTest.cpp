@@ -110,6 +110,37 @@ TEST(ForeignData, FailedApplyDoesNotEchoTheSecret) {
             std::string("password=") + kOldSecret);
 }
 
+// pg_user_mappings hides the options of a mapping from a role that is neither a superuser,
+// the server's owner nor the mapped role: such options are unknown, not empty. No ALTER
+// is written from them (it would wipe or overwrite the target's), the mapping is named on
+// standard error, and the mapping of the reading role itself is still compared.
+TEST(ForeignData, UnreadableMappingOptionsAreLeftAlone) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchRole reader("fdr");
+  testsupport::ScratchDatabase master("fdm");
+  testsupport::ScratchDatabase target("fdt");
+  const std::string role = "\"" + reader.Name() + "\"";
+  for (const auto *db : {&master, &target})
+    db->Exec("CREATE FOREIGN DATA WRAPPER kelm_w; CREATE SERVER kelm_s FOREIGN DATA WRAPPER kelm_w;"
+             "GRANT USAGE ON FOREIGN SERVER kelm_s TO " + role);
+  master.Exec("CREATE USER MAPPING FOR PUBLIC SERVER kelm_s OPTIONS (\"user\" 'app');"
+              "CREATE USER MAPPING FOR " + role + " SERVER kelm_s OPTIONS (\"user\" 'mine-new')");
+  target.Exec("CREATE USER MAPPING FOR PUBLIC SERVER kelm_s OPTIONS (\"user\" 'app', password 'kept');"
+              "CREATE USER MAPPING FOR " + role + " SERVER kelm_s OPTIONS (\"user\" 'mine-old')");
+
+  const TResult run = RunCli({"diff", "--master", reader.ConnInfo(master.Name()), "--target",
+                              reader.ConnInfo(target.Name()), "--all-kinds", "--apply"});
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  EXPECT_EQ(run.out.find("USER MAPPING FOR PUBLIC"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ALTER USER MAPPING FOR " + reader.Name() + " SERVER kelm_s OPTIONS (SET \"user\" '<hidden>')"),
+            std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("the options of the user mapping for PUBLIC on server kelm_s"), std::string::npos) << run.err;
+
+  const std::string options = "SELECT array_to_string(umoptions, ',') FROM pg_user_mappings WHERE usename = ";
+  EXPECT_EQ(target.Scalar(options + "'public'"), "user=app,password=kept");
+  EXPECT_EQ(target.Scalar(options + "'" + reader.Name() + "'"), "user=mine-new");
+}
+
 TEST(ForeignData, KindsNotComparedAreNamed) {
   KELM_REQUIRE_SERVER();
   testsupport::ScratchDatabase master("fdm");

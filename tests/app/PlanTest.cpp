@@ -52,6 +52,15 @@ const TLossCase kLossCases[] = {
     {"TimestamptzToDate", "CREATE TABLE e (at date)",
      "CREATE TABLE e (at timestamptz); INSERT INTO e VALUES ('2024-05-01 13:45:00+00')",
      "SELECT string_agg(at::text, ',') FROM e", "public.e.at"},
+    {"CompositeAttributeDropped", "CREATE TYPE pair AS (a integer); CREATE TABLE p (id integer, v pair)",
+     "CREATE TYPE pair AS (a integer, b text); CREATE TABLE p (id integer, v pair);"
+     " INSERT INTO p VALUES (1, ROW(1, 'x')), (2, ROW(2, 'y'))",
+     "SELECT string_agg(p::text, ',' ORDER BY id) FROM p", "public.p.v"},
+    {"CompositeAttributeDroppedInside", "CREATE TYPE pair AS (a integer); CREATE TYPE outer_t AS (p pair[]);"
+     " CREATE TABLE o (id integer, v outer_t)",
+     "CREATE TYPE pair AS (a integer, b text); CREATE TYPE outer_t AS (p pair[]);"
+     " CREATE TABLE o (id integer, v outer_t); INSERT INTO o VALUES (1, ROW(ARRAY[ROW(1, 'x')::pair]))",
+     "SELECT string_agg(o::text, ',' ORDER BY id) FROM o", "public.o.v"},
 };
 
 class DataLossGate : public ::testing::TestWithParam<TLossCase> {};
