@@ -8,6 +8,7 @@
 #include "app/ScratchMaster.h"
 
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <utility>
@@ -16,26 +17,27 @@ namespace kelm {
 
 namespace {
 
-// The session's first use is the catalog read: opened with its timeouts, the extraction
-// reads in it instead of opening another. A catalog read waits for a lock no longer than
-// the run's lock timeout.
-void Open(vex::TPqConnection &connection, const std::string &connInfo, int lockTimeout) {
+// Opens both sessions at the same time: each waits on its own session's start and login.
+// The master's failure is the one raised when both fail, as if they were opened in turn.
+void OpenBoth(vex::TPqConnection &master, const std::string &masterConnInfo, vex::TPqConnection &target,
+              const std::string &targetConnInfo, int lockTimeout) {
+  RunBothSides([&] { OpenForCatalogRead(master, masterConnInfo, lockTimeout); },
+               [&] { OpenForCatalogRead(target, targetConnInfo, lockTimeout); })
+      .Raise();
+}
+
+} // namespace
+
+void OpenForCatalogRead(vex::TPqConnection &connection, const std::string &connInfo, int lockTimeout) {
   connection.Settings().ConnectionString = connInfo;
   connection.Settings().StatementTimeout = kCatalogReadSeconds;
   connection.Settings().LockTimeout = lockTimeout;
   connection.Connect();
 }
 
-// Opens both sessions at the same time: each waits on its own session's start and login.
-// The master's failure is the one raised when both fail, as if they were opened in turn.
-void OpenBoth(vex::TPqConnection &master, const std::string &masterConnInfo, vex::TPqConnection &target,
-              const std::string &targetConnInfo, int lockTimeout) {
-  RunBothSides([&] { Open(master, masterConnInfo, lockTimeout); },
-               [&] { Open(target, targetConnInfo, lockTimeout); })
-      .Raise();
+vex::TCmpObjSetType DiffKinds(const TDiffOptions &options) {
+  return options.AllKinds ? vex::AllCmpObjTypes : UpdateRunKinds();
 }
-
-} // namespace
 
 void WriteFile(const std::string &path, const std::string &text) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -81,8 +83,8 @@ std::string LeftoverText(const TSelfCheck &check) {
 }
 
 // Applies PLAN in its online form: phase by phase, each step reported on PROGRESS_OUT, then
-// the committed target compared with the master.
-void ApplyOnlineChecked(const TDiffOptions &options, vex::TPqConnection &master, vex::TPqConnection &target,
+// the committed target, read in the apply's session, compared with the master.
+void ApplyOnlineChecked(const TDiffOptions &options, const TMasterSide &master, vex::TPqConnection &target,
                         const vex::TOnlinePlan &online, vex::TCmpObjSetType kinds, const TStatementFilter &filters,
                         std::ostream &progressOut) {
   if (!online.Rewrites.empty() && !options.AllowRewrite)
@@ -93,7 +95,8 @@ void ApplyOnlineChecked(const TDiffOptions &options, vex::TPqConnection &master,
               [&progressOut](const std::string &line) { progressOut << "Online: " << line << "\n" << std::flush; });
   if (!options.Verify)
     return;
-  const TSelfCheck check{CompareSchemas(master, target, kinds, !options.NoFilter, {}, {}, {}, false, filters)};
+  const TSelfCheck check{
+      CompareSchemas(master, target, kinds, !options.NoFilter, {}, {}, {}, vex::TPGSessionUse::KeepOpen, filters)};
   if (!check.Converged())
     throw ESelfCheckFailed(LeftoverText(check), "the online apply left differences; what it applied stays");
 }
@@ -101,14 +104,28 @@ void ApplyOnlineChecked(const TDiffOptions &options, vex::TPqConnection &master,
 } // namespace
 
 void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progressOut, bool showProgress,
-             TDiffResult *result) {
-  const std::string &scratchServer = options.ScratchConnInfo.empty() ? options.TargetConnInfo : options.ScratchConnInfo;
-  const auto scratch = LoadScratchMaster(options.MasterSqlFiles, {scratchServer}, [&progressOut](const std::string &line) {
-    progressOut << line << "\n" << std::flush;
-  });
+             TDiffResult *result, const TMasterRows *masterRows) {
+  // One session per side for the whole run: the master's rows, read once, also serve the
+  // self-check; the target's session, kept open after its read, counts the rows at stake,
+  // runs the apply and reads the target again for the check.
+  const bool selfCheck = options.Apply && options.Verify;
+  std::unique_ptr<TScratchMaster> scratch;
   vex::TPqConnection master, target;
-  OpenBoth(master, scratch ? scratch->ConnInfo() : options.MasterConnInfo, target, options.TargetConnInfo,
-           options.LockTimeout);
+  TMasterRows kept;
+  if (masterRows != nullptr) {
+    OpenForCatalogRead(target, options.TargetConnInfo, options.LockTimeout);
+  } else {
+    const std::string &scratchServer =
+        options.ScratchConnInfo.empty() ? options.TargetConnInfo : options.ScratchConnInfo;
+    scratch = LoadScratchMaster(options.MasterSqlFiles, {scratchServer}, [&progressOut](const std::string &line) {
+      progressOut << line << "\n" << std::flush;
+    });
+    OpenBoth(master, scratch ? scratch->ConnInfo() : options.MasterConnInfo, target, options.TargetConnInfo,
+             options.LockTimeout);
+  }
+  const TMasterSide masterSide =
+      masterRows != nullptr ? TMasterSide(*masterRows) : TMasterSide(master, selfCheck ? &kept : nullptr);
+  const TMasterRows &checkMaster = masterRows != nullptr ? *masterRows : kept;
 
   TProgress progress;
   std::mutex progressLock; // both databases report from their own threads
@@ -119,13 +136,14 @@ void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progr
       if (value >= maxValue)
         progressOut << "\n";
     };
-  const vex::TCmpObjSetType kinds = options.AllKinds ? vex::AllCmpObjTypes : UpdateRunKinds();
+  const vex::TCmpObjSetType kinds = DiffKinds(options);
   // Warnings go where the progress goes, the standard error of the command line.
   const TWarnings warnings = [&progressOut](const std::string &line) { progressOut << line << "\n" << std::flush; };
   const TStatementFilter filters = [&options](vex::TCustomSQLExec &script) {
     ApplyObjectFilters(options.Filters, script);
   };
-  vex::TChangePlan plan = CompareSchemas(master, target, kinds, !options.NoFilter, progress, {}, warnings, false, filters);
+  vex::TChangePlan plan = CompareSchemas(masterSide, target, kinds, !options.NoFilter, progress, {}, warnings,
+                                         vex::TPGSessionUse::KeepOpen, filters);
   CountRowsAtStake(target, plan);
   if (result != nullptr)
     *result = {static_cast<int>(plan.Executables().size()), HazardLines(plan)};
@@ -143,7 +161,7 @@ void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progr
   if (plan.LosesData() && !options.AllowDataLoss)
     throw EDataLossRefused();
   if (options.Online) {
-    ApplyOnlineChecked(options, master, target, online, kinds, filters, progressOut);
+    ApplyOnlineChecked(options, checkMaster, target, online, kinds, filters, progressOut);
     return;
   }
   if (!options.Verify) {
@@ -151,7 +169,7 @@ void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progr
     return;
   }
   const TSelfCheck check =
-      ApplyScriptChecked(master, target, plan, options.LockTimeout, kinds, !options.NoFilter, filters);
+      ApplyScriptChecked(checkMaster, target, plan, options.LockTimeout, kinds, !options.NoFilter, filters);
   if (!check.Converged())
     throw ESelfCheckFailed(LeftoverText(check));
 }

@@ -3,6 +3,7 @@
 // optionally applies it to the target in one transaction.
 
 #include "app/ObjectFilters.h"
+#include "schema/vexTypes.h"
 
 #include <iosfwd>
 #include <utility>
@@ -10,7 +11,13 @@
 #include <string>
 #include <vector>
 
+namespace vex {
+class TPqConnection;
+}
+
 namespace kelm {
+
+struct TMasterRows;
 
 struct TDiffOptions {
   std::string MasterConnInfo; // libpq connection string or URI
@@ -78,6 +85,14 @@ public:
   explicit ERewriteRefused(const std::vector<int> &statements);
 };
 
+// Opens CONNECTION on CONN_INFO for a catalog read: the session runs with the catalog
+// read's statement timeout, and waits for a lock no longer than LOCK_TIMEOUT seconds. The
+// read takes this session instead of opening another.
+void OpenForCatalogRead(vex::TPqConnection &connection, const std::string &connInfo, int lockTimeout);
+
+// The kinds a diff with OPTIONS compares.
+vex::TCmpObjSetType DiffKinds(const TDiffOptions &options);
+
 // Writes TEXT to the file at PATH, replacing what was there; throws std::runtime_error when
 // it cannot.
 void WriteFile(const std::string &path, const std::string &text);
@@ -95,8 +110,12 @@ struct TDiffResult {
 // vex::EDatabaseError, EOnlineStepFailed) on failure, EDataLossRefused when the plan loses
 // data without AllowDataLoss, ERewriteRefused when an online apply would rewrite a table
 // without AllowRewrite, ESelfCheckFailed when the applied script left differences behind.
-// RESULT, when given, receives what the plan holds.
+// RESULT, when given, receives what the plan holds. With MASTER_ROWS (a read of the master
+// with the same kinds and filters) the master is built from them instead of read, and
+// MasterConnInfo and MasterSqlFiles are not looked at. The master is read at most once, the
+// target in one session: that session also runs the apply and reads the target again for
+// the self-check, and the check builds the master from the rows of the first read.
 void RunDiff(const TDiffOptions &options, std::ostream &out, std::ostream &progress, bool showProgress,
-             TDiffResult *result = nullptr);
+             TDiffResult *result = nullptr, const TMasterRows *masterRows = nullptr);
 
 } // namespace kelm

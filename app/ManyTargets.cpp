@@ -2,6 +2,7 @@
 
 #include "access/pqDriver.h"
 #include "app/PlanReport.h"
+#include "app/SchemaStage.h"
 #include "app/ScratchMaster.h"
 
 #include <algorithm>
@@ -69,17 +70,28 @@ std::string Joined(const std::vector<std::string> &lines, const std::string &sep
   return text;
 }
 
-TTargetResult RunOneTarget(const TDiffOptions &base, const TManyTargetsOptions &many, int index) {
+// The master as read once for every target, or why it could not be read.
+struct TMasterRead {
+  TMasterRows Rows;
+  std::string Failure;
+};
+
+TTargetResult RunOneTarget(const TDiffOptions &base, const TManyTargetsOptions &many, const TMasterRead &master,
+                           int index) {
   const std::string &connInfo = many.Targets[index];
   TTargetResult result;
   result.Label = TargetLabel(index + 1, connInfo);
+  if (!master.Failure.empty()) {
+    result.Reason = master.Failure;
+    return result;
+  }
   TDiffOptions options = base;
   options.TargetConnInfo = connInfo;
   std::ostringstream script, log;
   TDiffResult diff;
   try {
     try {
-      RunDiff(options, script, log, false, &diff);
+      RunDiff(options, script, log, false, &diff, &master.Rows);
       result.Statements = diff.Statements;
       result.Outcome = diff.Statements == 0 ? TTargetOutcome::Unchanged
                        : options.Apply      ? TTargetOutcome::Applied
@@ -160,13 +172,16 @@ std::string ReportJson(const std::vector<TTargetResult> &results) {
 }
 
 // Runs every target, JOBS at a time; each worker takes the next target not yet taken.
-std::vector<TTargetResult> RunAll(const TDiffOptions &options, const TManyTargetsOptions &many) {
+// Every comparison builds its own master from the rows read once: the workers share them
+// and only read them.
+std::vector<TTargetResult> RunAll(const TDiffOptions &options, const TManyTargetsOptions &many,
+                                  const TMasterRead &master) {
   const int count = static_cast<int>(many.Targets.size());
   std::vector<TTargetResult> results(count);
   std::atomic<int> next{0};
   const auto work = [&] {
     for (int i = next++; i < count; i = next++)
-      results[i] = RunOneTarget(options, many, i);
+      results[i] = RunOneTarget(options, many, master, i);
   };
   std::vector<std::thread> workers;
   for (int j = 1; j < std::min(std::max(many.Jobs, 1), count); ++j)
@@ -175,6 +190,21 @@ std::vector<TTargetResult> RunAll(const TDiffOptions &options, const TManyTarget
   for (std::thread &worker : workers)
     worker.join();
   return results;
+}
+
+// Reads the master of OPTIONS once, in one session; its warnings go to ERR. A master that
+// cannot be read fails every target with the reason.
+TMasterRead ReadMaster(const TDiffOptions &options, std::ostream &err) {
+  TMasterRead read;
+  try {
+    vex::TPqConnection master;
+    OpenForCatalogRead(master, options.MasterConnInfo, options.LockTimeout);
+    read.Rows = ReadMasterRows(master, DiffKinds(options), !options.NoFilter,
+                               [&err](const std::string &line) { err << line << "\n" << std::flush; });
+  } catch (const std::exception &e) {
+    read.Failure = std::string("the master could not be read: ") + e.what();
+  }
+  return read;
 }
 
 } // namespace
@@ -211,7 +241,7 @@ std::vector<TTargetResult> RunManyTargets(const TDiffOptions &options, const TMa
     shared.MasterSqlFiles.clear();
   }
   shared.PlanJsonPath.clear();
-  const std::vector<TTargetResult> results = RunAll(shared, many);
+  const std::vector<TTargetResult> results = RunAll(shared, many, ReadMaster(shared, err));
   for (const TTargetResult &r : results)
     out << OutcomeLine(r) << "\n";
   out << std::flush;

@@ -1,6 +1,6 @@
 #pragma once
-// One master, many targets: each target is read, compared with the master and (with
-// Apply) changed in its own transaction, a few at a time. A target that fails stops or
+// One master, many targets: the master is read once; each target is read, compared with it
+// and (with Apply) changed in its own transaction, a few at a time. A target that fails stops or
 // rolls back no other.
 
 #include "app/DiffRun.h"
@@ -34,8 +34,11 @@ std::vector<std::string> ReadTargetsFile(const std::string &path);
 
 // Runs the diff of OPTIONS (its TargetConnInfo aside) against every target of MANY. The
 // master is made once (with MasterSqlFiles, one scratch database on ScratchConnInfo's
-// server, else on the first target's that answers); each target reads it. Writes one line per target to OUT,
-// in the targets' order, and the report when asked. A failure to make the master raises.
+// server, else on the first target's that answers) and read once, in one session, before
+// any target; each target's comparison builds its own master from the rows read (a master
+// that cannot be read fails every target). Writes one line per target to OUT, in the
+// targets' order, and the report when asked; the master's warnings go to ERR. A failure to
+// make the master raises.
 std::vector<TTargetResult> RunManyTargets(const TDiffOptions &options, const TManyTargetsOptions &many,
                                           std::ostream &out, std::ostream &err);
 

@@ -44,6 +44,9 @@ public:
       RunPhase(phase, first, p);
       first += static_cast<int>(phase.Steps.size());
     }
+    // The session goes on to read the target for the check: with the settings it was
+    // opened with (a catalog read that hangs ends with an error).
+    fTarget.ExecuteDirect("RESET statement_timeout; RESET check_function_bodies; RESET lock_timeout");
   }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "access/pqDriver.h"
 #include "access/vexConnection_ZEOS.h"
+#include "access/vexRecordedRows.h"
 #include "app/BothSides.h"
 #include "app/OnlineApply.h"
 #include "app/PlanReport.h"
@@ -18,6 +19,8 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace kelm {
@@ -60,25 +63,29 @@ private:
   int fPrevious;
 };
 
-// One database's side of the stage: its library connection, structure and extractor.
+// One database's side of the stage: its library connection (to the database, or to the
+// rows a read of the master kept), structure and extractor.
 struct TSide {
-  TVEXConnectionZEOS Connection;
+  std::unique_ptr<TVEXCustomConnection> Connection;
+  TPqConnection *Driver = nullptr; // none for a side built from kept rows
   TDBStructure Structure;
   TPGDBExtract Extract;
 
+  // A side read from DRIVER's database.
   TSide(TPqConnection &driver, bool filterSupportObjects, const std::function<void(int, int)> &progress,
-        bool inOpenSession = false) {
-    Connection.SetConnection(&driver);
-    Extract.SetReadInOpenSession(inOpenSession);
-    Structure.SetDatabaseType(dbPostgreSQL);
-    Extract.SetVEXConnection(&Connection);
-    Extract.SetDBStructure(&Structure);
-    if (filterSupportObjects)
-      Extract.SetOnAccept_Obj([](TObject *, TDbObj *aObj, bool &Accept) {
-        Accept = aObj != nullptr && AcceptObject(*aObj);
-      });
-    if (progress)
-      Extract.SetOnProgressUpdate([progress](TObject *, int value, int maxValue) { progress(value, maxValue); });
+        TPGSessionUse sessionUse = TPGSessionUse::Fresh)
+      : Driver(&driver) {
+    auto connection = std::make_unique<TVEXConnectionZEOS>();
+    connection->SetConnection(&driver);
+    Connection = std::move(connection);
+    Extract.SetSessionUse(sessionUse);
+    Wire(filterSupportObjects, progress);
+  }
+
+  // A side built from ROWS, without a session.
+  TSide(std::shared_ptr<const TRecordedRows> rows, bool filterSupportObjects)
+      : Connection(std::make_unique<TVEXReplayConnection>(std::move(rows))) {
+    Wire(filterSupportObjects, {});
   }
 
   // Extracts the database; a failure has been reported by the extractor already.
@@ -99,34 +106,56 @@ struct TSide {
         if (message->MsgType == mt_Wrn)
           warnings("Warning (" + database + "): " + message->Msg);
   }
+
+  // What no comparison sees: said, not left out silently. SIDE names it ("master").
+  void ReportUncompared(const std::string &side, const TWarnings &warnings) {
+    if (warnings)
+      for (const TUncompared &kind : Extract.Uncompared())
+        warnings("Warning: the " + side + " holds " + kind.Words() +
+                 (kind.Count == 1 ? ", which is not compared" : ", which are not compared"));
+  }
+
+private:
+  void Wire(bool filterSupportObjects, const std::function<void(int, int)> &progress) {
+    Structure.SetDatabaseType(dbPostgreSQL);
+    Extract.SetVEXConnection(Connection.get());
+    Extract.SetDBStructure(&Structure);
+    if (filterSupportObjects)
+      Extract.SetOnAccept_Obj([](TObject *, TDbObj *aObj, bool &Accept) {
+        Accept = aObj != nullptr && AcceptObject(*aObj);
+      });
+    if (progress)
+      Extract.SetOnProgressUpdate([progress](TObject *, int value, int maxValue) { progress(value, maxValue); });
+  }
 };
 
 // Extracts both sides at the same time, the target on a worker thread: each has its own
-// connection, extractor and structure, so they share nothing but the server. Once both
-// have ended, their warnings go to WARNINGS (on this thread, master first) and the
-// master's failure, else the target's, is raised. One connection serving both sides
-// cannot hold two snapshots: then the sides are read one after the other.
+// connection, extractor and structure, so they share nothing but the server (and a master
+// built from kept rows only reads them). Once both have ended, their warnings go to
+// WARNINGS (on this thread, master first) and the master's failure, else the target's, is
+// raised. A master built from kept rows was heard when they were read: it says nothing
+// again. One connection serving both sides cannot hold two snapshots: then the sides are
+// read one after the other.
 void ExtractBoth(TSide &master, const std::string &masterName, TSide &target, const std::string &targetName,
                  TCmpObjSetType kinds, const TWarnings &warnings) {
   const auto extractMaster = [&] { master.ExtractWith(kinds, masterName); };
   const auto extractTarget = [&] { target.ExtractWith(kinds, targetName); };
   TSideErrors errors;
-  if (master.Connection.Connection() == target.Connection.Connection()) {
+  if (master.Driver != nullptr && master.Driver == target.Driver) {
     errors.Master = Captured(extractMaster);
     if (!errors.Master)
       errors.Target = Captured(extractTarget);
   } else {
     errors = RunBothSides(extractMaster, extractTarget);
   }
-  master.ReportWarnings(masterName, warnings);
+  const bool masterRead = master.Driver != nullptr;
+  if (masterRead)
+    master.ReportWarnings(masterName, warnings);
   target.ReportWarnings(targetName, warnings);
   errors.Raise();
-  // What no comparison sees: said, not left out silently.
-  if (warnings)
-    for (const auto &[side, name] : {std::pair{&master, "master"}, std::pair{&target, "target"}})
-      for (const TUncompared &kind : side->Extract.Uncompared())
-        warnings(std::string("Warning: the ") + name + " holds " + kind.Words() +
-                 (kind.Count == 1 ? ", which is not compared" : ", which are not compared"));
+  if (masterRead)
+    master.ReportUncompared("master", warnings);
+  target.ReportUncompared("target", warnings);
 }
 
 // Frees the objects of both sides at the same time: a large structure takes a while to
@@ -153,10 +182,58 @@ std::string LockHolders(TPqConnection &connection) {
   return query.Eof() ? std::string() : query.FieldByName("string_agg").AsString();
 }
 
-TChangePlan CompareSchemas(TPqConnection &master, TPqConnection &target, TCmpObjSetType kinds,
+TMasterSide::TMasterSide(TPqConnection &connection, TMasterRows *keep) : Connection(&connection), Keep(keep) {}
+
+TMasterSide::TMasterSide(const TMasterRows &rows) : Rows(&rows) {}
+
+std::string TMasterSide::DatabaseName() const {
+  return Connection != nullptr ? Connection->DatabaseName() : Rows->Database;
+}
+
+namespace {
+
+// The side of MASTER: read from its database (keeping the rows when asked), or built from
+// the rows kept.
+std::unique_ptr<TSide> MasterSideOf(const TMasterSide &master, bool filterSupportObjects,
+                                    const std::function<void(int, int)> &progress,
+                                    std::shared_ptr<TRecordedRows> &recording) {
+  if (master.Connection == nullptr) {
+    if (master.Rows == nullptr || master.Rows->Rows == nullptr)
+      throw std::runtime_error("No master to compare with");
+    return std::make_unique<TSide>(master.Rows->Rows, filterSupportObjects);
+  }
+  auto side = std::make_unique<TSide>(*master.Connection, filterSupportObjects, progress);
+  if (master.Keep != nullptr) {
+    recording = std::make_shared<TRecordedRows>();
+    side->Extract.SetRecording(recording.get());
+  }
+  return side;
+}
+
+} // namespace
+
+TMasterRows ReadMasterRows(TPqConnection &master, TCmpObjSetType kinds, bool filterSupportObjects,
+                           const TWarnings &warnings) {
+  const std::string name = master.DatabaseName();
+  TSide side(master, filterSupportObjects, {});
+  auto recording = std::make_shared<TRecordedRows>();
+  side.Extract.SetRecording(recording.get());
+  {
+    const TCatalogReadTimeout timeout(master);
+    const std::exception_ptr failure = Captured([&] { side.ExtractWith(kinds, name); });
+    side.ReportWarnings(name, warnings);
+    if (failure)
+      std::rethrow_exception(failure);
+  }
+  side.ReportUncompared("master", warnings);
+  side.Structure.Clear();
+  return {std::move(recording), name};
+}
+
+TChangePlan CompareSchemas(const TMasterSide &master, TPqConnection &target, TCmpObjSetType kinds,
                            bool filterSupportObjects, const TProgress &progress,
                            const std::function<void()> &beforeCompare, const TWarnings &warnings,
-                           bool targetInOpenSession, const TStatementFilter &filterStatements) {
+                           TPGSessionUse targetSession, const TStatementFilter &filterStatements) {
   auto progressOf = [&progress](const std::string &database) -> std::function<void(int, int)> {
     if (!progress)
       return {};
@@ -164,14 +241,16 @@ TChangePlan CompareSchemas(TPqConnection &master, TPqConnection &target, TCmpObj
   };
   const std::string masterName = master.DatabaseName();
   const std::string targetName = target.DatabaseName();
-  TSide masterSide(master, filterSupportObjects, progressOf(masterName));
-  TSide targetSide(target, filterSupportObjects, progressOf(targetName), targetInOpenSession);
+  std::shared_ptr<TRecordedRows> recording;
+  const std::unique_ptr<TSide> masterSide =
+      MasterSideOf(master, filterSupportObjects, progressOf(masterName), recording);
+  TSide targetSide(target, filterSupportObjects, progressOf(targetName), targetSession);
 
   TPGSQLExec changeScript;
   TKorrin korrin;
   korrin.SetDatabaseType(dbPostgreSQL);
   korrin.SetCompareObjects(kinds);
-  korrin.SetDBStructureMaster(&masterSide.Structure);
+  korrin.SetDBStructureMaster(&masterSide->Structure);
   korrin.SetDBStructureTarget(&targetSide.Structure);
   korrin.SetSQLExec(&changeScript);
   korrin.PGSQLServerOptions().SQLServerVersion = st_PostgreSQL_9x;
@@ -182,10 +261,14 @@ TChangePlan CompareSchemas(TPqConnection &master, TPqConnection &target, TCmpObj
       [&compareErrors](TObject *, const std::string &text) { compareErrors.push_back(text); });
 
   {
-    const TCatalogReadTimeout masterTimeout(master), targetTimeout(target);
-    ExtractBoth(masterSide, masterName, targetSide, targetName, korrin.CompareObjects(),
-                warnings);
+    std::optional<TCatalogReadTimeout> masterTimeout;
+    if (master.Connection != nullptr)
+      masterTimeout.emplace(*master.Connection);
+    const TCatalogReadTimeout targetTimeout(target);
+    ExtractBoth(*masterSide, masterName, targetSide, targetName, korrin.CompareObjects(), warnings);
   }
+  if (master.Keep != nullptr)
+    *master.Keep = {std::move(recording), masterName};
   if (beforeCompare)
     beforeCompare();
   korrin.CompareDatabases();
@@ -202,7 +285,7 @@ TChangePlan CompareSchemas(TPqConnection &master, TPqConnection &target, TCmpObj
   for (const auto &st : changeScript.StatSeq)
     if (!st->Disabled)
       plan.Statements.push_back(PlanStatementOf(changeScript, *st));
-  FreeBoth(masterSide, targetSide);
+  FreeBoth(*masterSide, targetSide);
   return plan;
 }
 
@@ -268,7 +351,7 @@ void ApplyInTransaction(TPqConnection &target, const TChangePlan &plan, int lock
 
 // The update run goes on whatever the applied script left undone, but nobody should take
 // the target for converged: what is left goes to the log as a warning.
-void WarnAboutLeftover(TPqConnection &reference, TPqConnection &target, TRunFront &front) {
+void WarnAboutLeftover(const TMasterRows &reference, TPqConnection &target, TRunFront &front) {
   try {
     const TSelfCheck check{CompareSchemas(reference, target, UpdateRunKinds(), true)};
     if (check.Converged())
@@ -295,12 +378,13 @@ bool TSelfCheck::Converged() const {
   });
 }
 
-TSelfCheck ApplyScriptChecked(TPqConnection &master, TPqConnection &target, const TChangePlan &plan,
+TSelfCheck ApplyScriptChecked(const TMasterSide &master, TPqConnection &target, const TChangePlan &plan,
                               int lockTimeoutSeconds, TCmpObjSetType kinds, bool filterSupportObjects,
                               const TStatementFilter &filterStatements) {
   TSelfCheck check;
   ApplyInTransaction(target, plan, lockTimeoutSeconds, [&] {
-    check.Leftover = CompareSchemas(master, target, kinds, filterSupportObjects, {}, {}, {}, true, filterStatements);
+    check.Leftover = CompareSchemas(master, target, kinds, filterSupportObjects, {}, {}, {},
+                                    TPGSessionUse::InOpenTransaction, filterStatements);
     return check.Converged();
   });
   return check;
@@ -337,11 +421,14 @@ TSchemaStageResult RunSchemaStage(TPqConnection &reference, TPqConnection &targe
     front.ShowProgress("Extract " + database, value, maxValue);
   };
   TSchemaStageResult result;
+  // The reference's rows serve the check after the update: it is not read twice.
+  TMasterRows referenceRows;
   // Extraction and comparison take a while on a large database: they run as a stage task,
   // so the dialog stays responsive and shows its wait window meanwhile.
   front.RunStageTask("Đang so sánh Database chuan với Database Ostra...", [&] {
     result.Plan = CompareSchemas(
-        reference, target, UpdateRunKinds(), true, progress, [&front] { front.AppendOutputLine("Compare.."); },
+        TMasterSide(reference, &referenceRows), target, UpdateRunKinds(), true, progress,
+        [&front] { front.AppendOutputLine("Compare.."); },
         [&front](const std::string &line) { front.AppendOutputLine(line); });
     CountRowsAtStake(target, result.Plan);
   });
@@ -359,7 +446,7 @@ TSchemaStageResult RunSchemaStage(TPqConnection &reference, TPqConnection &targe
       ApplyScriptOnline(target, result.Plan, lockTimeoutSeconds, front);
     else
       ApplyScript(target, result.Plan, lockTimeoutSeconds);
-    WarnAboutLeftover(reference, target, front);
+    WarnAboutLeftover(referenceRows, target, front);
   });
   return result;
 }

@@ -4,16 +4,19 @@
 // and run it on the target in one transaction.
 
 #include "app/RunFront.h"
+#include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexTypes.h"
 #include "script/vexChangePlan.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vex {
 class TPqConnection;
 class TCustomSQLExec;
+class TRecordedRows;
 } // namespace vex
 
 namespace kelm {
@@ -44,20 +47,50 @@ using TWarnings = std::function<void(const std::string &line)>;
 // name their objects.
 using TStatementFilter = std::function<void(vex::TCustomSQLExec &script)>;
 
+// The master's catalog as one read of it left it: its rows, kept in memory. A comparison
+// builds its own structure of the master from them (the comparison marks the objects of
+// both structures as it goes, so no two comparisons share one), on any thread, without a
+// session, as the database stood in the read's snapshot.
+struct TMasterRows {
+  std::shared_ptr<const vex::TRecordedRows> Rows;
+  std::string Database; // the master's name, for messages
+};
+
+// The master of a comparison: its database, read in a fresh session (with KEEP, the rows
+// read are kept there for later comparisons), or the rows an earlier read kept.
+struct TMasterSide {
+  // Not explicit: wherever a master is wanted, its database or its kept rows serve.
+  TMasterSide(vex::TPqConnection &connection, TMasterRows *keep = nullptr);
+  TMasterSide(const TMasterRows &rows);
+  std::string DatabaseName() const;
+
+  vex::TPqConnection *Connection = nullptr;
+  TMasterRows *Keep = nullptr;
+  const TMasterRows *Rows = nullptr;
+};
+
+// Reads MASTER (KINDS only, filtered as CompareSchemas filters) once, in a fresh session,
+// and keeps its rows; its warnings go to WARNINGS. A failed read raises std::runtime_error.
+TMasterRows ReadMasterRows(vex::TPqConnection &master, vex::TCmpObjSetType kinds, bool filterSupportObjects,
+                           const TWarnings &warnings = {});
+
 // Extracts MASTER and TARGET (KINDS only) at the same time, each on its own connection and
 // thread, and compares them. With FILTER_SUPPORT_OBJECTS the debugger's support objects and
 // temporary schemas are neither extracted nor scripted (see SchemaFilters.h); FILTER_STATEMENTS
 // then disables what the caller leaves out. BEFORE_COMPARE
 // runs between extraction and comparison; WARNINGS hears the extractions' warnings, on the
-// calling thread. Returns the change plan: the script's statements as records, each with
-// the hazards the comparison saw (rows not counted yet). An extraction failure, reported
-// by the extractor, raises std::runtime_error: a comparison against a half-read structure
-// would drop what was not read. With TARGET_IN_OPEN_SESSION the target is read inside the
-// transaction open on its connection, and so sees what that transaction changed.
-vex::TChangePlan CompareSchemas(vex::TPqConnection &master, vex::TPqConnection &target, vex::TCmpObjSetType kinds,
+// calling thread (a master built from kept rows was heard when they were read). Returns the
+// change plan: the script's statements as records, each with the hazards the comparison saw
+// (rows not counted yet). An extraction failure, reported by the extractor, raises
+// std::runtime_error: a comparison against a half-read structure would drop what was not
+// read. TARGET_SESSION says which session of TARGET the read takes (InOpenTransaction: the
+// read sees what the transaction open there changed; KeepOpen: the session stays open for
+// the statements that follow).
+vex::TChangePlan CompareSchemas(const TMasterSide &master, vex::TPqConnection &target, vex::TCmpObjSetType kinds,
                                 bool filterSupportObjects, const TProgress &progress = {},
                                 const std::function<void()> &beforeCompare = {}, const TWarnings &warnings = {},
-                                bool targetInOpenSession = false, const TStatementFilter &filterStatements = {});
+                                vex::TPGSessionUse targetSession = vex::TPGSessionUse::Fresh,
+                                const TStatementFilter &filterStatements = {});
 
 // Runs the statements of PLAN on TARGET one by one in one transaction, each as exactly one
 // statement; raises on the first failing one (naming its number in the plan, its object and
@@ -73,9 +106,10 @@ struct TSelfCheck {
 };
 
 // Runs PLAN on TARGET like ApplyScript and, before committing, extracts TARGET again inside
-// that transaction and compares it with MASTER (same KINDS, same filters). When something is
-// left, the transaction is rolled back and the target stays as it was.
-TSelfCheck ApplyScriptChecked(vex::TPqConnection &master, vex::TPqConnection &target, const vex::TChangePlan &plan,
+// that transaction, in its session, and compares it with MASTER (same KINDS, same filters;
+// kept rows of the master are not read again). When something is left, the transaction is
+// rolled back and the target stays as it was.
+TSelfCheck ApplyScriptChecked(const TMasterSide &master, vex::TPqConnection &target, const vex::TChangePlan &plan,
                               int lockTimeoutSeconds, vex::TCmpObjSetType kinds, bool filterSupportObjects,
                               const TStatementFilter &filterStatements = {});
 

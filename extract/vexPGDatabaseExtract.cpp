@@ -45,6 +45,8 @@ std::unique_ptr<TVEXQuery> TPGDBExtract::NewQuery() {
     throw EDatabaseError(fConnection->ClassName() + " cannot create queries: no driver binding.");
   // Rows are turned into objects one by one: inside a transaction no result is held whole.
   q->SetForwardOnly(true);
+  if (fRecording != nullptr)
+    return std::make_unique<TVEXRecordingQuery>(std::move(q), *fRecording);
   return q;
 }
 
@@ -98,19 +100,21 @@ bool TPGDBExtract::ExtractDatabase() {
   std::string failure;
   bool lockTimedOut = false;
   try {
+    if (fRecording != nullptr)
+      fRecording->Clear();
     fQ = NewQuery();
     ProcessMessages();
     // A fresh session for every run: nothing a previous run left behind (a broken
     // connection, a changed setting) carries over. A caller's open session is kept, and so
     // is one opened for this run that has run nothing yet: it is as fresh as a new one.
-    if (!fReadInOpenSession && !fConnection->Untouched())
+    if (fSessionUse == TPGSessionUse::Fresh && !fConnection->Untouched())
       fConnection->SetConnected(false);
     fConnection->IBServerOptions().Assign(*objs->IBServerOptions());
     fConnection->SetConnected(true);
     // One consistent state of the whole catalog: an object changed by another session
-    // while the kinds are read cannot show up half old, half new. A caller's open session
-    // already reads inside its own transaction.
-    if (!fReadInOpenSession)
+    // while the kinds are read cannot show up half old, half new. A caller's open
+    // transaction already is one.
+    if (fSessionUse != TPGSessionUse::InOpenTransaction)
       fConnection->StartSnapshot();
     ProcessMessages();
     RunKinds();
@@ -126,17 +130,21 @@ bool TPGDBExtract::ExtractDatabase() {
   }
 
   try {
-    if (!fReadInOpenSession) {
+    if (fSessionUse != TPGSessionUse::InOpenTransaction) {
       fConnection->EndSnapshot();
       // With the snapshot gone the session may ask who held the lock it waited for.
       if (lockTimedOut)
         failure += LockHoldersText();
-      fConnection->SetConnected(false);
+      if (fSessionUse == TPGSessionUse::Fresh)
+        fConnection->SetConnected(false);
     }
   } catch (const std::exception &) {
     // Closing a session that is already broken has nothing left to report.
   }
   fQ.reset();
+  // A run stopped on request has read part of the catalog: no model is built from that.
+  if (fRecording != nullptr && ok && !fStopped)
+    fRecording->Finish();
   if (!ok)
     DoErrorMessage(failure);
   return ok;

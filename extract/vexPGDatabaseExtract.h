@@ -2,12 +2,13 @@
 // TPGDBExtract: fills a structure with the objects of a live PostgreSQL database, read from
 // the system catalogs one kind at a time in a fixed order.
 //
-// A run reopens the connection (a fresh session), probes which catalogs the server has,
-// reads the selected kinds, and always closes the connection at the end. An error of any
+// A run takes its session (TPGSessionUse: by default a fresh one, closed at the end), probes
+// which catalogs the server has and reads the selected kinds. An error of any
 // catalog query ends the run; it is reported once and the objects read until then stay in
 // the structure. A host can stop a run between kinds through the process-wide stop request.
 
 #include "access/vexDBEngine.h"
+#include "access/vexRecordedRows.h"
 #include "extract/vexPGCatalogRows.h"
 #include "extract/vexPGExtensionMembers.h"
 #include "schema/vexClasses.h"
@@ -49,6 +50,19 @@ struct TUncompared {
 // their fields by chr(31).
 std::vector<std::string> PGSplitList(const std::string &text, char separator);
 
+// The session a catalog read runs in.
+enum class TPGSessionUse {
+  // A fresh session for the run (one opened for it and not used yet counts as fresh), read
+  // in a snapshot of the run's own and closed at the end.
+  Fresh,
+  // The session open on the connection as it is (a fresh one when none is), read in a
+  // snapshot of the run's own and left open for the caller's statements that follow.
+  KeepOpen,
+  // The session open on the connection, inside the transaction the caller holds there (so
+  // the run sees what that transaction changed); left open.
+  InOpenTransaction,
+};
+
 class TPGDBExtract : public TCustomExtract {
 public:
   explicit TPGDBExtract(TComponent *aOwner = nullptr);
@@ -63,12 +77,12 @@ public:
   TVEXCustomConnection *VEXConnection() const { return fConnection; }
   void SetVEXConnection(TVEXCustomConnection *aValue);
 
-  // On: the run reads through the connection's open session as it is, inside the
-  // transaction the caller holds there (and so sees what that transaction changed), and
-  // leaves the session open. Off (the default): every run opens a fresh session and closes
-  // it at the end.
-  bool ReadInOpenSession() const { return fReadInOpenSession; }
-  void SetReadInOpenSession(bool aValue) { fReadInOpenSession = aValue; }
+  // Which session a run reads in and what becomes of it (TPGSessionUse).
+  TPGSessionUse SessionUse() const { return fSessionUse; }
+  void SetSessionUse(TPGSessionUse aValue) { fSessionUse = aValue; }
+  // When set, every row the run reads is kept there as well (access/vexRecordedRows.h); a
+  // run that ends well marks the recording finished, so it can be replayed. Not owned.
+  void SetRecording(TRecordedRows *aRecording) { fRecording = aRecording; }
   // The objects of the kinds no comparison compares, by kind, as the last run counted them.
   const std::vector<TUncompared> &Uncompared() const { return fUncompared; }
 
@@ -297,7 +311,8 @@ protected:
   TVEXCustomConnection *fConnection = nullptr;
   std::unique_ptr<TVEXQuery> fQ;
   bool fStopped = false;
-  bool fReadInOpenSession = false;
+  TPGSessionUse fSessionUse = TPGSessionUse::Fresh;
+  TRecordedRows *fRecording = nullptr;
 };
 
 } // namespace vex
