@@ -18,13 +18,10 @@
 
 using namespace vex;
 using extracttest::ExtractRig;
+using extracttest::Uses;
 using testsupport::ScratchDatabase;
 
 namespace {
-
-bool Uses(const TDbObj &obj, const TDbObj *used) {
-  return std::any_of(obj.UseOf().begin(), obj.UseOf().end(), [&](const auto &link) { return link.Obj == used; });
-}
 
 TEST(ExtractCatalogKinds, CollationsAndTheColumnsThatUseThem) {
   KELM_REQUIRE_SERVER();

@@ -6,7 +6,9 @@
 #include "access/vexConnection_ZEOS.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexDBStructure.h"
+#include "schema/vexDbObj.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,5 +60,10 @@ struct ExtractRig {
   std::vector<int> progress;
   std::vector<int> progressMax;
 };
+
+// Whether USER's dependency links name USED.
+inline bool Uses(const vex::TDbObj &user, const vex::TDbObj *used) {
+  return std::any_of(user.UseOf().begin(), user.UseOf().end(), [&](const auto &link) { return link.Obj == used; });
+}
 
 } // namespace extracttest

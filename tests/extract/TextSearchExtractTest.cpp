@@ -14,13 +14,10 @@
 
 using namespace vex;
 using extracttest::ExtractRig;
+using extracttest::Uses;
 using testsupport::ScratchDatabase;
 
 namespace {
-
-bool Uses(const TDbObj &obj, const TDbObj *used) {
-  return std::any_of(obj.UseOf().begin(), obj.UseOf().end(), [&](const auto &link) { return link.Obj == used; });
-}
 
 // Options come back in the server's order with their values as it keeps them (always as
 // text), and the dictionary written from them is kept by the server as it was.

@@ -13,14 +13,10 @@
 
 using namespace vex;
 using extracttest::ExtractRig;
+using extracttest::Uses;
 using testsupport::ScratchDatabase;
 
 namespace {
-
-bool Uses(const TDbObj &user, const TDbObj *used) {
-  return std::any_of(user.UseOf().begin(), user.UseOf().end(),
-                     [&](const auto &link) { return link.Obj == used; });
-}
 
 bool UsedBy(const TDbObj &used, const TDbObj *user) {
   return std::any_of(used.UseIn().begin(), used.UseIn().end(),
