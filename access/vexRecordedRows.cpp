@@ -1,17 +1,12 @@
 #include "access/vexRecordedRows.h"
 
+#include "schema/vexTextHelpers.h"
+
 #include <cstdint>
 
 namespace vex {
 
 namespace {
-
-std::string Folded(const std::string &name) {
-  std::string folded = name;
-  for (char &c : folded)
-    c = static_cast<char>(AsciiLower(static_cast<unsigned char>(c)));
-  return folded;
-}
 
 // A value's length in front of it, seven bits a byte, the last byte without its high bit;
 // 0 stands for NULL, any other N for a text of N - 1 bytes.
@@ -80,7 +75,7 @@ TRecordedRows::TResult &TRecordedRows::Add(TVEXQuery &query) {
   for (int i = 0; i < count; ++i) {
     result->FieldNames.push_back(query.Fields(i).FieldName());
     // A repeated name keeps its first column, as the driver's queries do.
-    result->FieldIndex.emplace(Folded(result->FieldNames.back()), i);
+    result->FieldIndex.emplace(LowerAscii(result->FieldNames.back()), i);
   }
   fResults.push_back(std::move(result));
   return *fResults.back();
@@ -184,7 +179,7 @@ public:
       throw EDatabaseError(ClassName() + ": query is not open (field " + FieldName + ")");
     if (const auto known = fBySpelling.find(FieldName); known != fBySpelling.end())
       return *fFields[known->second];
-    const auto found = fResult->FieldIndex.find(Folded(FieldName));
+    const auto found = fResult->FieldIndex.find(LowerAscii(FieldName));
     if (found == fResult->FieldIndex.end())
       return TVEXQuery::FieldByName(FieldName);
     fBySpelling.emplace(FieldName, static_cast<std::size_t>(found->second));

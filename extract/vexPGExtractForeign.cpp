@@ -9,6 +9,10 @@
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace vex {
 
 namespace {
@@ -19,43 +23,41 @@ std::string EncodedOptions(const std::string &column) {
          " from pg_catalog.unnest(" + column + ") o)";
 }
 
-// The options of EncodedOptions' text.
-TFdwOptions DecodeOptions(const std::string &encoded) {
-  TFdwOptions options;
+// The texts of an encoded list, each written after its length in bytes and a colon
+// ("2:id4:note"); a list cut short ends at its last whole text.
+std::vector<std::string> LengthPrefixedTexts(const std::string &encoded) {
+  std::vector<std::string> texts;
   size_t pos = 0;
   while (pos < encoded.size()) {
     const size_t colon = encoded.find(':', pos);
     if (colon == std::string::npos)
       break;
     const size_t length = std::stoul(encoded.substr(pos, colon - pos));
-    const std::string option = encoded.substr(colon + 1, length);
+    texts.push_back(encoded.substr(colon + 1, length));
+    pos = colon + 1 + length;
+  }
+  return texts;
+}
+
+// The options of EncodedOptions' text.
+TFdwOptions DecodeOptions(const std::string &encoded) {
+  TFdwOptions options;
+  for (const std::string &option : LengthPrefixedTexts(encoded)) {
     const size_t equals = option.find('=');
     if (equals == std::string::npos)
       options[option] = {};
     else
       options[option.substr(0, equals)] = option.substr(equals + 1);
-    pos = colon + 1 + length;
   }
   return options;
 }
 
-// Pairs written one after the other, each text prefixed by its length in bytes
-// ("2:id4:note").
+// Names and values encoded one after the other, as LengthPrefixedTexts reads them.
 std::map<std::string, std::string> DecodePairs(const std::string &encoded) {
   std::map<std::string, std::string> pairs;
-  size_t pos = 0;
-  auto next = [&](std::string &text) {
-    const size_t colon = encoded.find(':', pos);
-    if (colon == std::string::npos)
-      return false;
-    const size_t length = std::stoul(encoded.substr(pos, colon - pos));
-    text = encoded.substr(colon + 1, length);
-    pos = colon + 1 + length;
-    return true;
-  };
-  std::string name, value;
-  while (pos < encoded.size() && next(name) && next(value))
-    pairs[name] = value;
+  const std::vector<std::string> texts = LengthPrefixedTexts(encoded);
+  for (size_t i = 0; i + 1 < texts.size(); i += 2)
+    pairs[texts[i]] = texts[i + 1];
   return pairs;
 }
 

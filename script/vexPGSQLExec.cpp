@@ -5,6 +5,14 @@
 
 namespace vex {
 
+namespace {
+
+// The schema is an identifier: quoted, a name with capitals, blanks or quotes neither
+// breaks the script nor changes what the statement does.
+std::string SearchPathText(const std::string &aQuotedSchema) { return "SET SEARCH_PATH=" + aQuotedSchema; }
+
+} // namespace
+
 TPGSQLExec::TPGSQLExec(TComponent *aOwner) : TSQLExec(aOwner) { fDatabaseType = dbPostgreSQL; }
 
 void TPGSQLExec::DoStatementAdd(TStatement *st, bool &Accept) { TSQLExec::DoStatementAdd(st, Accept); }
@@ -12,18 +20,14 @@ void TPGSQLExec::DoStatementAdd(TStatement *st, bool &Accept) { TSQLExec::DoStat
 void TPGSQLExec::SetCurrentSchema(const std::string &aValue) {
   if (aValue.empty() || aValue == fCurrentSchema)
     return;
-  if (!fSearchPathDeferred) {
-    std::unique_ptr<TStatement> set = NewSearchPathStatement(aValue);
-    Add(set->Text.front(), set->Typ, std::string(), dboUnknown, odbUnknown, std::string());
-  }
+  if (!fSearchPathDeferred)
+    Add(SearchPathText(QuoteName(aValue)), stStatement, std::string(), dboUnknown, odbUnknown, std::string());
   TSQLExec::SetCurrentSchema(aValue);
 }
 
 std::unique_ptr<TStatement> TPGSQLExec::NewSearchPathStatement(const std::string &aSchema) {
   std::unique_ptr<TStatement> set = NewStatement();
-  // The schema is an identifier: quoted, a name with capitals, blanks or quotes neither
-  // breaks the script nor changes what the statement does.
-  set->Text = {"SET SEARCH_PATH=" + QuoteName(aSchema)};
+  set->Text = {SearchPathText(QuoteName(aSchema))};
   set->Typ = stStatement;
   set->Term = StatementTerminator(fDatabaseType);
   set->Len = 1;
