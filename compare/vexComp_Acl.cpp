@@ -1,4 +1,4 @@
-#include "compare/vexComp_Acl.h"
+#include "kinds/vexComp_Acl.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "compare/vexComp_Agg.h"
+#include "kinds/vexComp_Agg.h"
 
 #include "compare/vexKorrin.h"
 

@@ -1,7 +1,7 @@
-#include "compare/vexComp_Cll.h"
+#include "kinds/vexComp_Cll.h"
 
-#include "compare/vexComp_Dmn.h"
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Dmn.h"
+#include "kinds/vexComp_Tbl.h"
 #include "compare/vexKorrin.h"
 
 #include <vector>

@@ -1,4 +1,4 @@
-#include "compare/vexComp_Cst.h"
+#include "kinds/vexComp_Cst.h"
 
 #include "compare/vexKorrin.h"
 

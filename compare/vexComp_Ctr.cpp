@@ -1,6 +1,6 @@
-#include "compare/vexComp_Ctr.h"
+#include "kinds/vexComp_Ctr.h"
 
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Tbl.h"
 #include "compare/vexKorrin.h"
 #include "schema/vexQuoting.h"
 

@@ -1,7 +1,7 @@
-#include "compare/vexComp_Dmn.h"
+#include "kinds/vexComp_Dmn.h"
 
-#include "compare/vexComp_Tbl.h"
-#include "compare/vexComp_Viw.h"
+#include "kinds/vexComp_Tbl.h"
+#include "kinds/vexComp_Viw.h"
 #include "compare/vexHazards.h"
 #include "compare/vexKorrin.h"
 #include "schema/vexTextHelpers.h"

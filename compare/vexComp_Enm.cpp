@@ -12,8 +12,8 @@
 // A range type whose definition changed is rebuilt the same way, its multirange type and
 // the columns of either converted along.
 
-#include "compare/vexComp_Dmn.h"
-#include "compare/vexComp_Prc.h"
+#include "kinds/vexComp_Dmn.h"
+#include "kinds/vexComp_Prc.h"
 #include "compare/vexHazards.h"
 #include "compare/vexKorrin.h"
 

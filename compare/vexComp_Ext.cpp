@@ -1,4 +1,4 @@
-#include "compare/vexComp_Ext.h"
+#include "kinds/vexComp_Ext.h"
 
 #include "compare/vexKorrin.h"
 

@@ -1,4 +1,4 @@
-#include "compare/vexComp_Fdw.h"
+#include "kinds/vexComp_Fdw.h"
 
 #include "compare/vexKorrin.h"
 #include "schema/vexStatement.h"

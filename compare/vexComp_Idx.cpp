@@ -1,7 +1,7 @@
-#include "compare/vexComp_Idx.h"
+#include "kinds/vexComp_Idx.h"
 
-#include "compare/vexComp_Ctr.h"
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Ctr.h"
+#include "kinds/vexComp_Tbl.h"
 #include "compare/vexKorrin.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "compare/vexComp_Opf.h"
+#include "kinds/vexComp_Opf.h"
 
 #include "compare/vexKorrin.h"
 

@@ -1,4 +1,4 @@
-#include "compare/vexComp_Opr.h"
+#include "kinds/vexComp_Opr.h"
 
 #include "compare/vexKorrin.h"
 

@@ -1,4 +1,4 @@
-#include "compare/vexComp_Pbl.h"
+#include "kinds/vexComp_Pbl.h"
 
 #include "compare/vexKorrin.h"
 

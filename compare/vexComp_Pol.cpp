@@ -1,6 +1,6 @@
-#include "compare/vexComp_Pol.h"
+#include "kinds/vexComp_Pol.h"
 
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Tbl.h"
 #include "compare/vexKorrin.h"
 
 namespace vex {

@@ -1,4 +1,4 @@
-#include "compare/vexComp_Prc.h"
+#include "kinds/vexComp_Prc.h"
 
 #include "compare/vexKorrin.h"
 #include "schema/vexTextHelpers.h"

@@ -1,6 +1,6 @@
-#include "compare/vexComp_Rol.h"
+#include "kinds/vexComp_Rol.h"
 
-#include "compare/vexComp_Acl.h"
+#include "kinds/vexComp_Acl.h"
 #include "compare/vexKorrin.h"
 #include "schema/vexQuoting.h"
 

@@ -4,7 +4,7 @@
 // place: the step runs last but for the event triggers, so the index it names exists
 // whatever else the dependency order moves.
 
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Tbl.h"
 #include "compare/vexKorrin.h"
 
 namespace vex {

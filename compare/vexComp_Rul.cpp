@@ -1,4 +1,4 @@
-#include "compare/vexComp_Rul.h"
+#include "kinds/vexComp_Rul.h"
 
 #include "compare/vexKorrin.h"
 

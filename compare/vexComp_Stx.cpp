@@ -1,4 +1,4 @@
-#include "compare/vexComp_Stx.h"
+#include "kinds/vexComp_Stx.h"
 
 #include "compare/vexKorrin.h"
 

@@ -1,8 +1,8 @@
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Tbl.h"
 
-#include "compare/vexComp_Gnr.h"
+#include "kinds/vexComp_Gnr.h"
 
-#include "compare/vexComp_Dmn.h"
+#include "kinds/vexComp_Dmn.h"
 #include "compare/vexKorrin.h"
 #include "schema/vexComponent.h"
 #include "schema/vexTextHelpers.h"

@@ -2,9 +2,9 @@
 // partitioning (partitioned tables and their partitions), inheritance; and the column forms
 // that PostgreSQL adds: identity and generated stored columns.
 
-#include "compare/vexComp_Ctr.h"
-#include "compare/vexComp_Gnr.h"
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Ctr.h"
+#include "kinds/vexComp_Gnr.h"
+#include "kinds/vexComp_Tbl.h"
 #include "compare/vexKorrin.h"
 
 #include <algorithm>

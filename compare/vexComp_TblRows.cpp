@@ -24,8 +24,8 @@
 // Every statement of the rebuild is recorded as a change (odbAlter) of the table: the table
 // and its rows stay, so none of them is the drop of a table that holds rows.
 
-#include "compare/vexComp_Gnr.h"
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Gnr.h"
+#include "kinds/vexComp_Tbl.h"
 #include "compare/vexHazards.h"
 #include "compare/vexKorrin.h"
 

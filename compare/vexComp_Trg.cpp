@@ -1,4 +1,4 @@
-#include "compare/vexComp_Trg.h"
+#include "kinds/vexComp_Trg.h"
 
 #include "compare/vexKorrin.h"
 

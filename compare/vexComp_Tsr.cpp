@@ -1,6 +1,6 @@
-#include "compare/vexComp_Tsr.h"
+#include "kinds/vexComp_Tsr.h"
 
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Tbl.h"
 #include "compare/vexKorrin.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "compare/vexComp_Viw.h"
+#include "kinds/vexComp_Viw.h"
 
 #include "compare/vexKorrin.h"
 #include "schema/vexCompObj.h"

@@ -1,7 +1,7 @@
 #include "compare/vexHazards.h"
 
-#include "compare/vexComp_Gnr.h"
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Gnr.h"
+#include "kinds/vexComp_Tbl.h"
 #include "schema/vexCustomSQLExec.h"
 #include "schema/vexStatement.h"
 

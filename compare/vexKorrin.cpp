@@ -1,6 +1,6 @@
 #include "compare/vexKorrin.h"
 
-#include "compare/vexComp_Viw.h"
+#include "kinds/vexComp_Viw.h"
 #include "compare/vexDependOrder.h"
 #include "schema/vexQuoting.h"
 #include "script/vexSQL_Exec.h"

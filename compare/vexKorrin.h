@@ -7,10 +7,10 @@
 // Each step is a member function. Steps whose object kinds are not compared yet are
 // empty virtual functions: filling one in does not change the order of the run.
 
-#include "compare/vexComp_Dmn.h"
-#include "compare/vexComp_Gnr.h"
-#include "compare/vexComp_Opr.h"
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Dmn.h"
+#include "kinds/vexComp_Gnr.h"
+#include "kinds/vexComp_Opr.h"
+#include "kinds/vexComp_Tbl.h"
 #include "schema/vexClasses.h"
 #include "schema/vexMsgMngr.h"
 

@@ -7,7 +7,7 @@
 // These rules are pure text work, kept apart from the catalog queries so that they can be
 // checked without a server.
 
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Tbl.h"
 
 #include <cstdint>
 #include <string>

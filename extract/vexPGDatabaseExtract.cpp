@@ -1,6 +1,6 @@
 #include "extract/vexPGDatabaseExtract.h"
 
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Tbl.h"
 #include "extract/vexPGColumnRules.h"
 #include "schema/vexCompObj.h"
 #include "parser/vexPGSQLParser.h"

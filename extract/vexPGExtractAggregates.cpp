@@ -1,7 +1,7 @@
 // Aggregates and event triggers, read from the catalogs. Both name routines; they are read
 // after the routines and linked to the ones of this run, which are then created first.
 
-#include "compare/vexComp_Agg.h"
+#include "kinds/vexComp_Agg.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"
 

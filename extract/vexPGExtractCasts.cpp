@@ -2,7 +2,7 @@
 // read from the catalog under an empty search path, so that their types and functions come qualified.
 // Each is linked to the routine it calls and to the user types it converts between.
 
-#include "compare/vexComp_Cst.h"
+#include "kinds/vexComp_Cst.h"
 #include "extract/vexPGDatabaseExtract.h"
 
 namespace vex {

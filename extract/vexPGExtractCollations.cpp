@@ -1,7 +1,7 @@
 // Collations made by users, read from the catalog. The columns, domains and indexes that
 // use one are linked to it from the server's dependency catalog (vexPGExtractDepend.cpp).
 
-#include "compare/vexComp_Cll.h"
+#include "kinds/vexComp_Cll.h"
 #include "extract/vexPGDatabaseExtract.h"
 
 namespace vex {

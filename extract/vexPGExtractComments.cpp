@@ -3,7 +3,7 @@
 // views. One query reads them all; each is given to the object of this run it belongs to,
 // unless that object has its comment already.
 
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Tbl.h"
 #include "extract/vexPGColumnRules.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"

@@ -1,7 +1,7 @@
 // Domains and user-defined types (base and composite), read from the catalogs.
 
-#include "compare/vexComp_Dmn.h"
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Dmn.h"
+#include "kinds/vexComp_Tbl.h"
 #include "extract/vexPGColumnRules.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"

@@ -2,7 +2,7 @@
 // an extension requires, and which user objects use its members, comes with the server's
 // other dependencies (vexPGExtractDepend.cpp).
 
-#include "compare/vexComp_Ext.h"
+#include "kinds/vexComp_Ext.h"
 #include "extract/vexPGColumnRules.h"
 #include "extract/vexPGDatabaseExtract.h"
 

@@ -5,7 +5,7 @@
 // pg_catalog comes qualified. What an extension brings (its wrapper, and the servers made
 // with it by the extension itself) is left out.
 
-#include "compare/vexComp_Fdw.h"
+#include "kinds/vexComp_Fdw.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"
 

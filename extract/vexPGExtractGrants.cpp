@@ -7,8 +7,8 @@
 // it is on (and a column grant to the column too), so that a script that drops or rebuilds
 // the object knows the grant went with it.
 
-#include "compare/vexComp_Acl.h"
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Acl.h"
+#include "kinds/vexComp_Tbl.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"
 

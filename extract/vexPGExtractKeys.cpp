@@ -1,9 +1,9 @@
 // Indexes, primary keys, unique constraints, foreign keys and check constraints, read from
 // the catalogs, and the links that tie them to their tables, columns and referenced keys.
 
-#include "compare/vexComp_Ctr.h"
-#include "compare/vexComp_Idx.h"
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Ctr.h"
+#include "kinds/vexComp_Idx.h"
+#include "kinds/vexComp_Tbl.h"
 #include "extract/vexPGColumnRules.h"
 #include "extract/vexPGDatabaseExtract.h"
 

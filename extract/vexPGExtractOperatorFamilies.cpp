@@ -3,8 +3,8 @@
 // operators and functions come qualified. Each family is linked to the operators and
 // routines its members name, and each operator class read before to its family.
 
-#include "compare/vexComp_Opf.h"
-#include "compare/vexComp_Opr.h"
+#include "kinds/vexComp_Opf.h"
+#include "kinds/vexComp_Opr.h"
 #include "extract/vexPGDatabaseExtract.h"
 
 namespace vex {

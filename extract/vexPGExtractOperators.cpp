@@ -1,7 +1,7 @@
 // Conversions, operators and operator classes, read from the catalogs.
 
-#include "compare/vexComp_Dmn.h"
-#include "compare/vexComp_Opr.h"
+#include "kinds/vexComp_Dmn.h"
+#include "kinds/vexComp_Opr.h"
 #include "extract/vexPGColumnRules.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"

@@ -4,8 +4,8 @@
 // expressions use (from the server's dependency catalog), so that dropping one of those
 // drops the policy first.
 
-#include "compare/vexComp_Pol.h"
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Pol.h"
+#include "kinds/vexComp_Tbl.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"
 

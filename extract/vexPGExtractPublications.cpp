@@ -3,7 +3,7 @@
 // qualified. The tables and columns a publication lists are linked to it from the server's
 // dependency catalog (vexPGExtractDepend.cpp).
 
-#include "compare/vexComp_Pbl.h"
+#include "kinds/vexComp_Pbl.h"
 #include "extract/vexPGDatabaseExtract.h"
 
 namespace vex {

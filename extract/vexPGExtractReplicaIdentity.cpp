@@ -1,7 +1,7 @@
 // The replica identity of tables other than DEFAULT, set on the tables read before: FULL,
 // NOTHING, or the index that is the identity (none when that index was dropped).
 
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Tbl.h"
 #include "extract/vexPGDatabaseExtract.h"
 
 namespace vex {

@@ -5,8 +5,8 @@
 // it calls: dropping the routine then drops the trigger first, and creating the trigger
 // creates the routine first.
 
-#include "compare/vexComp_Prc.h"
-#include "compare/vexComp_Trg.h"
+#include "kinds/vexComp_Prc.h"
+#include "kinds/vexComp_Trg.h"
 #include "extract/vexPGColumnRules.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"

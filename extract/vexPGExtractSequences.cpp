@@ -1,6 +1,6 @@
 // Sequences, read from the catalogs, with the column that owns each one.
 
-#include "compare/vexComp_Gnr.h"
+#include "kinds/vexComp_Gnr.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"
 

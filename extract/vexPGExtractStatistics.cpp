@@ -3,7 +3,7 @@
 // routines they use are linked from the server's dependency catalog
 // (vexPGExtractDepend.cpp); the table they are on is their owner.
 
-#include "compare/vexComp_Stx.h"
+#include "kinds/vexComp_Stx.h"
 #include "extract/vexPGDatabaseExtract.h"
 
 namespace vex {

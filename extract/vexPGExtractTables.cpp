@@ -1,6 +1,6 @@
 // Tables and their columns, read from the catalogs.
 
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Tbl.h"
 #include "extract/vexPGColumnRules.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"

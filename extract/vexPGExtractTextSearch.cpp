@@ -4,7 +4,7 @@
 // indexes and views whose expressions name a configuration, are linked from the server's
 // dependency catalog (vexPGExtractDepend.cpp).
 
-#include "compare/vexComp_Tsr.h"
+#include "kinds/vexComp_Tsr.h"
 #include "extract/vexPGDatabaseExtract.h"
 
 namespace vex {

@@ -1,7 +1,7 @@
 // Enumerations and range types, read from the catalogs. Both are types (the domain list
 // holds them) and are created before the tables and routines that use them.
 
-#include "compare/vexComp_Dmn.h"
+#include "kinds/vexComp_Dmn.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"
 

@@ -3,8 +3,8 @@
 
 #include "extract/vexPGExtractViews.h"
 
-#include "compare/vexComp_Rul.h"
-#include "compare/vexComp_Viw.h"
+#include "kinds/vexComp_Rul.h"
+#include "kinds/vexComp_Viw.h"
 #include "extract/vexPGColumnRules.h"
 #include "extract/vexPGDatabaseExtract.h"
 

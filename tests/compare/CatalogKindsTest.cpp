@@ -3,13 +3,13 @@
 
 #include "CompareFixture.h"
 
-#include "compare/vexComp_Cll.h"
-#include "compare/vexComp_Cst.h"
-#include "compare/vexComp_Idx.h"
-#include "compare/vexComp_Opf.h"
-#include "compare/vexComp_Opr.h"
-#include "compare/vexComp_Pbl.h"
-#include "compare/vexComp_Stx.h"
+#include "kinds/vexComp_Cll.h"
+#include "kinds/vexComp_Cst.h"
+#include "kinds/vexComp_Idx.h"
+#include "kinds/vexComp_Opf.h"
+#include "kinds/vexComp_Opr.h"
+#include "kinds/vexComp_Pbl.h"
+#include "kinds/vexComp_Stx.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // Master and target structures built by hand, a PostgreSQL executor and a comparer wired
 // together; helpers to add schemas, tables, columns and domains and to read the script.
 
-#include "compare/vexComp_Dmn.h"
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Dmn.h"
+#include "kinds/vexComp_Tbl.h"
 #include "compare/vexKorrin.h"
 #include "schema/vexDBStructure.h"
 #include "script/vexPGSQLExec.h"

@@ -4,7 +4,7 @@
 
 #include "CompareFixture.h"
 
-#include "compare/vexComp_Ext.h"
+#include "kinds/vexComp_Ext.h"
 
 #include <algorithm>
 #include <functional>

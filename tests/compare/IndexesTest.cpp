@@ -2,7 +2,7 @@
 
 #include "CompareFixture.h"
 
-#include "compare/vexComp_Idx.h"
+#include "kinds/vexComp_Idx.h"
 
 namespace comparetest {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "CompareFixture.h"
 
-#include "compare/vexComp_Ctr.h"
+#include "kinds/vexComp_Ctr.h"
 
 namespace comparetest {
 namespace {

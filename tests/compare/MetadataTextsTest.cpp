@@ -3,10 +3,10 @@
 
 #include "CompareFixture.h"
 
-#include "compare/vexComp_Acl.h"
-#include "compare/vexComp_Agg.h"
-#include "compare/vexComp_Dmn.h"
-#include "compare/vexComp_Pol.h"
+#include "kinds/vexComp_Acl.h"
+#include "kinds/vexComp_Agg.h"
+#include "kinds/vexComp_Dmn.h"
+#include "kinds/vexComp_Pol.h"
 
 namespace comparetest {
 namespace {

@@ -1,7 +1,7 @@
 #include "CompareFixture.h"
 
-#include "compare/vexComp_Rol.h"
-#include "compare/vexComp_Viw.h"
+#include "kinds/vexComp_Rol.h"
+#include "kinds/vexComp_Viw.h"
 
 namespace comparetest {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "CompareFixture.h"
 
-#include "compare/vexComp_Prc.h"
-#include "compare/vexComp_Trg.h"
+#include "kinds/vexComp_Prc.h"
+#include "kinds/vexComp_Trg.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 
 #include "CompareFixture.h"
 
-#include "compare/vexComp_Gnr.h"
-#include "compare/vexComp_Opr.h"
+#include "kinds/vexComp_Gnr.h"
+#include "kinds/vexComp_Opr.h"
 
 namespace comparetest {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "CompareFixture.h"
 
-#include "compare/vexComp_Idx.h"
-#include "compare/vexComp_Tsr.h"
+#include "kinds/vexComp_Idx.h"
+#include "kinds/vexComp_Tsr.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "CompareFixture.h"
 
-#include "compare/vexComp_Rul.h"
-#include "compare/vexComp_Viw.h"
+#include "kinds/vexComp_Rul.h"
+#include "kinds/vexComp_Viw.h"
 
 #include <algorithm>
 

@@ -4,13 +4,13 @@
 #include "ExtractRig.h"
 #include "support/TestDb.h"
 
-#include "compare/vexComp_Cll.h"
-#include "compare/vexComp_Cst.h"
-#include "compare/vexComp_Opf.h"
-#include "compare/vexComp_Opr.h"
-#include "compare/vexComp_Pbl.h"
-#include "compare/vexComp_Stx.h"
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Cll.h"
+#include "kinds/vexComp_Cst.h"
+#include "kinds/vexComp_Opf.h"
+#include "kinds/vexComp_Opr.h"
+#include "kinds/vexComp_Pbl.h"
+#include "kinds/vexComp_Stx.h"
+#include "kinds/vexComp_Tbl.h"
 
 #include <gtest/gtest.h>
 

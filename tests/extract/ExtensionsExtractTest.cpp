@@ -4,7 +4,7 @@
 #include "ExtractRig.h"
 #include "support/TestDb.h"
 
-#include "compare/vexComp_Ext.h"
+#include "kinds/vexComp_Ext.h"
 
 #include <gtest/gtest.h>
 

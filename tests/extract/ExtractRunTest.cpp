@@ -5,8 +5,8 @@
 #include "ExtractRig.h"
 #include "support/TestDb.h"
 
-#include "compare/vexComp_Dmn.h"
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Dmn.h"
+#include "kinds/vexComp_Tbl.h"
 #include "schema/vexComponent.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "ExtractRig.h"
 #include "support/TestDb.h"
 
-#include "compare/vexComp_Ctr.h"
-#include "compare/vexComp_Idx.h"
+#include "kinds/vexComp_Ctr.h"
+#include "kinds/vexComp_Idx.h"
 
 #include <gtest/gtest.h>
 #include <pqxx/pqxx>

@@ -6,9 +6,9 @@
 #include "ExtractRig.h"
 #include "support/TestDb.h"
 
-#include "compare/vexComp_Prc.h"
-#include "compare/vexComp_Tbl.h"
-#include "compare/vexComp_Viw.h"
+#include "kinds/vexComp_Prc.h"
+#include "kinds/vexComp_Tbl.h"
+#include "kinds/vexComp_Viw.h"
 #include "schema/vexCompObj.h"
 #include "parser/vexPGSQLParser.h"
 

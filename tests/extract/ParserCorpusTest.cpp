@@ -6,8 +6,8 @@
 
 #include "support/TestDb.h"
 
-#include "compare/vexComp_Prc.h"
-#include "compare/vexComp_Viw.h"
+#include "kinds/vexComp_Prc.h"
+#include "kinds/vexComp_Viw.h"
 #include "schema/vexCompObj.h"
 #include "parser/vexPGSQLParser.h"
 

@@ -3,8 +3,8 @@
 #include "ExtractRig.h"
 #include "support/TestDb.h"
 
-#include "compare/vexComp_Prc.h"
-#include "compare/vexComp_Trg.h"
+#include "kinds/vexComp_Prc.h"
+#include "kinds/vexComp_Trg.h"
 
 #include <gtest/gtest.h>
 

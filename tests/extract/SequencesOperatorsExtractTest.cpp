@@ -3,9 +3,9 @@
 #include "ExtractRig.h"
 #include "support/TestDb.h"
 
-#include "compare/vexComp_Dmn.h"
-#include "compare/vexComp_Gnr.h"
-#include "compare/vexComp_Opr.h"
+#include "kinds/vexComp_Dmn.h"
+#include "kinds/vexComp_Gnr.h"
+#include "kinds/vexComp_Opr.h"
 
 #include <gtest/gtest.h>
 

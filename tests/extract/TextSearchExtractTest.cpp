@@ -4,9 +4,9 @@
 #include "ExtractRig.h"
 #include "support/TestDb.h"
 
-#include "compare/vexComp_Idx.h"
-#include "compare/vexComp_Tbl.h"
-#include "compare/vexComp_Tsr.h"
+#include "kinds/vexComp_Idx.h"
+#include "kinds/vexComp_Tbl.h"
+#include "kinds/vexComp_Tsr.h"
 
 #include <gtest/gtest.h>
 

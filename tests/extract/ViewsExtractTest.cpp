@@ -4,8 +4,8 @@
 #include "ExtractRig.h"
 #include "support/TestDb.h"
 
-#include "compare/vexComp_Rul.h"
-#include "compare/vexComp_Viw.h"
+#include "kinds/vexComp_Rul.h"
+#include "kinds/vexComp_Viw.h"
 
 #include <gtest/gtest.h>
 

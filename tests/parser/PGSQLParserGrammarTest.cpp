@@ -3,9 +3,9 @@
 // are broken, truncated or nested absurdly deep are read to their end without a crash, in
 // a number of steps that grows with their length.
 
-#include "compare/vexComp_Prc.h"
-#include "compare/vexComp_Tbl.h"
-#include "compare/vexComp_Viw.h"
+#include "kinds/vexComp_Prc.h"
+#include "kinds/vexComp_Tbl.h"
+#include "kinds/vexComp_Viw.h"
 #include "schema/vexCompObj.h"
 #include "parser/vexPGSQLParser.h"
 

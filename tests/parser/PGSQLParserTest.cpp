@@ -2,13 +2,13 @@
 // definitions, PL/pgSQL bodies, script statements, errors with their positions, and the
 // links it records.
 
-#include "compare/vexComp_Ctr.h"
-#include "compare/vexComp_Dmn.h"
-#include "compare/vexComp_Prc.h"
-#include "compare/vexComp_Rul.h"
-#include "compare/vexComp_Tbl.h"
-#include "compare/vexComp_Trg.h"
-#include "compare/vexComp_Viw.h"
+#include "kinds/vexComp_Ctr.h"
+#include "kinds/vexComp_Dmn.h"
+#include "kinds/vexComp_Prc.h"
+#include "kinds/vexComp_Rul.h"
+#include "kinds/vexComp_Tbl.h"
+#include "kinds/vexComp_Trg.h"
+#include "kinds/vexComp_Viw.h"
 #include "schema/vexCompObj.h"
 #include "script/vexPGSQLExec.h"
 #include "parser/vexPGSQLParser.h"

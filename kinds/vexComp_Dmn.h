@@ -4,7 +4,7 @@
 // comparer routines that turn their differences into statements are TKorrin's
 // (CreateDomains, AlterDomains, AlterDomainCheck, DropDomains and the conversion steps).
 
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Tbl.h"
 #include "schema/vexClasses.h"
 
 #include <memory>

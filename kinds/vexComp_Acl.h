@@ -8,7 +8,7 @@
 // object whose text is its key, so two databases agree exactly where their texts do; a
 // grant is undone by its opposite statement. Roles are only named, never created.
 
-#include "compare/vexComp_Rol.h"
+#include "kinds/vexComp_Rol.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // restore and drop them are TKorrin's (CreateProcedures, AlterProcedures,
 // RestoreProcedures, DropProcedures), defined in vexComp_Prc.cpp.
 
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Tbl.h"
 #include "schema/vexClasses.h"
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 // An event trigger belongs to the database, not to a schema; it is dropped first and
 // created last in a script, so that it does not fire on the script's own statements.
 
-#include "compare/vexComp_Prc.h"
+#include "kinds/vexComp_Prc.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // constraint): their PostgreSQL CREATE and DROP INDEX texts and drop hook. The comparer
 // steps are TKorrin::DropIndexes, CreateIndexes and AlterIndexes.
 
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Tbl.h"
 #include "schema/vexClasses.h"
 
 #include <cstdint>

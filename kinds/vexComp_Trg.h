@@ -4,7 +4,7 @@
 // routines that empty, drop, create and alter triggers are TKorrin's (EmptyTriggers,
 // DropTriggers, CreateTriggers, AlterTriggers), defined in vexComp_Trg.cpp.
 
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Tbl.h"
 #include "schema/vexClasses.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // routines get an empty body, dependent constraints are dropped, grants on the view are
 // marked for re-creation, dependent views are dropped and re-armed).
 
-#include "compare/vexComp_Tbl.h"
+#include "kinds/vexComp_Tbl.h"
 #include "schema/vexClasses.h"
 
 #include <memory>
