@@ -44,4 +44,9 @@ private:
   bool VersionIsServerDefault() const;
 };
 
+// AOBJ as an extension, or null when it is not one.
+TExtData *AsExt(TDbObj *aObj);
+// What the server that runs the script offers of the extension ANAME; null when not known.
+const TAvailableExtension *OfferedBy(const TCustomObjs *aObjs, const std::string &aName);
+
 } // namespace vex

@@ -1,18 +1,17 @@
-#include "kinds/vexComp_Fdw.h"
-
+// Comparer steps for foreign data: wrappers, servers, foreign tables and user mappings are
+// dropped, altered or created so that the target's match the master's.
 #include "compare/vexKorrin.h"
+
+#include "kinds/vexComp_Fdw.h"
+#include "schema/vexQuoting.h"
 #include "schema/vexStatement.h"
 
-#include <set>
+#include <map>
+#include <vector>
 
 namespace vex {
 
 namespace {
-
-std::string Ident(const std::string &name) { return QuoteDBIdent(name, dbPostgreSQL); }
-std::string Literal(const std::string &text) { return QuoteLiteral(text, dbPostgreSQL); }
-
-std::string OptionValue(const std::string &value, bool hidden) { return hidden ? kHiddenValue : Literal(value); }
 
 template <typename T> T *As(TDbObj *obj) { return dynamic_cast<T *>(obj); }
 
@@ -98,85 +97,6 @@ bool ServerGoes(const TCustomObjs &target, const std::string &name) {
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------
-// Options
-
-std::string OptionsClause(const TFdwOptions &aOptions, bool aHidden) {
-  if (aOptions.empty())
-    return {};
-  std::string text;
-  for (const auto &[name, value] : aOptions)
-    text += (text.empty() ? "" : ", ") + Ident(name) + " " + OptionValue(value, aHidden);
-  return " OPTIONS (" + text + ")";
-}
-
-std::string AlterOptionsClause(const TFdwOptions &aMaster, const TFdwOptions &aTarget, bool aHidden) {
-  std::string text;
-  auto add = [&text](const std::string &item) { text += (text.empty() ? "" : ", ") + item; };
-  for (const auto &[name, value] : aTarget)
-    if (aMaster.find(name) == aMaster.end())
-      add("DROP " + Ident(name));
-  for (const auto &[name, value] : aMaster) {
-    const auto old = aTarget.find(name);
-    if (old == aTarget.end())
-      add("ADD " + Ident(name) + " " + OptionValue(value, aHidden));
-    else if (old->second != value)
-      add("SET " + Ident(name) + " " + OptionValue(value, aHidden));
-  }
-  return text.empty() ? text : "OPTIONS (" + text + ")";
-}
-
-// ---------------------------------------------------------------------------------------
-// Definitions
-
-std::string TFdwData::Def() const {
-  std::string text = "CREATE FOREIGN DATA WRAPPER " + QuoteIdent(ObjName());
-  if (!Handler.empty())
-    text += " HANDLER " + Handler;
-  if (!Validator.empty())
-    text += " VALIDATOR " + Validator;
-  return text + OptionsClause(Options);
-}
-
-std::string TFdwData::DropDef() const { return "DROP FOREIGN DATA WRAPPER " + QuoteIdent(ObjName()); }
-
-std::string TSrvData::Def() const {
-  std::string text = "CREATE SERVER " + QuoteIdent(ObjName());
-  if (HasType)
-    text += " TYPE " + Literal(Type);
-  if (HasVersion)
-    text += " VERSION " + Literal(Version);
-  return text + " FOREIGN DATA WRAPPER " + QuoteIdent(Wrapper) + OptionsClause(Options);
-}
-
-std::string TSrvData::DropDef() const { return "DROP SERVER " + QuoteIdent(ObjName()); }
-
-std::string TUsmData::ForClause() const {
-  return "FOR " + (Public ? std::string("PUBLIC") : QuoteIdent(ObjName())) + " SERVER " + QuoteIdent(Schema());
-}
-
-std::string TUsmData::Def() const { return "CREATE USER MAPPING " + ForClause() + OptionsClause(Options); }
-
-std::string TUsmData::ShownDef() const {
-  return "CREATE USER MAPPING " + ForClause() + OptionsClause(Options, true);
-}
-
-std::string TUsmData::DropDef() const { return "DROP USER MAPPING " + ForClause(); }
-
-std::string TUsmData::ShownName() const {
-  return "for " + (Public ? std::string("PUBLIC") : QuoteIdent(ObjName())) + " on server " + QuoteIdent(Schema());
-}
-
-std::string TFtbData::Def() const {
-  return "CREATE FOREIGN TABLE " + ObjFullName() + " (\r\n" + Columns + "\r\n) SERVER " + QuoteIdent(Server) +
-         OptionsClause(Options);
-}
-
-std::string TFtbData::DropDef() const { return "DROP FOREIGN TABLE " + ObjFullName(); }
-
-// ---------------------------------------------------------------------------------------
-// Comparer steps
-
 void TKorrin::DropForeignObjects() {
   TGroup group(Exec(), "Drop foreign data...");
   for (TDbObj *obj : Target().Ftb) {
@@ -216,7 +136,8 @@ void AlterWrapper(TGroup &group, TFdwData &master, const TFdwData &target) {
 void AlterServer(TGroup &group, TSrvData &master, const TSrvData &target) {
   std::string changes;
   if (master.HasVersion != target.HasVersion || master.Version != target.Version)
-    changes += master.HasVersion ? " VERSION " + Literal(master.Version) : std::string(" VERSION NULL");
+    changes += master.HasVersion ? " VERSION " + QuoteLiteral(master.Version, dbPostgreSQL)
+                                 : std::string(" VERSION NULL");
   if (const std::string options = AlterOptionsClause(master.Options, target.Options); !options.empty())
     changes += " " + options;
   if (!changes.empty())
@@ -229,7 +150,8 @@ void DescribeColumns(TGroup &group, TFtbData &master, const TFtbData *target) {
   static const std::map<std::string, std::string> kNone;
   const auto &before = target != nullptr ? target->ColumnDescriptions : kNone;
   auto comment = [&](const std::string &column, const std::string &value) {
-    group.Comment(&master, "COMMENT ON COLUMN " + master.ObjFullName() + "." + Ident(column) + " IS " + value);
+    group.Comment(&master, "COMMENT ON COLUMN " + master.ObjFullName() + "." + QuoteDBIdent(column, dbPostgreSQL) +
+                               " IS " + value);
   };
   for (const auto &[column, text] : before)
     if (master.ColumnDescriptions.find(column) == master.ColumnDescriptions.end())
@@ -237,7 +159,7 @@ void DescribeColumns(TGroup &group, TFtbData &master, const TFtbData *target) {
   for (const auto &[column, text] : master.ColumnDescriptions) {
     const auto old = before.find(column);
     if (old == before.end() || old->second != text)
-      comment(column, Literal(text));
+      comment(column, QuoteLiteral(text, dbPostgreSQL));
   }
 }
 

@@ -1,7 +1,5 @@
 #include "kinds/vexComp_Opf.h"
 
-#include "compare/vexKorrin.h"
-
 namespace vex {
 
 // ---------------------------------------------------------------------------------------
@@ -65,51 +63,6 @@ void TOpfData::DoBeforeCreate() {
       link.Active = false;
     }
   }
-}
-
-// ---------------------------------------------------------------------------------------
-// Comparer steps for operator families
-
-void TKorrin::CreateOperatorFamilies() {
-  for (TDbObj *family : Master().Opf)
-    if (!family->CompExclude && !family->GetObjCreated())
-      family->CreateDependDef();
-}
-
-void TKorrin::AlterOperatorFamilies() {
-  for (TDbObj *obj : Master().Opf) {
-    auto *master = static_cast<TOpfData *>(obj);
-    if (master->CompExclude)
-      continue;
-    const auto *target = static_cast<const TOpfData *>(master->RefObj());
-    // A family this run has made has no members yet; of a family in both, the target's
-    // members that the master lacks or holds otherwise go first.
-    auto alter = [&](const std::string &text) {
-      ForObj(master, Exec().Add(text, stStatement, master->ObjName(), dboOperatorFamily, odbAlter, ""));
-    };
-    if (target != nullptr)
-      for (const TOpfMember &member : target->Members)
-        if (const TOpfMember *wanted = master->FindMember(member.KeyDef()); wanted == nullptr || !(*wanted == member))
-          alter(master->DropMemberDef(member));
-    bool prepared = false;
-    for (const TOpfMember &member : master->Members) {
-      const TOpfMember *found = target != nullptr ? target->FindMember(member.KeyDef()) : nullptr;
-      if (found != nullptr && *found == member)
-        continue;
-      if (!prepared)
-        master->DoBeforeCreate(); // the operators and routines it names
-      prepared = true;
-      alter(master->AddMemberDef(member));
-    }
-    if (Compares(coDescription) && master->Description() != (target != nullptr ? target->Description() : ""))
-      AddDescription(master);
-  }
-}
-
-void TKorrin::DropOperatorFamilies() {
-  for (TDbObj *family : Target().Opf)
-    if (!family->CompExclude && family->RefObj() == nullptr && family->GetObjCreated())
-      family->DropDependDef();
 }
 
 } // namespace vex

@@ -1,7 +1,5 @@
 #include "kinds/vexComp_Opr.h"
 
-#include "compare/vexKorrin.h"
-
 namespace vex {
 
 namespace {
@@ -13,23 +11,6 @@ std::string OrNone(const std::string &typeName) { return typeName.empty() ? "NON
 // Quoted schema and "." (nothing without a schema, where a leading dot would not parse).
 std::string SchemaPrefix(const TDbObj &obj) {
   return obj.Schema().empty() ? std::string() : obj.QuoteIdent(obj.Schema()) + ".";
-}
-
-bool Surplus(const TDbObj *obj) {
-  return !obj->CompExclude && obj->RefObj() == nullptr && obj->GetObjCreated();
-}
-
-bool Missing(const TDbObj *obj) {
-  return !obj->CompExclude && obj->RefObj() == nullptr && !obj->GetObjCreated();
-}
-
-bool Changed(const TDbObj *obj) {
-  return !obj->CompExclude && obj->RefObj() != nullptr && obj->Def() != obj->RefObj()->Def();
-}
-
-// A paired object whose target copy an earlier drop took along as a dependant.
-bool DroppedAsDependant(const TDbObj *obj) {
-  return !obj->CompExclude && obj->RefObj() != nullptr && !obj->GetObjCreated();
 }
 
 } // namespace
@@ -169,53 +150,6 @@ void TOpcData::DoBeforeDrop() {
     link.Active = false;
   }
   TDbObj::DoBeforeDrop();
-}
-
-// ---------------------------------------------------------------------------------------
-// Comparer steps for operators and operator classes
-
-void TKorrin::CreateOperators() {
-  for (TDbObj *op : Master().Opr)
-    if (Missing(op))
-      op->CreateDependDef();
-}
-
-void TKorrin::AlterOperators() {
-  for (TDbObj *op : Master().Opr) {
-    if (Changed(op))
-      op->RefObj()->DropDependDef();
-    else if (!DroppedAsDependant(op))
-      continue;
-    op->CreateDependDef();
-  }
-}
-
-void TKorrin::DropOperators() {
-  for (TDbObj *op : Target().Opr)
-    if (Surplus(op))
-      op->DropDependDef();
-}
-
-void TKorrin::CreateOperatorClasses() {
-  for (TDbObj *opClass : Master().Opc)
-    if (Missing(opClass))
-      opClass->CreateDependDef();
-}
-
-void TKorrin::AlterOperatorClasses() {
-  for (TDbObj *opClass : Master().Opc) {
-    if (Changed(opClass))
-      opClass->RefObj()->DropDependDef();
-    else if (!DroppedAsDependant(opClass))
-      continue;
-    opClass->CreateDependDef();
-  }
-}
-
-void TKorrin::DropOperatorClasses() {
-  for (TDbObj *opClass : Target().Opc)
-    if (Surplus(opClass))
-      opClass->DropDependDef();
 }
 
 } // namespace vex

@@ -1,20 +1,12 @@
-#include "kinds/vexComp_Stx.h"
-
+// Comparer steps for extended statistics: those that differ are dropped and created again,
+// a changed statistics target is altered in place.
 #include "compare/vexKorrin.h"
 
+#include "kinds/vexComp_Stx.h"
+
+#include <unordered_set>
+
 namespace vex {
-
-// ---------------------------------------------------------------------------------------
-// TStxData
-
-std::string TStxData::DropDef() const { return "DROP STATISTICS " + ObjFullName(); }
-
-std::string TStxData::TargetDef() const {
-  return "ALTER STATISTICS " + ObjFullName() + " SET STATISTICS " + std::to_string(Target);
-}
-
-// ---------------------------------------------------------------------------------------
-// Comparer steps for extended statistics
 
 void TKorrin::DropStatistics() {
   bool started = false;

@@ -1,0 +1,121 @@
+// Comparer steps for roles and grants: roles are created by kind (roles, logins, users) and
+// dropped the other way round; grants that differ are taken back and given again.
+#include "compare/vexKorrin.h"
+
+#include "kinds/vexComp_Acl.h"
+#include "kinds/vexComp_Rol.h"
+#include "schema/vexQuoting.h"
+
+#include <array>
+
+namespace vex {
+
+namespace {
+
+// Whether the compare flags let the grant through: a grant governed by a flag only when
+// that flag is compared.
+bool PassesGrantFilter(const TDbObj &obj, TCmpObjSetType compared) {
+  const auto &grant = static_cast<const TGntData &>(obj);
+  switch (grant.CmpGrantType) {
+  case coRoleGrant:
+  case coUserGrant:
+  case coObjGrant:
+    return InSet(compared, grant.CmpGrantType);
+  default:
+    return true;
+  }
+}
+
+struct TRoleGroup {
+  TUserType type;
+  const char *createComment;
+  const char *dropComment;
+};
+
+// Created roles first, logins, then users; dropped the other way round.
+constexpr std::array<TRoleGroup, 3> kRoleGroups{{
+    {usrRol, "/* Creating roles */", "/* Dropping roles */"},
+    {usrLgn, "/* Creating logins */", "/* Dropping logins */"},
+    {usrUsr, "/* Creating users */", "/* Dropping users */"},
+}};
+
+} // namespace
+
+void TKorrin::CreateRoles() {
+  for (const TRoleGroup &group : kRoleGroups) {
+    bool started = false;
+    for (TDbObj *role : Master().Rol) {
+      if (role->CompExclude || role->GetUserType() != group.type)
+        continue;
+      if (role->RefObj() != nullptr && role->RefObj()->GetObjCreated())
+        continue;
+      if (!started)
+        Exec().AddComment(group.createComment);
+      started = true;
+      role->CreateDependDef();
+    }
+    if (started)
+      AddSeparator();
+  }
+  if (!Compares(coDescription))
+    return;
+  for (TDbObj *role : Master().Rol) {
+    const TDbObj *twin = role->RefObj();
+    const std::string twinDescription = twin != nullptr ? twin->Description() : std::string();
+    if (!role->CompExclude && role->Description() != twinDescription)
+      AddDescription(role);
+  }
+}
+
+void TKorrin::RevokeGrants() {
+  for (TDbObj *grant : Target().Gnt) {
+    if (grant->CompExclude || !PassesGrantFilter(*grant, fCompareObjects) ||
+        !grant->GetObjCreated())
+      continue;
+    const TDbObj *twin = grant->RefObj();
+    const std::string def = grant->Def();
+    if (twin != nullptr && twin->Def() == def)
+      continue;
+    Exec().AddComment("/* DROP: -- " + CommentSafe(def) + " */");
+    ForObj(grant, Exec().Add(grant->DropDef(), stStatement, def, dboGrant, odbDrop, ""));
+    // Gone from the target: a master twin is given again by the grant step.
+    grant->SetObjCreated(false);
+    ForgetColumnGrantsTakenWith(*grant, Target().Gnt);
+  }
+}
+
+void TKorrin::CreateGrants() {
+  bool started = false;
+  for (TDbObj *grant : Master().Gnt) {
+    if (grant->CompExclude || !PassesGrantFilter(*grant, fCompareObjects))
+      continue;
+    if (grant->RefObj() != nullptr && grant->GetObjCreated())
+      continue;
+    if (!started)
+      Exec().AddComment("/* Create(Add) Crant */");
+    started = true;
+    ForObj(grant, Exec().Add(grant->CreateDef(), stStatement, grant->Def(), dboGrant, odbCreate, ""));
+    grant->SetObjCreated(true);
+  }
+  if (started)
+    AddSeparator();
+}
+
+void TKorrin::DropRoles() {
+  for (auto group = kRoleGroups.rbegin(); group != kRoleGroups.rend(); ++group) {
+    bool started = false;
+    for (TDbObj *role : Target().Rol) {
+      if (role->CompExclude || role->GetUserType() != group->type || role->RefObj() != nullptr ||
+          !role->GetObjCreated())
+        continue;
+      if (!started)
+        Exec().AddComment(group->dropComment);
+      started = true;
+      role->DropDependDef();
+    }
+    if (started)
+      AddSeparator();
+  }
+}
+
+} // namespace vex
