@@ -2,7 +2,7 @@
 // Triggers: the object with its PostgreSQL CREATE, DROP and replace texts and the "empty
 // body" it can be switched to while what it calls or belongs to is rebuilt. The comparer
 // routines that empty, drop, create and alter triggers are TKorrin's (EmptyTriggers,
-// DropTriggers, CreateTriggers, AlterTriggers), defined in vexComp_Trg.cpp.
+// DropTriggers, CreateTriggers, AlterTriggers), defined in compare/vexKorrin_Trg.cpp.
 
 #include "kinds/vexComp_Tbl.h"
 #include "schema/vexClasses.h"
@@ -99,5 +99,8 @@ private:
   TDbObj *fOwnObj = nullptr;
   bool fRestoreBody = false;
 };
+
+// OBJ as a trigger; none when it is something else (or none).
+TTrgData *AsTrg(TDbObj *obj);
 
 } // namespace vex

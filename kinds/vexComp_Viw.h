@@ -83,5 +83,7 @@ private:
 
 // Files each trigger of AOBJS under the view it belongs to (Triggers of the view).
 void GatherViewTriggers(TCustomObjs &aObjs);
+// OBJ as a view; none when it is something else (or none).
+TViwData *AsView(TDbObj *obj);
 
 } // namespace vex
