@@ -113,7 +113,7 @@ public:
   // The attributes of a composite type added, dropped and changed in place.
   void AlterTypeAttributes(TDmnData *aMaster, TDmnData *aTarget);
   // The label difference of one enumeration pair: labels added in place when that is
-  // safe in one transaction, else the type rebuilt with its columns (vexComp_Enm.cpp).
+  // safe in one transaction, else the type rebuilt with its columns (vexKorrin_Enm.cpp).
   void AlterEnumLabels(TDmnData *aMaster, TDmnData *aTarget);
   void RebuildType(TDmnData *aMaster, TDmnData *aTarget);
   // A range type whose definition changed is dropped and created again.

@@ -51,7 +51,7 @@ public:
 
   bool IsEnum() const { return PGType && TypType == 'e'; }
   bool IsRange() const { return PGType && TypType == 'r'; }
-  // " AS ENUM (...)" and " AS RANGE (...)" (vexComp_Enm.cpp).
+  // " AS ENUM (...)" and " AS RANGE (...)".
   std::string EnumDef() const;
   std::string RangeDef() const;
 
@@ -61,6 +61,9 @@ private:
 
   TDmnData *dmnData;
 };
+
+// A label of an enumeration as the statements write it: a string literal.
+std::string EnumLabelLiteral(const std::string &aLabel);
 
 // A check constraint of a domain: its name and the server's text of it ("CHECK (...)",
 // followed by " NOT VALID" when the values stored before it were not checked).

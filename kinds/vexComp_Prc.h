@@ -3,7 +3,7 @@
 // and CREATE OR REPLACE texts, and the "empty body" they can be switched to while
 // something they depend on is rebuilt. The comparer routines that create, alter, empty,
 // restore and drop them are TKorrin's (CreateProcedures, AlterProcedures,
-// RestoreProcedures, DropProcedures), defined in vexComp_Prc.cpp.
+// RestoreProcedures, DropProcedures), defined in compare/vexKorrin_Prc.cpp.
 
 #include "kinds/vexComp_Tbl.h"
 #include "schema/vexClasses.h"
@@ -102,6 +102,9 @@ private:
 
   bool fRestoreBody = false;
 };
+
+// OBJ as a routine; none when it is something else (or none).
+TPrcData *AsPrc(TDbObj *obj);
 
 // The type text of a parameter or result column: its comparison text and array brackets.
 std::string ParamTypeText(const TFldData &aFld);

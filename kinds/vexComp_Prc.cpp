@@ -1,11 +1,6 @@
 #include "kinds/vexComp_Prc.h"
 
-#include "compare/vexKorrin.h"
 #include "schema/vexTextHelpers.h"
-
-#include <algorithm>
-#include <cctype>
-#include <stdexcept>
 
 namespace vex {
 
@@ -19,13 +14,6 @@ constexpr const char *kCRLF = "\r\n";
 constexpr const char *kPGEmptyBody = "BEGIN NULL; END";
 constexpr const char *kPGEmptyLanguage = "plpgsql";
 
-std::string Trimmed(const std::string &text) {
-  auto blank = [](unsigned char c) { return c <= ' '; };
-  auto first = std::find_if_not(text.begin(), text.end(), blank);
-  auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
-  return first < last ? std::string(first, last) : std::string();
-}
-
 // A language name in single quotes, inner quotes doubled.
 std::string QuotedLanguage(const std::string &language) {
   std::string text = "'";
@@ -37,11 +25,11 @@ std::string QuotedLanguage(const std::string &language) {
   return text + "'";
 }
 
+} // namespace
+
 TPrcData *AsPrc(TDbObj *obj) {
   return obj != nullptr && obj->Is(TDbObjClass::Prc) ? static_cast<TPrcData *>(obj) : nullptr;
 }
-
-} // namespace
 
 std::string ParamTypeText(const TFldData &aFld) {
   std::string text = aFld.FieldTypeDef();
@@ -311,243 +299,6 @@ void TPrcData::DoBeforeCreate() {
     if (used != nullptr && used != this && used->Is(TDbObjClass::Viw))
       PrepareUsedView(*used);
   }
-}
-
-// ---------------------------------------------------------------------------------------
-// Comparer steps
-
-namespace {
-
-bool HasActiveUseOf(const TDbObj &obj) {
-  return std::any_of(obj.UseOf().begin(), obj.UseOf().end(),
-                     [](const auto &link) { return link.Active; });
-}
-
-bool UsedByRoutine(const TDbObj &obj) {
-  return std::any_of(obj.UseIn().begin(), obj.UseIn().end(), [](const auto &link) {
-    return link.Obj != nullptr && link.Obj->Is(TDbObjClass::Prc);
-  });
-}
-
-} // namespace
-
-void TKorrin::AddParamDescriptions(TDbObj *aPrc) {
-  if (!Compares(coDescription))
-    return;
-  for (TDbObj *param : aPrc->GetParamObjs())
-    if (!param->Description().empty())
-      AddDescription(param);
-  for (TDbObj *field : aPrc->GetReturnObjs())
-    if (!field->Description().empty())
-      AddDescription(field);
-}
-
-void TKorrin::CreateProcedures() {
-  for (TDbObj *obj : Master().Prc) {
-    if (obj->RefObj() != nullptr || obj->GetObjCreated())
-      continue;
-    const std::string text = obj->CreateDef(); // switches the schema first
-    ForObj(obj, Exec().Add(text, stProcedure, obj->ObjFullName(), dboProcedure, odbCreate, ""));
-    obj->SetObjCreated(true);
-  }
-}
-
-void TKorrin::DropProcedures() {
-  bool emptied = false;
-  for (TDbObj *obj : Target().Prc) {
-    if (obj->RefObj() != nullptr || !HasActiveUseOf(*obj))
-      continue;
-    if (Trimmed(obj->CurrentDefinition()) != Trimmed(obj->EmptyDef())) {
-      if (!emptied)
-        Exec().AddComment(obj->GenComment("Alter Procedure (Before Drop)..."));
-      emptied = true;
-      obj->AssignEmptyBody(true);
-    }
-    for (auto &link : obj->UseOf())
-      link.Active = false;
-  }
-  if (emptied)
-    AddSeparator();
-
-  bool dropped = false;
-  for (TDbObj *obj : Target().Prc) {
-    if (obj->CompExclude || obj->RefObj() != nullptr)
-      continue;
-    if (!dropped)
-      Exec().AddComment(obj->GenComment("Drop Procedure..."));
-    dropped = true;
-    obj->DropDependDef();
-  }
-  if (dropped)
-    AddSeparator();
-}
-
-void TKorrin::RestoreProcedures() {
-  // Right after the keys: bodies and signatures are brought up to date before triggers
-  // are created on them. The later pass finds only what changed in between.
-  AlterProcedures();
-}
-
-void TKorrin::RebuildChangedSignatures() {
-  const bool postgres = fDatabaseType == dbPostgreSQL;
-  for (TDbObj *obj : Master().Prc) {
-    auto *master = static_cast<TPrcData *>(obj);
-    auto *target = AsPrc(master->RefObj());
-    if (target == nullptr || target->CurrentDefinition() == master->Def())
-      continue;
-    const bool signatureChanged = master->ParamDef(true) != target->ParamDef(true);
-    // PostgreSQL replaces a routine in place only when its kind, result type and parameter
-    // names and modes stay; otherwise it has to be dropped and created anew.
-    if (master->Func != target->Func || (postgres && signatureChanged)) {
-      target->DropDependDef();
-      master->CreateDependDef();
-      target->SetCurrentDefinition(master->Def());
-      master->SetRestoreBody(false);
-      continue;
-    }
-    if (!signatureChanged)
-      continue;
-    for (size_t i = 0; i < target->UseIn().size(); ++i) {
-      TDependObj &link = target->UseIn()[i];
-      TDbObj *user = link.Obj;
-      if (!link.Active || user == nullptr)
-        continue;
-      if (user->Is(TDbObjClass::Prc) && user->Body() != user->EmptyBody()) {
-        Exec().AddComment(user->GenComment(" Empty " + user->ObjName() + " for " + target->ObjName() +
-                                           "(param list change) "));
-        user->AssignEmptyBody(true);
-        user->SetCurrentDefinition(user->Def());
-        link.Active = false;
-      } else if (user->Is(TDbObjClass::Trg)) {
-        user->AssignEmptyBody(true);
-        user->SetCurrentDefinition(user->Def());
-        link.Active = false;
-      }
-    }
-  }
-}
-
-void TKorrin::EmptyForNewParamLists() {
-  for (TDbObj *obj : Target().Prc) {
-    auto *target = static_cast<TPrcData *>(obj);
-    auto *master = AsPrc(target->RefObj());
-    if (master == nullptr || master->ParamDef(true) == target->ParamDef(true) ||
-        master->CurrentDefinition() == target->CurrentDefinition() || !UsedByRoutine(*master))
-      continue;
-    Exec().AddComment(master->GenComment("Alter empty procedure " + master->ObjName() +
-                                         " with new param-list"));
-    ForObj(master, Exec().Add(master->AlterEmptyDef(), stProcedure, master->ObjName(), dboProcedure, odbEmpty, ""));
-    target->AssignEmptyBody(false);
-    target->SetCurrentDefinition("CREATE " + master->EmptyFunctionText());
-    AddParamDescriptions(master);
-  }
-}
-
-void TKorrin::AlterChangedBodies() {
-  bool opened = false;
-  auto openGroup = [&](TDbObj *obj) {
-    if (!opened)
-      Exec().AddComment(obj->GenComment("Alter Procedure..."));
-    opened = true;
-  };
-  for (TDbObj *obj : Master().Prc) {
-    auto *master = static_cast<TPrcData *>(obj);
-    auto *target = AsPrc(master->RefObj());
-    if (master->CompExclude || (target != nullptr && master->Def() == target->CurrentDefinition()))
-      continue;
-
-    if (target != nullptr) {
-      // Routines this one calls whose parameter lists change: empty this one first.
-      for (size_t i = 0; i < target->UseOf().size(); ++i) {
-        TDbObj *used = target->UseOf()[i].Obj;
-        if (used == nullptr || !used->Is(TDbObjClass::Prc))
-          continue;
-        TDbObj *usedMaster = Master().Prc.Find(used->ObjKeyDef());
-        TDbObj *usedTarget = Target().Prc.Find(used->ObjKeyDef());
-        if (usedMaster == nullptr || usedTarget == nullptr ||
-            usedMaster->ParamDef(true) == usedTarget->ParamDef(true) || target->IsEmptied())
-          continue;
-        openGroup(master);
-        Exec().AddComment(usedMaster->GenComment("Params list changed into " +
-                                                 usedMaster->QuoteIdent(usedMaster->ObjName()) + "... "));
-        Exec().AddComment(target->GenComment("Empty: " + target->ObjName()));
-        target->AssignEmptyBody(true);
-        target->SetCurrentDefinition(target->Def());
-      }
-      // Routines that call this one: empty them while it changes.
-      for (size_t i = 0; i < target->UseIn().size(); ++i) {
-        TDbObj *user = target->UseIn()[i].Obj;
-        if (user == nullptr || !user->Is(TDbObjClass::Prc))
-          continue;
-        auto *userTarget = AsPrc(Target().Prc.Find(user->ObjKeyDef()));
-        if (userTarget == nullptr)
-          throw std::runtime_error("Procedure not found: " + user->ObjName());
-        if (Master().Prc.Find(user->ObjKeyDef()) == nullptr || userTarget->IsEmptied())
-          continue;
-        openGroup(master);
-        Exec().AddComment(userTarget->GenComment("empty dependent procedure body"));
-        Exec().AddComment(userTarget->GenComment("Clear: " + userTarget->ObjName() +
-                                                 " for: " + master->ObjName()));
-        userTarget->AssignEmptyBody(true);
-        userTarget->SetCurrentDefinition(userTarget->Def());
-      }
-    }
-
-    for (size_t i = 0; i < master->UseOf().size(); ++i) {
-      TDependObj &link = master->UseOf()[i];
-      TDbObj *used = link.Obj;
-      if (!link.Active || used == nullptr || used == master)
-        continue;
-      if ((used->Is(TDbObjClass::Viw) || used->Is(TDbObjClass::Tbl)) && !used->GetObjCreated()) {
-        used->CreateDependDef();
-      } else if (used->Is(TDbObjClass::Prc)) {
-        TDbObj *usedTarget = Target().Prc.Find(used->ObjKeyDef());
-        if (usedTarget != nullptr && used->ParamDef(true) != usedTarget->ParamDef(true) &&
-            used->CurrentDefinition() != usedTarget->CurrentDefinition()) {
-          openGroup(master);
-          ForObj(used, Exec().Add(used->AlterDef(), stProcedure, used->ObjName(), dboProcedure, odbAlter, ""));
-          usedTarget->SetCurrentDefinition(used->CurrentDefinition());
-        }
-      }
-    }
-
-    if (target != nullptr && master->Def() != target->CurrentDefinition()) {
-      master->DoBeforeCreate();
-      openGroup(master);
-      Exec().AddComment(master->GenComment("Alter (" + master->ObjName() + ")"));
-      const std::string text = master->AlterDef(); // switches the schema first
-      ForObj(master, Exec().Add(text, stProcedure, master->ObjName(), dboProcedure, odbAlter, ""));
-      target->SetCurrentDefinition(master->Def());
-      master->SetRestoreBody(false);
-      master->SetObjCreated(true);
-      AddParamDescriptions(master);
-    }
-  }
-}
-
-void TKorrin::RestoreEmptiedBodies() {
-  for (TDbObj *obj : Master().Prc) {
-    auto *master = static_cast<TPrcData *>(obj);
-    if (!master->GetRestoreBody())
-      continue;
-    TDbObj *target = master->RefObj();
-    if (target != nullptr && target->CurrentDefinition() == master->Def())
-      continue;
-    Exec().AddComment(master->GenComment("Restore proc. body: " + master->ObjName()));
-    const std::string text = master->AlterDef(); // switches the schema first
-    ForObj(master, Exec().Add(text, stProcedure, master->ObjName(), dboProcedure, odbRestore, ""));
-    if (target != nullptr)
-      target->SetCurrentDefinition(master->Def());
-    master->SetRestoreBody(false);
-    AddParamDescriptions(master);
-  }
-}
-
-void TKorrin::AlterProcedures() {
-  RebuildChangedSignatures();
-  EmptyForNewParamLists();
-  AlterChangedBodies();
-  RestoreEmptiedBodies();
 }
 
 } // namespace vex

@@ -1,5 +1,4 @@
-// Enumerations and range types: their CREATE TYPE texts and the comparer steps that
-// change them.
+// The comparer's steps that change enumerations and range types.
 //
 // An enumeration whose labels only grow keeps its place: the new labels are added with
 // ALTER TYPE ... ADD VALUE, each beside a label it follows in the master. The server
@@ -25,8 +24,6 @@ namespace vex {
 namespace {
 
 constexpr const char *kCRLF = "\r\n";
-
-std::string Literal(const std::string &text) { return QuoteLiteral(text, dbPostgreSQL); }
 
 // True when every label of OLDLABELS is in NEWLABELS, in the same relative order.
 bool KeepsOrder(const TStringList &oldLabels, const TStringList &newLabels) {
@@ -94,33 +91,6 @@ bool RoutineUsesType(TCustomObjs &target, const TPrcData &aRoutine, const TDbObj
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------
-// Texts
-
-std::string TPGTypeOptions::EnumDef() const {
-  std::string text = " AS ENUM (";
-  for (size_t i = 0; i < EnumLabels.size(); ++i)
-    text += (i == 0 ? "" : ", ") + Literal(EnumLabels[i]);
-  return text + ")";
-}
-
-std::string TPGTypeOptions::RangeDef() const {
-  std::string text = " AS RANGE (" + std::string(kCRLF) + "SUBTYPE = " + RangeSubtype;
-  auto clause = [&text](const char *keyword, const std::string &value) {
-    if (!value.empty())
-      text += std::string(",") + kCRLF + keyword + " = " + value;
-  };
-  clause("SUBTYPE_OPCLASS", RangeOpClass);
-  clause("COLLATION", RangeCollation);
-  clause("CANONICAL", RangeCanonical);
-  clause("SUBTYPE_DIFF", RangeSubtypeDiff);
-  clause("MULTIRANGE_TYPE_NAME", RangeMultirange);
-  return text + ")";
-}
-
-// ---------------------------------------------------------------------------------------
-// Comparer steps
-
 void TKorrin::AlterEnumLabels(TDmnData *aMaster, TDmnData *aTarget) {
   const TStringList &wanted = aMaster->PGOptions->EnumLabels;
   const TStringList &present = aTarget->PGOptions->EnumLabels;
@@ -135,7 +105,7 @@ void TKorrin::AlterEnumLabels(TDmnData *aMaster, TDmnData *aTarget) {
   if (inPlace && !added.empty()) {
     const std::string definitions = MasterDefinitions(Master());
     inPlace = std::none_of(added.begin(), added.end(), [&](const std::string &label) {
-      return definitions.find(Literal(label)) != std::string::npos;
+      return definitions.find(EnumLabelLiteral(label)) != std::string::npos;
     });
   }
   if (!inPlace) {
@@ -150,10 +120,10 @@ void TKorrin::AlterEnumLabels(TDmnData *aMaster, TDmnData *aTarget) {
     // new first label the first label the target has. Without labels it simply goes last.
     std::string place;
     if (i > 0)
-      place = " AFTER " + Literal(wanted[i - 1]);
+      place = " AFTER " + EnumLabelLiteral(wanted[i - 1]);
     else if (!present.empty())
-      place = " BEFORE " + Literal(present.front());
-    Exec().Add(prefix + Literal(wanted[i]) + place, stStatement, aMaster->ObjName(), dboEnum,
+      place = " BEFORE " + EnumLabelLiteral(present.front());
+    Exec().Add(prefix + EnumLabelLiteral(wanted[i]) + place, stStatement, aMaster->ObjName(), dboEnum,
                odbAlter, "");
   }
   aTarget->PGOptions->EnumLabels = wanted;
