@@ -346,14 +346,14 @@ public:
   // Row-level security: enabled, and forced on the table's owner too.
   bool RowSecurity = false;
   bool ForceRowSecurity = false;
-  // Replica identity (vexComp_Rpl.cpp): d default, f full, n nothing, i the index
-  // ReplicaIndex (empty when that index is gone).
+  // Replica identity (kinds/vexComp_Rpl.cpp, compare/vexKorrin_Rpl.cpp): d default, f full,
+  // n nothing, i the index ReplicaIndex (empty when that index is gone).
   char ReplicaIdentity = 'd';
   TOptionalText ReplicaIndex;
   // "DEFAULT", "FULL", "NOTHING" or "USING INDEX" and the index.
   std::string ReplicaIdentityDef() const;
 
-  // PostgreSQL table forms (vexComp_TblForm.cpp).
+  // PostgreSQL table forms (kinds/vexComp_TblForm.cpp, compare/vexKorrin_TblForm.cpp).
   bool Unlogged = false;
   TOptionalText RelOptions;      // storage parameters as "name=value, ..."
   TOptionalText PartitionKey;    // "RANGE (col)" of a partitioned table
@@ -374,8 +374,9 @@ public:
   // holds their rows meanwhile (SQL name) and the columns they are moved by; empty when none.
   std::string HoldingTable;
   std::string HeldColumns;
-  // Rebuilt with its rows (vexComp_TblRows.cpp): the target table whose rebuild reads this
-  // table's rows, this table itself or the root of its partition tree; none otherwise.
+  // Rebuilt with its rows (compare/vexKorrin_TblRows.cpp): the target table whose rebuild
+  // reads this table's rows, this table itself or the root of its partition tree; none
+  // otherwise.
   TTblData *RowsCarrier = nullptr;
   // Of that root: the partitions of its tree that stay in it, read with it and dropped with it.
   std::vector<TTblData *> CarriedPartitions;
@@ -431,6 +432,11 @@ public:
 bool SameTableForm(const TTblData &aMaster, const TTblData &aTarget);
 bool SameColumnForm(const TFldData &aMaster, const TFldData &aTarget);
 
+// The table with the key KEY in OBJS (which may be null); none when there is no such table.
+TTblData *TableOf(TCustomObjs *objs, const std::string &key);
+// ITEMS in one text, SEPARATOR between each two.
+std::string JoinedWith(const TStringList &items, const std::string &separator);
+
 // The tables of AOBJS in key order, the child tables (partitions and inheriting tables)
 // before the others when ACHILDRENFIRST, after them otherwise.
 std::vector<TTblData *> ChildTablesFirst(TCustomObjs &aObjs, bool aChildrenFirst);
@@ -441,6 +447,11 @@ void GatherTableParts(TCustomObjs &aObjs);
 // The domain or type that AFLD's type names, looked up in AOBJS by its key; a name without
 // schema is looked up in "public" first.
 TDbObj *FindDomain(TCustomObjs &aObjs, const TFldData &aFld);
+
+// True when changing a column's type from FROM's to TO's needs "USING column::type".
+bool NeedsConversion(const TFldData &from, const TFldData &to);
+// The USING expression that turns COLUMN's values of FROM's type into TO's.
+std::string ConversionExpression(const TFldData &from, const TFldData &to, const std::string &column);
 
 // The expression that gives AFROM's values in ACOLUMN the type of ATO, for INSERT ... SELECT:
 // ACOLUMN itself where the server converts by assignment.

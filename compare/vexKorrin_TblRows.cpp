@@ -75,22 +75,6 @@ TGnrData *OwnedSequence(TCustomObjs &aMaster, const TTblData &aTable, const TFld
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------
-// The target's side
-
-void TTblData::ReleaseForRebuild(TTblData &aCarrier) {
-  RowsCarrier = &aCarrier;
-  if (&aCarrier != this)
-    aCarrier.CarriedPartitions.push_back(this);
-  // Its own partitions come back through ReleaseChild and are released alike.
-  DoBeforeDrop();
-  MarkFieldsNotCreated();
-  SetObjCreated(false);
-}
-
-// ---------------------------------------------------------------------------------------
-// Comparer steps
-
 void TKorrin::RebuildRepartitioned() {
   for (TTblData *master : ChildTablesFirst(Master(), false)) {
     auto *target = dynamic_cast<TTblData *>(master->RefObj());

@@ -9,15 +9,6 @@
 
 namespace vex {
 
-std::string TTblData::ReplicaIdentityDef() const {
-  switch (ReplicaIdentity) {
-  case 'f': return "FULL";
-  case 'n': return "NOTHING";
-  case 'i': return "USING INDEX " + QuoteIdent(ReplicaIndex.str());
-  default: return "DEFAULT";
-  }
-}
-
 void TKorrin::AlterReplicaIdentities() {
   // A table or index this run made (again) starts without being, or having, an identity.
   const std::unordered_set<const TDbObj *> created = CreatedInScript();
