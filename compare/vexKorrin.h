@@ -68,13 +68,13 @@ public:
   // Under a range or list key, the partitions whose bound changes and the default partition
   // (when anything of the tree changes) leave the tree with their rows held in a table
   // aside; ReturnHeldRows gives the rows to the parent, which routes them, once every
-  // partition stands in its new bound (vexComp_TblForm.cpp).
+  // partition stands in its new bound (vexKorrin_TblForm.cpp).
   void HoldRowsOfRepartitionedTrees();
   void ReturnHeldRows();
   // The rows of a detached partition that its new bound leaves out, to its parent.
   void MoveRowsOutOfBound(TTblData &aMaster, TTblData &aTarget);
   // Tables whose partitioning changes are made again with their rows, before new tables
-  // (vexComp_TblRows.cpp).
+  // (vexKorrin_TblRows.cpp).
   void RebuildRepartitioned();
   void RebuildWithRows(TTblData &aMaster, TTblData &aTarget);
   // The master's partitions of APARENT (and theirs) in the tree that ROOT's rebuild makes:
@@ -89,7 +89,7 @@ public:
   void AlterColumnForm(TTblData &aTable, TFldData &aMaster, TFldData &aTarget);
   bool RebuildGeneratedColumn(TTblData &aTable, TFldData &aMaster, TFldData &aTarget);
 
-  // --- Extensions (vexComp_Ext), right after the schemas and just before they are dropped --
+  // --- Extensions (vexKorrin_Ext), right after the schemas and just before they are dropped --
   void CreateExtensions();
   void AlterExtensions();
   void DescribeExtensions();
@@ -183,7 +183,7 @@ protected:
   virtual void DropEventTriggers();          // after step 5
   virtual void CreateEventTriggers();        // last
   // Collations, casts, operator families, extended statistics, publications and replica
-  // identity (vexComp_Cll, _Cst, _Opf, _Stx, _Pbl, _Rpl).
+  // identity (vexKorrin_Cll, _Cst, _Opf, _Stx, _Pbl, _Rpl).
   virtual void CreateCollations();           // after the extensions
   virtual void AlterCollations();            // after the extensions
   virtual void DropCollations();             // after step 43
@@ -199,17 +199,17 @@ protected:
   virtual void RevokeGrants();               // step 46
   virtual void CreateGrants();               // step 46
   virtual void DropRoles();                  // step 47
-  // Foreign data (vexComp_Fdw): what goes before the tables change, wrappers, servers and
+  // Foreign data (vexKorrin_Fdw): what goes before the tables change, wrappers, servers and
   // foreign tables after the tables are made, user mappings after the roles.
   void DropForeignObjects();
   void CreateForeignObjects();
   void CreateUserMappings();
-  // Text search dictionaries and configurations (vexComp_Tsr): made, altered and made
+  // Text search dictionaries and configurations (vexKorrin_Tsr): made, altered and made
   // again after the collations; those that go are dropped with the collations.
   void CreateTextSearchObjects();
   void DropTextSearchObjects();
 
-  // --- Functions, procedures and triggers (vexComp_Prc, vexComp_Trg) ----------------------
+  // --- Functions, procedures and triggers (vexKorrin_Prc, vexKorrin_Trg) ----------------------
   // The four passes of AlterProcedures, in order.
   void RebuildChangedSignatures();
   void EmptyForNewParamLists();

@@ -707,7 +707,7 @@ void TTblData::CreateComputedFields() {
       fld->CreateDependDef();
 }
 
-// TTblData::SetViewsReCreateFlag lives with the views (vexComp_Viw.cpp).
+// TTblData::SetViewsReCreateFlag lives with the views (kinds/vexComp_Viw.cpp).
 
 void TTblData::CreateDependDef() {
   if (CreateInProgress() || fCreatingTable)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every folder of the library includes only its own headers and those of the
 # folders below it:
-#   schema < access < script < kinds < compare < parser < extract < app < app/cli, app/gui
+#   schema < access < script < kinds < parser < extract < compare < app < app/cli, app/gui
 # A header of the project is named with its folder ("compare/vexKorrin.h"): an include that
 # names no folder could find a header of any layer, so it is rejected too.
 # Prints each include that goes up or names no folder (file, line, header) and exits 1 when
@@ -10,7 +10,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-layers=(schema access script kinds compare parser extract app app/cli app/gui)
+layers=(schema access script kinds parser extract compare app app/cli app/gui)
 declare -A rank
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 
