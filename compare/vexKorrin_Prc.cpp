@@ -4,6 +4,7 @@
 
 #include "kinds/vexComp_Prc.h"
 #include "compare/vexKorrin.h"
+#include "schema/vexTextHelpers.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -11,13 +12,6 @@
 namespace vex {
 
 namespace {
-
-std::string Trimmed(const std::string &text) {
-  auto blank = [](unsigned char c) { return c <= ' '; };
-  auto first = std::find_if_not(text.begin(), text.end(), blank);
-  auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
-  return first < last ? std::string(first, last) : std::string();
-}
 
 bool HasActiveUseOf(const TDbObj &obj) {
   return std::any_of(obj.UseOf().begin(), obj.UseOf().end(),
@@ -58,7 +52,7 @@ void TKorrin::DropProcedures() {
   for (TDbObj *obj : Target().Prc) {
     if (obj->RefObj() != nullptr || !HasActiveUseOf(*obj))
       continue;
-    if (Trimmed(obj->CurrentDefinition()) != Trimmed(obj->EmptyDef())) {
+    if (TrimControls(obj->CurrentDefinition()) != TrimControls(obj->EmptyDef())) {
       if (!emptied)
         Exec().AddComment(obj->GenComment("Alter Procedure (Before Drop)..."));
       emptied = true;

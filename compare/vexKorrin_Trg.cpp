@@ -3,19 +3,13 @@
 
 #include "kinds/vexComp_Trg.h"
 #include "compare/vexKorrin.h"
+#include "schema/vexTextHelpers.h"
 
 #include <algorithm>
 
 namespace vex {
 
 namespace {
-
-std::string Trimmed(const std::string &text) {
-  auto blank = [](unsigned char c) { return c <= ' '; };
-  auto first = std::find_if_not(text.begin(), text.end(), blank);
-  auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
-  return first < last ? std::string(first, last) : std::string();
-}
 
 } // namespace
 
@@ -26,7 +20,7 @@ void TKorrin::EmptyTriggers() {
     if (trg->CompExclude || trg->RefObj() != nullptr || owner == nullptr ||
         !owner->Is(TDbObjClass::Viw))
       continue;
-    if (Trimmed(trg->Body()) == Trimmed(trg->EmptyBody()))
+    if (TrimControls(trg->Body()) == TrimControls(trg->EmptyBody()))
       continue;
     trg->SetBody(trg->EmptyBody());
     Exec().AddComment(trg->GenComment("Empty trigger body before drop..."));

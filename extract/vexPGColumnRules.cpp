@@ -1,6 +1,7 @@
 #include "extract/vexPGColumnRules.h"
 
 #include "script/vexParser.h"
+#include "schema/vexTextHelpers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -66,14 +67,6 @@ constexpr TypeName TypeNames[] = {
     {"time with time zone", iftTimeTZ},
     {"oid", iftOID},
 };
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string Trim(const std::string &text) {
-  auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
-  auto last = std::find_if_not(text.rbegin(), text.rend(), IsBlank).base();
-  return first < last ? std::string(first, last) : std::string();
-}
 
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -189,7 +182,7 @@ bool PGTypeTakesPrecision(TDBFieldType fieldType) {
 std::string PGNormaliseDefault(const std::string &defaultText) {
   // The default exactly as the server renders it: now() and CURRENT_TIMESTAMP are
   // different expressions to the server, and either is kept as it was written.
-  return Trim(defaultText);
+  return TrimControls(defaultText);
 }
 
 bool PGApplySerialRule(TDBFieldType &fieldType, std::string &defaultValue,

@@ -6,6 +6,7 @@
 #include "kinds/vexComp_Tbl.h"
 #include "extract/vexPGColumnRules.h"
 #include "extract/vexPGDatabaseExtract.h"
+#include "schema/vexTextHelpers.h"
 
 #include <map>
 #include <utility>
@@ -40,14 +41,6 @@ TMatchAction MatchOf(const std::string &code) {
   case 'p': return maPartial;
   default: return maSimple;
   }
-}
-
-std::string Trimmed(const std::string &text) {
-  const char *blanks = " \t\r\n";
-  const size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos)
-    return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 // Table of a key: its schema-qualified key in the table list.
@@ -311,7 +304,7 @@ void TPGDBExtract::ReadConstraints(TConstraintType aType) {
     if (aType == ctExclude)
       ctr->SetBody(fQ->FieldByName("CONSRC").AsString());
     if (aType == ctCheck)
-      ctr->SetBody(Trimmed(fQ->FieldByName("CONSRC").AsString()));
+      ctr->SetBody(TrimBlanks(fQ->FieldByName("CONSRC").AsString()));
     if (aType == ctCheck || aType == ctFKey)
       ctr->NotValid = !fQ->FieldByName("CONVALIDATED").AsBoolean();
     ctr->Flds = KeyColumnNames(fQ->FieldByName("CONRELID").AsLargeInt(), "FLD");

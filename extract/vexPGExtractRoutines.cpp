@@ -10,6 +10,7 @@
 #include "extract/vexPGColumnRules.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"
+#include "schema/vexTextHelpers.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -21,13 +22,6 @@
 namespace vex {
 
 namespace {
-
-std::string Trimmed(const std::string &text) {
-  auto blank = [](unsigned char c) { return c <= ' '; };
-  auto first = std::find_if_not(text.begin(), text.end(), blank);
-  auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
-  return first < last ? std::string(first, last) : std::string();
-}
 
 // One parameter (or RETURNS TABLE column) of a routine.
 struct TPGParamRow {
@@ -58,7 +52,7 @@ std::string TriggerAction(const std::string &definition) {
   for (const char *clause : {" FOR EACH ROW ", " FOR EACH STATEMENT "}) {
     const auto pos = definition.find(clause);
     if (pos != std::string::npos)
-      return Trimmed(definition.substr(pos + std::string(clause).size()));
+      return TrimControls(definition.substr(pos + std::string(clause).size()));
   }
   return {};
 }
@@ -214,7 +208,7 @@ void TPGDBExtract::ExtractFunctions() {
           prc->ObjFile = objFile;
           prc->LinkSymbol = source;
         }
-        prc->Text = Trimmed(fQ->FieldByName("FUNC_DEFN").AsString());
+        prc->Text = TrimControls(fQ->FieldByName("FUNC_DEFN").AsString());
 
         const std::string volatility = fQ->FieldByName("PROVOLATILE").AsString();
         prc->Volatile = volatility == "i" ? "IMMUTABLE" : volatility == "s" ? "STABLE" : "";
@@ -302,7 +296,7 @@ void TPGDBExtract::ExtractTriggers() {
           trg->Deferrable = fQ->FieldByName("TGDEFERRABLE").AsBoolean();
           trg->InitiallyDeferred = fQ->FieldByName("TGINITDEFERRED").AsBoolean();
 
-          trg->Text = Trimmed(fQ->FieldByName("TRG_DEFN").AsString());
+          trg->Text = TrimControls(fQ->FieldByName("TRG_DEFN").AsString());
           trg->SetBody(TriggerAction(trg->Text));
 
           TDbObj *routine = nullptr;

@@ -7,6 +7,7 @@
 #include "kinds/vexComp_Viw.h"
 #include "extract/vexPGColumnRules.h"
 #include "extract/vexPGDatabaseExtract.h"
+#include "schema/vexTextHelpers.h"
 
 #include <cctype>
 #include <vector>
@@ -15,22 +16,10 @@ namespace vex {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string Trimmed(const std::string &text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && IsBlank(text[begin]))
-    ++begin;
-  while (end > begin && IsBlank(text[end - 1]))
-    --end;
-  return text.substr(begin, end - begin);
-}
-
 std::string WithoutFinalSemicolon(const std::string &text) {
-  std::string result = Trimmed(text);
+  std::string result = TrimBlanks(text);
   if (!result.empty() && result.back() == ';')
-    result = Trimmed(result.substr(0, result.size() - 1));
+    result = TrimBlanks(result.substr(0, result.size() - 1));
   return result;
 }
 
@@ -126,12 +115,12 @@ TPGRuleParts PGSplitRuleDef(const std::string &def) {
     const size_t condBegin = words[k].End;
     if (!seek("DO"))
       return parts;
-    parts.Cond = Trimmed(def.substr(condBegin, words[k].Begin - condBegin));
+    parts.Cond = TrimBlanks(def.substr(condBegin, words[k].Begin - condBegin));
   }
   size_t rest = words[k].End;
   ++k;
   if (k < words.size() && (words[k].Text == "INSTEAD" || words[k].Text == "ALSO") &&
-      Trimmed(def.substr(rest, words[k].Begin - rest)).empty()) {
+      TrimBlanks(def.substr(rest, words[k].Begin - rest)).empty()) {
     parts.Action = words[k].Text;
     rest = words[k].End;
   }
@@ -265,7 +254,7 @@ void TPGDBExtract::ExtractRules() {
       rule->Event = RuleEvent(fQ->FieldByName("EV_TYPE").AsString());
       if (fQ->FieldByName("IS_INSTEAD").AsBoolean())
         rule->Action = "INSTEAD";
-      rule->Text = Trimmed(fQ->FieldByName("RULE_DEFN").AsString());
+      rule->Text = TrimBlanks(fQ->FieldByName("RULE_DEFN").AsString());
       ReadRuleText(*rule);
       AddLogged(std::move(rule));
     });

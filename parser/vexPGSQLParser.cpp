@@ -74,7 +74,6 @@ static_assert(std::size(kReservedWords) == 93);
 
 using namespace pgsy;
 using parsertext::CrLfBreaks;
-using parsertext::Trim;
 using parsertext::UpperAscii;
 using pgparsertext::LowerAscii;
 

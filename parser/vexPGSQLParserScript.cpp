@@ -22,7 +22,6 @@ namespace vex {
 
 using namespace pgsy;
 using parsertext::CrLfBreaks;
-using parsertext::Trim;
 using parsertext::UpperAscii;
 using pgparsertext::LowerAscii;
 using pgparsertext::StartsWithWord;

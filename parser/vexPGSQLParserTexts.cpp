@@ -20,7 +20,7 @@ namespace vex {
 
 using namespace pgsy;
 using parsertext::CrLfBreaks;
-using parsertext::Trim;
+using parsertext::TrimBlanks;
 using parsertext::UpperAscii;
 using pgparsertext::LowerAscii;
 using pgparsertext::StartsWithWord;
@@ -299,7 +299,7 @@ void TPGSQLParser::FunctionOptions(TPrcData &aPrc) {
         NextSy();
         aPrc.SetBody("");
       } else {
-        aPrc.SetBody(Trim(CrLfBreaks(first)));
+        aPrc.SetBody(TrimBlanks(CrLfBreaks(first)));
       }
     } else if (IsWord("language")) {
       NextSy();
@@ -681,9 +681,9 @@ void TPGSQLParser::ViewQuery(TViwData &aViw, bool aReplaceBody) {
     CheckSy(sy::Terminator);
   if (aReplaceBody) {
     // The whole query, also when the reading stopped early.
-    std::string text = Trim(BufCopy(selectPos, BufLength() - selectPos + 1));
+    std::string text = TrimBlanks(BufCopy(selectPos, BufLength() - selectPos + 1));
     while (!text.empty() && text.back() == ';')
-      text = Trim(text.substr(0, text.size() - 1));
+      text = TrimBlanks(text.substr(0, text.size() - 1));
     aViw.SetBody(text);
   }
 }

@@ -1,4 +1,5 @@
 #include "schema/vexCustomExtract.h"
+#include "schema/vexTextHelpers.h"
 
 #include <algorithm>
 
@@ -182,15 +183,6 @@ TDbObj *TCustomExtract::AddObj(std::unique_ptr<TDbObj> aObj) {
 }
 
 namespace {
-
-std::string TrimBlanks(const std::string &text) {
-  const char *blanks = " \t\r\n";
-  const size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos)
-    return {};
-  const size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
 
 TStringList TrimmedCopy(const TStringList &list) { return SplitLines(TrimBlanks(JoinLines(list))); }
 

@@ -1,4 +1,5 @@
 #include "schema/vexTypes.h"
+#include "schema/vexTextHelpers.h"
 
 #include <unicode/ucnv.h>
 
@@ -40,16 +41,6 @@ namespace {
 
 // Drops characters up to and including the space from both ends, as the script writers
 // expect of a trimmed clause.
-std::string TrimBlanksAndControls(const std::string &text) {
-  size_t first = 0;
-  size_t last = text.size();
-  while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
-    ++first;
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
-    --last;
-  return text.substr(first, last - first);
-}
-
 template <typename T>
 void FillGap(T &mine, T &theirs, const T &unset) {
   if (mine == unset && theirs != unset)
@@ -70,7 +61,7 @@ std::string TTableSpace::Def() const {
   addNumber("maxtrans", MaxTrans);
   if (!Storage.empty())
     clause += "   storage\r\n" + Storage;
-  return TrimBlanksAndControls(clause);
+  return TrimControls(clause);
 }
 
 void TTableSpace::Clear() { *this = TTableSpace(); }

@@ -18,14 +18,6 @@ namespace vex {
 
 namespace parsertext {
 
-std::string Trim(const std::string &text) {
-  const char *blanks = " \t\r\n";
-  const size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos)
-    return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 std::string CrLfBreaks(const std::string &text) {
   std::string out;
   out.reserve(text.size() + text.size() / 32);
@@ -51,7 +43,7 @@ namespace {
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 using parsertext::CrLfBreaks;
-using parsertext::Trim;
+using parsertext::TrimBlanks;
 using parsertext::UpperAscii;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -903,7 +895,7 @@ void TCustomParser::AddSourceStatement(TStatType aTyp, const std::string &aObjNa
   Statement = nullptr;
   if (!OnAddStatement)
     return;
-  const std::string text = Trim(BufCopy(StBegPos, SyBegPos - StBegPos));
+  const std::string text = TrimBlanks(BufCopy(StBegPos, SyBegPos - StBegPos));
   DoAddStatement(text, aTyp, aObjName, aObjType, aOperation, aOwnName, Statement);
 }
 
@@ -1060,7 +1052,7 @@ TSymbol TCustomSQLParser::SkipToSy(const TSymbolSet &aSet) {
 }
 
 std::string TCustomSQLParser::SourceFrom(std::int64_t position) {
-  return Trim(BufCopy(position, SyBegPos - position));
+  return TrimBlanks(BufCopy(position, SyBegPos - position));
 }
 
 void TCustomSQLParser::ParseScript(const TStringList &aScript, TCustomObjs *aObjs) {

@@ -33,9 +33,8 @@ class TCustomExtract;
 
 // Text helpers the parsers share.
 namespace parsertext {
+using vex::TrimBlanks;
 using vex::UpperAscii;
-// Without leading and trailing blanks (space, tab, CR, LF).
-std::string Trim(const std::string &text);
 // Every line break (CR LF, lone LF, lone CR) made CR LF.
 std::string CrLfBreaks(const std::string &text);
 } // namespace parsertext

@@ -1,6 +1,7 @@
 #include "script/vexSQL_Exec.h"
 
 #include "schema/vexQuoting.h"
+#include "schema/vexTextHelpers.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,22 +18,11 @@ const char *const CRLF = "\r\n";
 
 // Strips blanks and control characters from both ends, the way script text is tidied
 // before a terminator is put after it.
-std::string TrimBlanksAndControls(const std::string &text) {
-  auto isBlank = [](char ch) { return static_cast<unsigned char>(ch) <= ' '; };
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && isBlank(text[first]))
-    ++first;
-  while (last > first && isBlank(text[last - 1]))
-    --last;
-  return text.substr(first, last - first);
-}
-
-std::string TrimmedText(const TStatement &st) { return TrimBlanksAndControls(JoinLines(st.Text)); }
+std::string TrimmedText(const TStatement &st) { return TrimControls(JoinLines(st.Text)); }
 
 // The text a rendering shows: the statement's own, or the one that hides its secrets.
 const TStringList &ShownLines(const TStatement &st) { return st.Secrets.empty() ? st.Text : st.ShownText; }
-std::string ShownTrimmedText(const TStatement &st) { return TrimBlanksAndControls(JoinLines(ShownLines(st))); }
+std::string ShownTrimmedText(const TStatement &st) { return TrimControls(JoinLines(ShownLines(st))); }
 
 // Appends CHUNK to SLIST split at every CR LF. The piece after the last CR LF is a line
 // too, so a chunk that ends in CR LF leaves an empty line: the blank line after a statement.
@@ -129,14 +119,14 @@ namespace {
 // (when it has them) are taken off and the rest made safe, so a name in it stays text.
 // A blank comment is a separator and stays as it is.
 std::string SafeBlockComment(const std::string &comment) {
-  std::string text = TrimBlanksAndControls(comment);
+  std::string text = TrimControls(comment);
   if (text.empty())
     return comment;
   if (text.rfind("/*", 0) == 0)
     text.erase(0, 2);
   if (text.size() >= 2 && text.compare(text.size() - 2, 2, "*/") == 0)
     text.erase(text.size() - 2);
-  return BlockComment(TrimBlanksAndControls(text));
+  return BlockComment(TrimControls(text));
 }
 
 } // namespace
