@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <map>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace kelm {
 
@@ -54,29 +57,51 @@ struct TTableSize {
   std::string Name; // the table as the server writes a reference to it
   std::int64_t Estimate = -1;
   std::int64_t Bytes = 0;
+  // Every relation of the table keeps its rows in heap pages (or, partitioned, none of its
+  // own): no pages, no rows.
+  bool InHeapPages = false;
+
+  // Nothing to count: a heap without pages holds no row, committed or not.
+  bool KnownEmpty() const { return InHeapPages && Bytes == 0; }
 };
+
+using TTableKey = std::pair<std::string, std::string>; // schema, name
+
+// The relations whose sizes make up table T's (a plain table is no partition tree: it
+// stands for itself). They come as an array so that each is found through pg_class's oid
+// index: a join with the tree's rows is planned as a scan of all of pg_class, per table.
+constexpr const char *kTableSizeColumns =
+    "       coalesce(sum(c.reltuples) filter (where c.reltuples >= 0), -1)::bigint as estimate,\n"
+    "       coalesce(sum(pg_catalog.pg_relation_size(c.oid)), 0)::bigint as bytes,\n"
+    "       coalesce(bool_and(c.relkind = 'p' or (c.relkind in ('r', 'm') and c.relam = (select a.oid\n"
+    "                                                 from pg_catalog.pg_am a where a.amname = 'heap'))),\n"
+    "                false) as in_heap\n"
+    "  from pg_catalog.unnest(array[t.oid] || array(select p.relid\n"
+    "                                                 from pg_catalog.pg_partition_tree(t.oid) p\n"
+    "                                                where p.relid <> t.oid)) r(relid)\n"
+    "  join pg_catalog.pg_class c on c.oid = r.relid";
+
+// The size in the current row of QUERY.
+TTableSize SizeOf(TPqQuery &query) {
+  return {query.FieldByName("name").AsString(), query.FieldByName("estimate").AsLargeInt(),
+          query.FieldByName("bytes").AsLargeInt(), query.FieldByName("in_heap").AsBoolean()};
+}
 
 // The table's size from the catalog, with its partitions; none when the target lacks it.
 std::optional<TTableSize> TableSize(TPqConnection &target, const std::string &schema, const std::string &name) {
   TPqQuery query;
   query.SetConnection(&target);
-  query.SQL() = {
-      "select t.oid::regclass::text as name,",
-      "       coalesce(sum(c.reltuples) filter (where c.reltuples >= 0), -1)::bigint as estimate,",
-      "       coalesce(sum(pg_catalog.pg_relation_size(c.oid)), 0)::bigint as bytes",
-      "  from (select pg_catalog.to_regclass(pg_catalog.quote_ident(:schema) || '.' ||",
-      "                                      pg_catalog.quote_ident(:name)) as oid) t",
-      // A plain table is no partition tree: it stands for itself.
-      "  join lateral (select t.oid as relid union select relid from pg_catalog.pg_partition_tree(t.oid)) p on true",
-      "  join pg_catalog.pg_class c on c.oid = p.relid",
-      " group by t.oid"};
+  query.SQL() = {"select t.oid::regclass::text as name, s.estimate, s.bytes, s.in_heap",
+                 "  from (select pg_catalog.to_regclass(pg_catalog.quote_ident(:schema) || '.' ||",
+                 "                                      pg_catalog.quote_ident(:name)) as oid) t",
+                 "  cross join lateral (select", kTableSizeColumns, ") s",
+                 " where t.oid is not null"};
   query.ParamByName("schema").SetAsString(schema);
   query.ParamByName("name").SetAsString(name);
   query.Open();
   if (query.Eof())
     return std::nullopt;
-  return TTableSize{query.FieldByName("name").AsString(), query.FieldByName("estimate").AsLargeInt(),
-                    query.FieldByName("bytes").AsLargeInt()};
+  return SizeOf(query);
 }
 
 TRowsAtStake CountRows(TPqConnection &target, const std::string &schema, const std::string &name) {
@@ -84,6 +109,8 @@ TRowsAtStake CountRows(TPqConnection &target, const std::string &schema, const s
     const std::optional<TTableSize> size = TableSize(target, schema, name);
     if (!size)
       return {};
+    if (size->KnownEmpty())
+      return {0, false};
     if (size->Bytes > kExactCountBytes)
       return {size->Estimate, true};
     TPqQuery count;
@@ -97,6 +124,123 @@ TRowsAtStake CountRows(TPqConnection &target, const std::string &schema, const s
     // A table the role may not read: its rows stay "not known", which counts as at stake.
     return {};
   }
+}
+
+// VALUES as one text[] literal for a query's parameter: each element in double quotes,
+// its quotes and backslashes escaped, so any name stays one element.
+std::string TextArrayLiteral(const std::vector<std::string> &values) {
+  std::string literal = "{";
+  for (const std::string &value : values) {
+    if (literal.size() > 1)
+      literal += ',';
+    literal += '"';
+    for (const char c : value) {
+      if (c == '"' || c == '\\')
+        literal += '\\';
+      literal += c;
+    }
+    literal += '"';
+  }
+  return literal + "}";
+}
+
+// The sizes of TABLES, all read by one query; a table the target lacks has none.
+std::vector<std::optional<TTableSize>> TableSizes(TPqConnection &target, const std::vector<TTableKey> &tables) {
+  std::vector<std::string> schemas, names;
+  for (const auto &[schema, name] : tables) {
+    schemas.push_back(schema);
+    names.push_back(name);
+  }
+  TPqQuery query;
+  query.SetConnection(&target);
+  query.SQL() = {"select k.ord, t.oid::regclass::text as name, s.estimate, s.bytes, s.in_heap",
+                 "  from rows from (pg_catalog.unnest(cast(:schemas as text[])), pg_catalog.unnest(cast(:names as text[])))",
+                 "       with ordinality k(nspname, relname, ord)",
+                 "  cross join lateral (select pg_catalog.to_regclass(pg_catalog.quote_ident(k.nspname) || '.' ||",
+                 "                                                    pg_catalog.quote_ident(k.relname)) as oid) t",
+                 "  cross join lateral (select", kTableSizeColumns, ") s",
+                 " where t.oid is not null"};
+  query.ParamByName("schemas").SetAsString(TextArrayLiteral(schemas));
+  query.ParamByName("names").SetAsString(TextArrayLiteral(names));
+  query.Open();
+  std::vector<std::optional<TTableSize>> sizes(tables.size());
+  for (; !query.Eof(); query.Next())
+    sizes.at(static_cast<size_t>(query.FieldByName("ord").AsLargeInt() - 1)) = SizeOf(query);
+  return sizes;
+}
+
+// The exact counts of the tables NAMES (as the server writes them) by one statement, in
+// the order given.
+std::vector<std::int64_t> ExactCounts(TPqConnection &target, const std::vector<std::string> &names) {
+  TPqQuery query;
+  query.SetConnection(&target);
+  // The names are the server's own rendering of the tables' identities, quoted as it quotes.
+  query.SetParamCheck(false);
+  for (size_t i = 0; i < names.size(); ++i)
+    query.SQL().push_back((i == 0 ? "" : "union all ") + std::string("select ") + std::to_string(i) +
+                          " as k, count(*) as n from " + names[i]);
+  query.Open();
+  std::vector<std::int64_t> counts(names.size(), -1);
+  for (; !query.Eof(); query.Next())
+    counts.at(static_cast<size_t>(query.FieldByName("k").AsLargeInt())) = query.FieldByName("n").AsLargeInt();
+  return counts;
+}
+
+// The rows of each of TABLES by two statements; throws when either fails.
+std::vector<TRowsAtStake> CountBatch(TPqConnection &target, const std::vector<TTableKey> &tables) {
+  std::vector<TRowsAtStake> rows(tables.size());
+  const std::vector<std::optional<TTableSize>> sizes = TableSizes(target, tables);
+  std::vector<size_t> counted;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < tables.size(); ++i) {
+    if (!sizes[i])
+      continue;
+    if (sizes[i]->KnownEmpty()) {
+      rows[i] = {0, false};
+      continue;
+    }
+    if (sizes[i]->Bytes > kExactCountBytes) {
+      rows[i] = {sizes[i]->Estimate, true};
+      continue;
+    }
+    counted.push_back(i);
+    names.push_back(sizes[i]->Name);
+  }
+  if (!names.empty()) {
+    const std::vector<std::int64_t> counts = ExactCounts(target, names);
+    for (size_t k = 0; k < counted.size(); ++k)
+      rows[counted[k]] = {counts[k], false};
+  }
+  return rows;
+}
+
+// The rows of each of TABLES, a batch of tables at a time read by two statements: the
+// tables that are not known empty and not larger than kExactCountBytes are counted. A
+// statement locks every table it reads until it ends: a batch stays well within the
+// server's lock table. When a batch fails (a table the role may not read), each of its
+// tables is counted on its own, so that only the tables that fail stay "not known". Inside
+// a transaction a failed statement would end it: there the tables are counted one by one.
+std::vector<TRowsAtStake> CountAllRows(TPqConnection &target, const std::vector<TTableKey> &tables) {
+  constexpr size_t kBatchTables = 100;
+  std::vector<TRowsAtStake> rows(tables.size());
+  const bool batched = tables.size() > 1 && !target.InTransaction();
+  for (size_t first = 0; first < tables.size(); first += kBatchTables) {
+    const std::vector<TTableKey> batch(tables.begin() + static_cast<std::ptrdiff_t>(first),
+                                       tables.begin() + static_cast<std::ptrdiff_t>(
+                                                            std::min(tables.size(), first + kBatchTables)));
+    std::vector<TRowsAtStake> counted;
+    if (batched)
+      try {
+        counted = CountBatch(target, batch);
+      } catch (const EDatabaseError &) {
+        counted.clear();
+      }
+    if (counted.empty())
+      for (const auto &[schema, name] : batch)
+        counted.push_back(CountRows(target, schema, name));
+    std::copy(counted.begin(), counted.end(), rows.begin() + static_cast<std::ptrdiff_t>(first));
+  }
+  return rows;
 }
 
 bool PutsNothingAtStake(const THazard &hazard) {
@@ -169,17 +313,19 @@ std::map<std::string, int> CountsByHazard(const TChangePlan &plan) {
 } // namespace
 
 void CountRowsAtStake(TPqConnection &target, TChangePlan &plan) {
-  std::map<std::pair<std::string, std::string>, TRowsAtStake> counted;
+  // Each table once, all of them together: a round trip per table adds up in a plan that
+  // changes thousands of them.
+  std::map<TTableKey, size_t> index;
+  std::vector<TTableKey> tables;
+  for (const TPlanStatement &st : plan.Statements)
+    for (const THazard &hazard : st.Hazards)
+      if (hazard.HasTable() && index.emplace(TTableKey(hazard.TableSchema, hazard.TableName), tables.size()).second)
+        tables.emplace_back(hazard.TableSchema, hazard.TableName);
+  const std::vector<TRowsAtStake> rows = CountAllRows(target, tables);
   for (TPlanStatement &st : plan.Statements) {
-    for (THazard &hazard : st.Hazards) {
-      if (!hazard.HasTable())
-        continue;
-      const auto key = std::make_pair(hazard.TableSchema, hazard.TableName);
-      auto found = counted.find(key);
-      if (found == counted.end())
-        found = counted.emplace(key, CountRows(target, hazard.TableSchema, hazard.TableName)).first;
-      hazard.Rows = found->second;
-    }
+    for (THazard &hazard : st.Hazards)
+      if (hazard.HasTable())
+        hazard.Rows = rows[index.at(TTableKey(hazard.TableSchema, hazard.TableName))];
     std::erase_if(st.Hazards, PutsNothingAtStake);
   }
 }

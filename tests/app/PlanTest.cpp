@@ -117,6 +117,44 @@ TEST(DataLossGate, PlanThatLosesNothingApplies) {
   ExpectConverged(master, target);
 }
 
+// The rows at stake of every table a plan's hazards name, each table counted once: an
+// empty table's hazard is left out, a name that holds quotes, a backslash and the marks of
+// an array literal is counted as itself, and a partitioned table counts its partitions.
+TEST(DataLossGate, RowsAtStakeOfEveryTable) {
+  KELM_REQUIRE_SERVER();
+  testsupport::ScratchDatabase master("stakem"), target("staket");
+  const char *shared = "CREATE TABLE a (id integer); CREATE TABLE \"o\"\"d,d\\}{\" (id integer);"
+                       "CREATE TABLE e (id integer); CREATE TABLE p (id integer) PARTITION BY RANGE (id);"
+                       "CREATE TABLE p1 PARTITION OF p FOR VALUES FROM (0) TO (10);"
+                       "CREATE TABLE p2 PARTITION OF p FOR VALUES FROM (10) TO (20);";
+  master.Exec(shared);
+  target.Exec(std::string(shared) +
+              "ALTER TABLE a ADD COLUMN gone text; ALTER TABLE a ADD COLUMN gone2 text;"
+              "ALTER TABLE \"o\"\"d,d\\}{\" ADD COLUMN gone text; ALTER TABLE e ADD COLUMN gone text;"
+              "ALTER TABLE p ADD COLUMN gone text;"
+              "INSERT INTO a SELECT g FROM generate_series(1, 3) g; INSERT INTO \"o\"\"d,d\\}{\" VALUES (1), (2);"
+              "INSERT INTO p SELECT g FROM generate_series(1, 15) g");
+  const TResult r = RunCli(DiffArgs(master, target, {}));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  for (const char *expected : {"data_loss public.a.gone: ", "data_loss public.a.gone2: ", "data_loss public.p.gone: "})
+    EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
+  const auto rowsOf = [&r](const std::string &object) {
+    const size_t at = r.err.find("data_loss " + object + ": ");
+    if (at == std::string::npos)
+      return std::string("(no hazard)");
+    const size_t end = r.err.find('\n', at);
+    const std::string line = r.err.substr(at, end - at);
+    const size_t rows = line.rfind("; ");
+    return line.substr(rows + 2, line.rfind(" [") - rows - 2);
+  };
+  EXPECT_EQ(rowsOf("public.a.gone"), "3 rows (exact)");
+  EXPECT_EQ(rowsOf("public.a.gone2"), "3 rows (exact)");
+  EXPECT_EQ(rowsOf("public.p.gone"), "15 rows (exact)");
+  EXPECT_EQ(rowsOf("public.e.gone"), "(no hazard)");
+  // Only the odd name's table has two rows.
+  EXPECT_NE(r.err.find("; 2 rows (exact)"), std::string::npos) << r.err;
+}
+
 namespace {
 
 // Object names that end a block comment and open one again, or only open one.
