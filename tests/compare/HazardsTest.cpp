@@ -52,7 +52,8 @@ TEST(Hazards, TypeChangesKeepOrRiskTheValues) {
   for (const TChangeCase &c : kChanges) {
     const TTypeChange change = ClassifyTypeChange(c.from, c.to);
     EXPECT_EQ(change.Lossless, c.lossless) << c.from << " -> " << c.to;
-    if (change.Lossless)
+    if (change.Lossless) {
       EXPECT_EQ(change.Rewrite, c.rewrite) << c.from << " -> " << c.to;
+    }
   }
 }
