@@ -87,45 +87,6 @@ TTableSize SizeOf(TPqQuery &query) {
           query.FieldByName("bytes").AsLargeInt(), query.FieldByName("in_heap").AsBoolean()};
 }
 
-// The table's size from the catalog, with its partitions; none when the target lacks it.
-std::optional<TTableSize> TableSize(TPqConnection &target, const std::string &schema, const std::string &name) {
-  TPqQuery query;
-  query.SetConnection(&target);
-  query.SQL() = {"select t.oid::regclass::text as name, s.estimate, s.bytes, s.in_heap",
-                 "  from (select pg_catalog.to_regclass(pg_catalog.quote_ident(:schema) || '.' ||",
-                 "                                      pg_catalog.quote_ident(:name)) as oid) t",
-                 "  cross join lateral (select", kTableSizeColumns, ") s",
-                 " where t.oid is not null"};
-  query.ParamByName("schema").SetAsString(schema);
-  query.ParamByName("name").SetAsString(name);
-  query.Open();
-  if (query.Eof())
-    return std::nullopt;
-  return SizeOf(query);
-}
-
-TRowsAtStake CountRows(TPqConnection &target, const std::string &schema, const std::string &name) {
-  try {
-    const std::optional<TTableSize> size = TableSize(target, schema, name);
-    if (!size)
-      return {};
-    if (size->KnownEmpty())
-      return {0, false};
-    if (size->Bytes > kExactCountBytes)
-      return {size->Estimate, true};
-    TPqQuery count;
-    count.SetConnection(&target);
-    // The name is the server's own rendering of the table's identity, quoted as it quotes.
-    count.SetParamCheck(false);
-    count.SQL() = {"select count(*) as n from " + size->Name};
-    count.Open();
-    return {count.FieldByName("n").AsLargeInt(), false};
-  } catch (const EDatabaseError &) {
-    // A table the role may not read: its rows stay "not known", which counts as at stake.
-    return {};
-  }
-}
-
 // VALUES as one text[] literal for a query's parameter: each element in double quotes,
 // its quotes and backslashes escaped, so any name stays one element.
 std::string TextArrayLiteral(const std::vector<std::string> &values) {
@@ -214,6 +175,16 @@ std::vector<TRowsAtStake> CountBatch(TPqConnection &target, const std::vector<TT
   return rows;
 }
 
+// The rows of one table, as a batch of its own; "not known" when it cannot be read (a
+// table the role may not read counts as at stake).
+TRowsAtStake CountRows(TPqConnection &target, const TTableKey &table) {
+  try {
+    return CountBatch(target, {table}).front();
+  } catch (const EDatabaseError &) {
+    return {};
+  }
+}
+
 // The rows of each of TABLES, a batch of tables at a time read by two statements: the
 // tables that are not known empty and not larger than kExactCountBytes are counted. A
 // statement locks every table it reads until it ends: a batch stays well within the
@@ -236,8 +207,8 @@ std::vector<TRowsAtStake> CountAllRows(TPqConnection &target, const std::vector<
         counted.clear();
       }
     if (counted.empty())
-      for (const auto &[schema, name] : batch)
-        counted.push_back(CountRows(target, schema, name));
+      for (const TTableKey &table : batch)
+        counted.push_back(CountRows(target, table));
     std::copy(counted.begin(), counted.end(), rows.begin() + static_cast<std::ptrdiff_t>(first));
   }
   return rows;
