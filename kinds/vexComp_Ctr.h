@@ -91,10 +91,11 @@ public:
   TMatchAction Match = maSimple;
   TUDAction OnUpdate = udaNoAction;
   TUDAction OnDelete = udaNoAction;
+  std::int32_t FillFactor = 0;
   TOptionalText UsingIndex;
+  // The flags stay together, next to the kind below, so that the record carries no padding.
   bool CheckOnCommit = false;
   bool WithCheck = false;
-  std::int32_t FillFactor = 0;
   bool NotForReplication = false;
   bool DeferrableInitiallyDeferred = false;
   // A foreign key or check added NOT VALID: rows already there are not checked.
@@ -112,7 +113,7 @@ private:
   std::string QualifiedTable(const std::string &aTable) const;
 
   TConstraintType fCtType = ctFKey;
-  std::string fTblName;
+  TSharedText fTblName;
   TOptionalText fRefTblName;
   TOptionalText fRefSchema;
 };

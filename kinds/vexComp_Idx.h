@@ -37,22 +37,25 @@ public:
   // Each quoted column name (with " DESC" for a descending one) joined by ", ".
   std::string FieldsSeq() const;
 
+  // The flags come first, together, so that the record carries no padding.
   // Set when this comparison created the index from the master's definition.
   bool CreatedInRun = false;
-  // The key of the partitioned table's index that this index of a partition is attached
-  // to; empty for an index of its own.
-  TOptionalText AttachedTo;
-  bool IsAttached() const { return !AttachedTo.empty(); }
-
   bool Unique = false;
   // False for what a failed or interrupted concurrent build leaves: the server keeps it up
   // to date but never uses it, so it is no index the master's twin stands for.
   bool Valid = true;
   bool Desc = false;
-  std::string TblName;
-  TStringList Flds;
   bool Active = true;
   bool Primary = false;
+  bool FullText = false;
+  bool Spatial = false;
+  // The key of the partitioned table's index that this index of a partition is attached
+  // to; empty for an index of its own.
+  TOptionalText AttachedTo;
+  bool IsAttached() const { return !AttachedTo.empty(); }
+
+  TSharedText TblName;
+  TStringList Flds;
   TStringList IncludeCols;
   TOptionalText UsingIndex;
   TOptionalText WhereCond;
@@ -60,8 +63,6 @@ public:
   TOptionalText Parameters;
   TOptionalText TableSpace;
   std::int32_t FillFactor = 0;
-  bool FullText = false;
-  bool Spatial = false;
 };
 
 } // namespace vex

@@ -339,7 +339,7 @@ public:
   bool LocalTemporary = false;
   TTblOnCommit TblOnCommit = tocUnknown;
   bool Temporary = false;
-  std::string AsSelect;
+  TOptionalText AsSelect;
   TOptionalText TableSpace;
   bool VolatileCardinality = false;
   bool WithOids = false;
@@ -369,11 +369,11 @@ public:
   // Dropped and created again by this script: its columns need no changes of their own.
   bool Rebuilt = false;
   // Detached from this parent (its SQL name) to take another bound there.
-  std::string ReboundFrom;
+  TOptionalText ReboundFrom;
   // Of a partitioned table of the target whose partitions change bounds: the table that
   // holds their rows meanwhile (SQL name) and the columns they are moved by; empty when none.
-  std::string HoldingTable;
-  std::string HeldColumns;
+  TOptionalText HoldingTable;
+  TOptionalText HeldColumns;
   // Rebuilt with its rows (compare/vexKorrin_TblRows.cpp): the target table whose rebuild
   // reads this table's rows, this table itself or the root of its partition tree; none
   // otherwise.

@@ -29,14 +29,17 @@ public:
   TOptionalText ObjField;    // field of the linked object; empty for links made here
   TDbObj *Obj = nullptr;     // the linked object; never null in a list
   std::int32_t PosX = 0;     // column of the reference in the source text
-  std::int32_t PosY = 0;     // line of the reference in the source text
-  bool Active = true;        // still to be handled by the running create or drop cascade
-  bool Computed = false;     // link of a computed column
+  // The line and the flags share one word: a large schema holds a few links per key and
+  // index column, and the record stays at three words.
+  std::int32_t PosY : 29 = 0; // line of the reference in the source text
+  bool Active : 1 = true;     // still to be handled by the running create or drop cascade
+  bool Computed : 1 = false;  // link of a computed column
   // The server recorded this dependency (pg_depend); a link read only from a body that
   // PostgreSQL does not check when it creates the object (PL/pgSQL and other string
   // bodies) has it false and may give way when statements are ordered.
-  bool Catalog = false;
+  bool Catalog : 1 = false;
 };
+static_assert(sizeof(TDependObj) == 3 * sizeof(void *), "a link is three words");
 
 // An object's links, held by value in one array: a large schema has hundreds of thousands
 // of objects, most with a few links or none, so the list takes two words where a vector
