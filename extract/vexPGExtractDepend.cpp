@@ -239,6 +239,19 @@ public:
   }
   std::string_view operator[](TSpan span) const { return std::string_view(fText).substr(span.Offset, span.Length); }
 
+  // Room for the keys APPEND writes for each of ITEMS, made before they are added: the
+  // one buffer of a large schema's keys then never doubles, nor is copied as it grows.
+  template <typename Items, typename Append> void ReserveFor(const Items &items, Append append) {
+    std::string key;
+    std::size_t total = fText.size();
+    for (const auto &item : items) {
+      key.clear();
+      append(key, item);
+      total += key.size();
+    }
+    fText.reserve(total);
+  }
+
 private:
   std::string fText;
 };
@@ -308,6 +321,7 @@ public:
     fEnds.shrink_to_fit();
 
     TKeyText keys;
+    keys.ReserveFor(fEnds, [&](std::string &key, const TDbObj *end) { AppendEndKey(key, *end, routines); });
     std::vector<TKeyText::TSpan> keyOf;
     keyOf.reserve(fEnds.size());
     for (const TDbObj *end : fEnds)
