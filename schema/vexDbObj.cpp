@@ -115,7 +115,7 @@ void TDbObj::CreateDependDef() {
       AddStatement(CreateDef(), stProcedure, fObjName, dboProcedure, odbCreate, "");
     } else if (Is(TDbObjClass::Trg)) {
       AddStatement(CreateDef(), stTrigger, fObjName, dboTrigger, odbCreate, "");
-      SetCreateBody(fBody);
+      SetCreateBody(Body());
       for (auto &link : fUseIn)
         link.Active = false;
     } else {
@@ -162,7 +162,7 @@ void TDbObj::CreateUsedObject(TDependObj &L) {
 
   // 1. a table
   if (L.Active && U->Is(TDbObjClass::Tbl)) {
-    if (isFld && !fBody.empty()) {
+    if (isFld && !Body().empty()) {
       // A computed column needs its table without the computed columns, unless it uses
       // another computed column of that table.
       const bool saved = U->GetSkipComputedDef();
@@ -260,8 +260,8 @@ void TDbObj::DoBeforeDrop() {
 
   if (Is(TDbObjClass::Prc)) {
     const std::string empty = EmptyBody();
-    if (fBody != empty) {
-      fBody = empty;
+    if (Body() != empty) {
+      SetBody(empty);
       for (auto &link : fUseOf)
         link.Active = false;
     }
@@ -367,7 +367,7 @@ std::string TDbObj::DropDef() const {
 std::string TDbObj::AlterDef() const { return "/* Alter <...> */"; }
 
 std::string TDbObj::SourceDef() const {
-  return fSourceDefinition.empty() ? Def() : fSourceDefinition.str();
+  return SourceDefinition().empty() ? Def() : SourceDefinition();
 }
 
 std::string TDbObj::GenComment(const std::string &aComment) const { return BlockComment(aComment); }

@@ -191,12 +191,12 @@ public:
   const TDependList &UseIn() const { return fUseIn; }
   TDependList &UseOf() { return fUseOf; }
   const TDependList &UseOf() const { return fUseOf; }
-  const std::string &SourceDefinition() const { return fSourceDefinition; }
-  void SetSourceDefinition(const std::string &aValue) { fSourceDefinition = aValue; }
-  const std::string &CurrentDefinition() const { return fCurrentDefinition; }
-  void SetCurrentDefinition(const std::string &aValue) { fCurrentDefinition = aValue; }
-  const std::string &Body() const { return fBody; }
-  void SetBody(const std::string &aValue) { fBody = aValue; }
+  const std::string &SourceDefinition() const { return DefinitionText(&TDefinitionTexts::Source); }
+  void SetSourceDefinition(const std::string &aValue) { SetDefinitionText(&TDefinitionTexts::Source, aValue); }
+  const std::string &CurrentDefinition() const { return DefinitionText(&TDefinitionTexts::Current); }
+  void SetCurrentDefinition(const std::string &aValue) { SetDefinitionText(&TDefinitionTexts::Current, aValue); }
+  const std::string &Body() const { return DefinitionText(&TDefinitionTexts::Body); }
+  void SetBody(const std::string &aValue) { SetDefinitionText(&TDefinitionTexts::Body, aValue); }
   const std::string &ObjName() const { return fObjName; }
   void SetObjName(const std::string &aValue) { fObjName = aValue; }
   const std::string &Schema() const { return fSchema; }
@@ -240,9 +240,15 @@ protected:
   TCustomObjs *fObjs = nullptr;
   TDependList fUseIn; // dependants
   TDependList fUseOf; // dependencies
-  TOptionalText fSourceDefinition;
-  TOptionalText fCurrentDefinition;
-  TOptionalText fBody;
+  // The definitions and the body of views, routines and triggers (and a computed column's
+  // expression): most objects have none, so the three share one block, made when one of
+  // them is first set.
+  struct TDefinitionTexts {
+    TOptionalText Source;
+    TOptionalText Current;
+    TOptionalText Body;
+  };
+  std::unique_ptr<TDefinitionTexts> fDefinitions;
   std::string fObjName;
   TSharedText fSchema;
 
@@ -260,6 +266,20 @@ protected:
   virtual std::string DescriptionTarget() const;
 
 private:
+  // One text of the definition block: empty while there is no block; setting an empty text
+  // makes none.
+  const std::string &DefinitionText(TOptionalText TDefinitionTexts::*aText) const {
+    static const std::string none;
+    return fDefinitions != nullptr ? (*fDefinitions.*aText).str() : none;
+  }
+  void SetDefinitionText(TOptionalText TDefinitionTexts::*aText, const std::string &aValue) {
+    if (fDefinitions == nullptr && aValue.empty())
+      return;
+    if (fDefinitions == nullptr)
+      fDefinitions = std::make_unique<TDefinitionTexts>();
+    (*fDefinitions).*aText = aValue;
+  }
+
   // One step of DoBeforeCreate for link L to U.
   void CreateUsedObject(TDependObj &L);
   void HandleDependant(TDependObj &L);

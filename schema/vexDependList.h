@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace vex {
@@ -41,11 +42,12 @@ public:
 };
 static_assert(sizeof(TDependObj) == 3 * sizeof(void *), "a link is three words");
 
-// An object's links, held by value in one array: a large schema has hundreds of thousands
-// of objects, most with a few links or none, so the list takes two words where a vector
-// takes three, and it grows by one place at a time while it is short. Links are made only
-// while a structure is read (extracted or parsed); the create and drop cascades change
-// their flags and never add or remove one, so a link they hold stays in place.
+// An object's links, held by value in one block that starts with their count and room: a
+// large schema has hundreds of thousands of objects, most with a few links or none, so the
+// list takes one word (none at all while it is empty) where a vector takes three, and it
+// grows by one place at a time while it is short. Links are made only while a structure is
+// read (extracted or parsed); the create and drop cascades change their flags and never add
+// or remove one, so a link they hold stays in place.
 class TDependList {
 public:
   using value_type = TDependObj;
@@ -55,43 +57,72 @@ public:
   TDependList() = default;
   TDependList(const TDependList &) = delete;
   TDependList &operator=(const TDependList &) = delete;
+  ~TDependList() { Free(fBlock); }
 
-  std::size_t size() const { return fSize; }
-  bool empty() const { return fSize == 0; }
-  TDependObj &operator[](std::size_t i) { return fItems[i]; }
-  const TDependObj &operator[](std::size_t i) const { return fItems[i]; }
-  iterator begin() { return fItems.get(); }
-  iterator end() { return fItems.get() + fSize; }
-  const_iterator begin() const { return fItems.get(); }
-  const_iterator end() const { return fItems.get() + fSize; }
+  std::size_t size() const { return fBlock != nullptr ? fBlock->Size : 0; }
+  bool empty() const { return size() == 0; }
+  TDependObj &operator[](std::size_t i) { return Items(fBlock)[i]; }
+  const TDependObj &operator[](std::size_t i) const { return Items(fBlock)[i]; }
+  iterator begin() { return fBlock != nullptr ? Items(fBlock) : nullptr; }
+  iterator end() { return begin() + size(); }
+  const_iterator begin() const { return fBlock != nullptr ? Items(fBlock) : nullptr; }
+  const_iterator end() const { return begin() + size(); }
 
   void push_back(TDependObj link) {
-    if (fSize == fCapacity)
+    if (fBlock == nullptr || fBlock->Size == fBlock->Capacity)
       Grow();
-    fItems[fSize++] = std::move(link);
+    new (Items(fBlock) + fBlock->Size) TDependObj(std::move(link));
+    ++fBlock->Size;
   }
   // Removes the link at POS; the links after it move up one place.
   iterator erase(const_iterator pos) {
-    const std::size_t at = static_cast<std::size_t>(pos - begin());
-    for (std::size_t i = at + 1; i < fSize; ++i)
-      fItems[i - 1] = std::move(fItems[i]);
-    fItems[--fSize] = TDependObj();
-    return begin() + at;
+    TDependObj *items = Items(fBlock);
+    const std::size_t at = static_cast<std::size_t>(pos - items);
+    for (std::size_t i = at + 1; i < fBlock->Size; ++i)
+      items[i - 1] = std::move(items[i]);
+    items[--fBlock->Size].~TDependObj();
+    return items + at;
   }
 
 private:
+  // The count and room of the links that follow it in the same allocation.
+  struct alignas(TDependObj) THeader {
+    std::uint32_t Size = 0;
+    std::uint32_t Capacity = 0;
+  };
+  static TDependObj *Items(THeader *block) { return reinterpret_cast<TDependObj *>(block + 1); }
+
+  static THeader *Allocate(std::uint32_t capacity) {
+    void *memory = ::operator new(sizeof(THeader) + capacity * sizeof(TDependObj));
+    THeader *block = new (memory) THeader;
+    block->Capacity = capacity;
+    return block;
+  }
+  static void Free(THeader *block) {
+    if (block == nullptr)
+      return;
+    TDependObj *items = Items(block);
+    for (std::uint32_t i = 0; i < block->Size; ++i)
+      items[i].~TDependObj();
+    block->~THeader();
+    ::operator delete(block);
+  }
   void Grow() {
-    const std::uint32_t capacity = fCapacity < 4 ? fCapacity + 1 : fCapacity + fCapacity / 2;
-    auto items = std::make_unique<TDependObj[]>(capacity);
-    for (std::uint32_t i = 0; i < fSize; ++i)
-      items[i] = std::move(fItems[i]);
-    fItems = std::move(items);
-    fCapacity = capacity;
+    const std::uint32_t capacity = fBlock == nullptr ? 1
+                                   : fBlock->Capacity < 4 ? fBlock->Capacity + 1
+                                                          : fBlock->Capacity + fBlock->Capacity / 2;
+    THeader *block = Allocate(capacity);
+    if (fBlock != nullptr) {
+      TDependObj *from = Items(fBlock);
+      for (std::uint32_t i = 0; i < fBlock->Size; ++i)
+        new (Items(block) + i) TDependObj(std::move(from[i]));
+      block->Size = fBlock->Size;
+      Free(fBlock);
+    }
+    fBlock = block;
   }
 
-  std::unique_ptr<TDependObj[]> fItems;
-  std::uint32_t fSize = 0;
-  std::uint32_t fCapacity = 0;
+  THeader *fBlock = nullptr;
 };
 
 } // namespace vex
