@@ -2,6 +2,30 @@
 
 #include "kinds/vexComp_Tbl.h"
 #include "extract/vexPGColumnRules.h"
+#include "extract/vexPGExtractAggregates.h"
+#include "extract/vexPGExtractCasts.h"
+#include "extract/vexPGExtractCollations.h"
+#include "extract/vexPGExtractComments.h"
+#include "extract/vexPGExtractDepend.h"
+#include "extract/vexPGExtractDomains.h"
+#include "extract/vexPGExtractExtensions.h"
+#include "extract/vexPGExtractForeign.h"
+#include "extract/vexPGExtractGrants.h"
+#include "extract/vexPGExtractKeys.h"
+#include "extract/vexPGExtractOperatorFamilies.h"
+#include "extract/vexPGExtractOperators.h"
+#include "extract/vexPGExtractPolicies.h"
+#include "extract/vexPGExtractPublications.h"
+#include "extract/vexPGExtractReplicaIdentity.h"
+#include "extract/vexPGExtractRoutines.h"
+#include "extract/vexPGExtractSchemas.h"
+#include "extract/vexPGExtractSequences.h"
+#include "extract/vexPGExtractStatistics.h"
+#include "extract/vexPGExtractTables.h"
+#include "extract/vexPGExtractTextSearch.h"
+#include "extract/vexPGExtractTypeKinds.h"
+#include "extract/vexPGExtractUncompared.h"
+#include "extract/vexPGExtractViews.h"
 #include "schema/vexCompObj.h"
 #include "parser/vexPGSQLParser.h"
 
@@ -190,39 +214,39 @@ void TPGDBExtract::RunKinds() {
   fRelationColumns.reset();
   ProbeServerVersion();
   fExtensionMembers.Read(*NewQuery());
-  ExtractSchemas();
-  ExtractExtensions();
-  CountUncomparedKinds();
+  ExtractSchemas(*this);
+  ExtractExtensions(*this);
+  CountUncomparedKinds(*this, fUncompared);
 
   if (Wants(coDomain)) {
     LogLine("Extracting conversions...");
-    ExtractConversions();
+    ExtractConversions(*this);
     LogLine("Extracting domains...");
-    ExtractDomains();
+    ExtractDomains(*this);
     LogLine("Extracting types...");
-    ExtractTypes();
+    ExtractTypes(*this);
     LogLine("Extracting enumerations and ranges...");
-    ExtractEnums();
-    ExtractRanges();
+    ExtractEnums(*this);
+    ExtractRanges(*this);
     if (fStopped)
       return;
     LogLine("Extracting operators...");
-    ExtractOperators();
+    ExtractOperators(*this);
     LogLine("Extracting operator classes...");
-    ExtractOperatorClasses();
+    ExtractOperatorClasses(*this);
   }
   if (!ProgressStep(1) || !ProgressStep(2))
     return;
 
   if (Wants(coGenerator)) {
     LogLine("Extracting sequences...");
-    ExtractSequences();
+    ExtractSequences(*this);
     if (fStopped)
       return;
   }
   if (Wants(coTable)) {
     LogLine("Extracting tables...");
-    ExtractTables();
+    ExtractTables(*this);
     if (fStopped)
       return;
   }
@@ -231,7 +255,7 @@ void TPGDBExtract::RunKinds() {
 
   if (Wants(coView)) {
     LogLine("Extracting views...");
-    ExtractViews();
+    ExtractViews(*this);
     if (fStopped)
       return;
   }
@@ -243,62 +267,62 @@ void TPGDBExtract::RunKinds() {
   fRoutineByOid.clear();
   if (Wants(coProcedure)) {
     LogLine("Extracting functions...");
-    ExtractFunctions();
+    ExtractFunctions(*this);
     if (fStopped)
       return;
   }
   if (Wants(coAggregate)) {
     LogLine("Extracting aggregates...");
-    ExtractAggregates();
+    ExtractAggregates(*this);
   }
   if (!ProgressStep(5))
     return;
   if (Wants(coTrigger)) {
     LogLine("Extracting triggers...");
-    ExtractTriggers();
+    ExtractTriggers(*this);
     if (fStopped)
       return;
   }
   if (Wants(coEventTrigger)) {
     LogLine("Extracting event triggers...");
-    ExtractEventTriggers();
+    ExtractEventTriggers(*this);
   }
   if (!ProgressStep(6))
     return;
   if (Wants(coRule)) {
     LogLine("Extracting rules...");
-    ExtractRules();
+    ExtractRules(*this);
   }
   if (!ProgressStep(6))
     return;
   if (Wants(coIndex)) {
     LogLine("Extracting indexes...");
-    ExtractIndexes();
+    ExtractIndexes(*this);
   }
   if (!ProgressStep(7))
     return;
   if (Wants(coPrimaryKey)) {
     LogLine("Extracting primary keys...");
-    ExtractPrimaryKeys();
+    ExtractPrimaryKeys(*this);
   }
   if (!ProgressStep(8))
     return;
   if (Wants(coUnique)) {
     LogLine("Extracting unique constraints...");
-    ExtractUniqueConstraints();
-    ExtractExclusionConstraints();
+    ExtractUniqueConstraints(*this);
+    ExtractExclusionConstraints(*this);
   }
   if (!ProgressStep(9))
     return;
   if (Wants(coForeignKey)) {
     LogLine("Extracting foreign keys...");
-    ExtractForeignKeys();
+    ExtractForeignKeys(*this);
   }
   if (!ProgressStep(10))
     return;
   if (Wants(coCheck)) {
     LogLine("Extracting check constraints...");
-    ExtractCheckConstraints();
+    ExtractCheckConstraints(*this);
   }
   if (!ProgressStep(11) || !ProgressStep(12))
     return;
@@ -306,61 +330,61 @@ void TPGDBExtract::RunKinds() {
   // oid.
   if (Wants(coPolicy)) {
     LogLine("Extracting policies...");
-    ExtractPolicies();
+    ExtractPolicies(*this);
   }
   // Compared with the roles whose credentials reach the servers (TKorrin::RunSteps).
   if (Wants(coRole)) {
     LogLine("Extracting foreign data...");
-    ExtractForeignData();
+    ExtractForeignData(*this);
   }
   if (Wants(coObjGrant)) {
     LogLine("Extracting privileges...");
-    ExtractGrants();
+    ExtractGrants(*this);
   }
   if (Wants(coDescription)) {
     LogLine("Extracting comments...");
-    ReadComments();
+    ReadComments(*this);
   }
   // Read after what they link to: collations and operator families go with the types, casts
   // with the routines, extended statistics with the indexes, the replica identity with the
   // tables and publications with the roles (see the comparer's steps for why).
   if (Wants(coDomain)) {
     LogLine("Extracting collations...");
-    ExtractCollations();
+    ExtractCollations(*this);
     LogLine("Extracting operator families...");
-    ExtractOperatorFamilies();
+    ExtractOperatorFamilies(*this);
     LogLine("Extracting text search dictionaries...");
-    ExtractTextSearchDictionaries();
+    ExtractTextSearchDictionaries(*this);
     LogLine("Extracting text search configurations...");
-    ExtractTextSearchConfigurations();
+    ExtractTextSearchConfigurations(*this);
   }
   if (Wants(coProcedure)) {
     LogLine("Extracting casts...");
-    ExtractCasts();
+    ExtractCasts(*this);
   }
   if (Wants(coIndex)) {
     LogLine("Extracting extended statistics...");
-    ExtractStatistics();
+    ExtractStatistics(*this);
   }
   if (Wants(coTable)) {
     LogLine("Extracting replica identities...");
-    ExtractReplicaIdentities();
+    ExtractReplicaIdentities(*this);
   }
   if (Wants(coRole)) {
     LogLine("Extracting publications...");
-    ExtractPublications();
+    ExtractPublications(*this);
   }
   if (!ProgressStep(13))
     return;
 
   LogLine("Extracting dependencies...");
-  LinkViewAndRuleDependencies();
+  LinkViewAndRuleDependencies(*this);
   ParseBodiesAndLinkDependencies();
   // Keys and indexes name their tables and columns directly; no body needs parsing.
-  LinkKeysAndIndexes();
+  LinkKeysAndIndexes(*this);
   // What the server knows each object needs; the parser above added only what string
   // bodies name.
-  LinkCatalogDependencies();
+  LinkCatalogDependencies(*this);
   fRoutineByOid.clear();
 
   fProgressValue = ProgressMax;
@@ -579,33 +603,6 @@ TDbObj *TPGDBExtract::AddLogged(std::unique_ptr<TDbObj> obj, const std::string &
 TDbObj *TPGDBExtract::AddLogged(std::unique_ptr<TDbObj> obj) {
   const std::string fullName = LogsEveryObject() ? obj->ObjFullName() : std::string();
   return AddLogged(std::move(obj), fullName);
-}
-
-// ---------------------------------------------------------------------------------------
-// Schemas
-
-void TPGDBExtract::ExtractSchemas() {
-  auto &sql = fQ->SQL();
-  sql.clear();
-  sql.push_back("select ns.nspname, ns, ns.nspowner, d.description");
-  AddOwnerSelect(*fQ);
-  sql.push_back("from pg_catalog.pg_namespace ns");
-  sql.push_back("left join pg_catalog.pg_description d on d.objoid = ns.oid and d.classoid = " +
-                std::to_string(PGNamespaceOID));
-  AddOwnerJoin(*fQ, "ns.nspowner", "   ");
-  AddSystemSchemaFilter(*fQ, "ns", "where");
-  sql.push_back("and left(ns.nspname, 8)<>'pg_toast'");
-  PGAddExtensionMemberFilter(*fQ, "pg_namespace", "ns.oid");
-
-  fQ->Open();
-  while (!fQ->Eof()) {
-    auto sch = std::make_unique<TSchData>(Collection());
-    ReadIdentity(*sch, {.Name = "NSPNAME", .Description = "DESCRIPTION"});
-    AddObj(std::move(sch));
-    fQ->Next();
-  }
-  fQ->Close();
-  sql.clear();
 }
 
 } // namespace vex

@@ -1,6 +1,7 @@
 #pragma once
 // TPGDBExtract: fills a structure with the objects of a live PostgreSQL database, read from
-// the system catalogs one kind at a time in a fixed order.
+// the system catalogs one kind at a time in a fixed order. Each kind's catalog reader is a
+// function of its own that takes the run (extract/vexPGExtract<Kind>.h).
 //
 // A run takes its session (TPGSessionUse: by default a fresh one, closed at the end), probes
 // which catalogs the server has and reads the selected kinds. An error of any
@@ -24,12 +25,7 @@
 
 namespace vex {
 
-class TTblData;
 class TFldData;
-class TDmnData;
-class TPGTypeOptions;
-enum TConstraintType : std::uint8_t;
-class TOpcData;
 
 // The catalog condition that keeps schema alias NS to user schemas: no system schema and
 // no session's temporary or temporary-toast schema ("pg_temp_N", "pg_toast_temp_N").
@@ -103,119 +99,12 @@ public:
   // pg_proc has proargmodes.
   bool IsPgProArgModes = false;
 
-protected:
-  void Notification(TComponent *aComponent, TOperation Operation) override;
+  // --- For the kinds' readers ------------------------------------------------------------
+  // Each kind's reader (vexPGExtract<Kind>.h) is a function of its own that takes the run:
+  // the query it fills and runs, the probe's findings above, the objects read so far and
+  // the pieces the catalog queries share.
 
-  // --- The run ---------------------------------------------------------------------------
-  // The kinds in their fixed order, with progress steps and the stop request between them.
-  virtual void RunKinds();
-  void ProbeServerVersion();
-  void ExtractSchemas();
-  // Extensions with the extensions each requires, and what the server offers to install
-  // (vexPGExtractExtensions.cpp). Read whenever schemas are.
-  void ExtractExtensions();
-  void ExtractDomains();
-  void ExtractTypes();
-  // Enumerations with their labels and range types with their clauses
-  // (vexPGExtractTypeKinds.cpp).
-  void ExtractEnums();
-  void ExtractRanges();
-  void ExtractTables();
-  // Persistence, storage parameters, partition key and bound, parents of the table in the
-  // current row; and the links of child tables to their parents.
-  void ReadTableForm(TTblData &tbl);
-  void LinkChildTables();
-  // Conversions, operators, operator classes (vexPGExtractOperators) and sequences
-  // (vexPGExtractSequences).
-  void ExtractConversions();
-  void ExtractOperators();
-  void ExtractOperatorClasses();
-  void ExtractSequences();
-  // One warning naming the sequences whose current value the role may not read.
-  void WarnAboutUnreadableSequences(const std::vector<std::string> &names);
-  // Links an operator class to the operators of this database that it holds.
-  void LinkOperatorsOf(TOpcData &aOpc);
-  // Functions and procedures, then triggers linked to the routines they call
-  // (vexPGExtractRoutines).
-  void ExtractFunctions();
-  void ExtractTriggers();
-  // Privileges of every kind and default privileges (vexPGExtractGrants.cpp), linked to
-  // the objects of this run they are on.
-  void ExtractGrants();
-  // Aggregates (in the routine list) and event triggers, linked to the routines they name
-  // (vexPGExtractAggregates.cpp).
-  void ExtractAggregates();
-  // Comments on the kinds whose own query reads none (vexPGExtractComments.cpp).
-  void ReadComments();
-  void ExtractEventTriggers();
-  // Row-level security flags of the tables read and their policies
-  // (vexPGExtractPolicies.cpp).
-  void ExtractPolicies();
-  // Foreign-data wrappers, servers, user mappings and foreign tables
-  // (vexPGExtractForeign.cpp).
-  void ExtractForeignData();
-  // The objects of the kinds no comparison compares, counted by kind (only the kinds that
-  // have some), read at the start of every run (vexPGExtractUncompared.cpp).
-  void CountUncomparedKinds();
-  std::vector<TUncompared> fUncompared;
-  // Collations, casts, operator families (with their loose members), extended statistics,
-  // publications and the replica identity of tables (vexPGExtract<Kind>.cpp), read after
-  // the kinds they link to.
-  void ExtractCollations();
-  void ExtractCasts();
-  void ExtractOperatorFamilies();
-  void ExtractStatistics();
-  void ExtractPublications();
-  void ExtractReplicaIdentities();
-  // Text search dictionaries and configurations (vexPGExtractTextSearch.cpp), read with the
-  // collations.
-  void ExtractTextSearchDictionaries();
-  void ExtractTextSearchConfigurations();
-  // The sessions of this database that hold a table in ACCESS EXCLUSIVE mode, as lines
-  // following a lock timeout's message; read after the run's snapshot has ended.
-  std::string LockHoldersText();
-  // True when the catalog table TABLE of pg_catalog has the column COLUMN.
-  bool CatalogHasColumn(const std::string &table, const std::string &column);
-  // The routines of the running extraction by catalog oid, for linking triggers and the
-  // catalog's dependencies.
-  std::unordered_map<std::int64_t, TDbObj *> fRoutineByOid;
-  // Views with their columns and rules (vexPGExtractViews), and the links of views to
-  // what their queries read and of rules to their tables, from the server's dependency
-  // catalog while no DDL parser reads their texts.
-  void ExtractViews();
-  void ExtractRules();
-  void LinkViewAndRuleDependencies();
-  // Sets the session's search path to APATH and returns the one it had.
-  std::string SetSearchPath(const std::string &aPath);
-  // Indexes and the four kinds of table constraints (vexPGExtractKeys.cpp).
-  void ExtractIndexes();
-  void ExtractPrimaryKeys();
-  void ExtractUniqueConstraints();
-  void ExtractExclusionConstraints();
-  void ExtractForeignKeys();
-  void ExtractCheckConstraints();
-  // The lines of fQ's constraint query after its select list and key-column blocks: the
-  // constraints of type CONTYPE (with the referenced table when FOREIGN) outside the system
-  // schemas and the tables of extensions.
-  void AddConstraintFrom(char contype, bool foreign);
-  // Reads the rows of the constraint query in fQ as constraints of type ATYPE.
-  void ReadConstraints(TConstraintType aType);
-  // Links each index and constraint to its table and columns, a foreign key also to the
-  // referenced table, its columns and the key or unique index it leans on.
-  void LinkKeysAndIndexes();
-  // Links every object to what the server records it needs (pg_depend), in one query for
-  // the whole database (vexPGExtractDepend.cpp). Routines are found through fRoutineByOid.
-  void LinkCatalogDependencies();
-  // The options of a base type from the current row of the types query.
-  void ReadBaseTypeOptions(TPGTypeOptions &options);
-  // The DDL parser reads routine bodies and view queries for what they use, and adds the
-  // links of types, conversions and operators to their functions (vexPGExtractParse.cpp).
-  virtual void ParseBodiesAndLinkDependencies();
-  // The parser's messages as warnings of this extraction, one per object, each also a log
-  // line "Warning: ...".
-  void ReportParseWarnings(const TMsgManager &parserMessages);
-
-  // --- Shared pieces of the catalog queries ----------------------------------------------
+  // Shared pieces of the catalog queries:
   // ", a.rolname" or ", a.usename as rolname", or nothing when no owner catalog is in use.
   std::string OwnerSelectLine() const;
   // The owner join on OWNERCOLUMN with INDENT in front, or nothing.
@@ -229,7 +118,7 @@ protected:
   // namespace n, tablespace t, own description d and owner.
   void AddRelationSource(TVEXQuery &q) const;
 
-  // --- The row loop shared by the kinds ----------------------------------------------------
+  // The row loop shared by the kinds:
   enum class TRowLoop { ToEnd, StopOnRequest };
   // Opens the query in fQ, hands each row to READROW, then closes and empties the query.
   // The host gets its messages after every row; with StopOnRequest the loop ends at the
@@ -274,20 +163,12 @@ protected:
   // The names of the columns the column queries read, for the keys, indexes and catalog
   // dependencies that name columns by number; emptied once the dependencies are linked.
   TPGColumnNames fColumnNames;
-  bool fAllColumnNamesRead = false;
   // The names of the key columns whose numbers the array field NUMBERSFIELD of the current
   // row holds, up to the first that is no column (an expression).
   TStringList KeyColumnNames(std::int64_t relationOid, const std::string &numbersField);
-  // The column names of every relation no column query of this run read: the keys of a
-  // run that leaves tables or views out still name their columns.
-  void ReadRemainingColumnNames();
-  // The column query for every relation of kind RELKIND outside the system schemas,
-  // grouped by relation.
-  TPGColumnsByRelation ReadColumns(const std::string &relkinds);
   // The columns of every relation of the compared kinds (composite types, tables, views),
   // read by one column query when a kind first needs them; each kind takes its own.
   TPGColumnsByRelation &RelationColumns();
-  std::optional<TPGColumnsByRelation> fRelationColumns;
   // Schema and name of a user type from the row's fields; empty for a pg_catalog type.
   static std::pair<std::string, std::string> UserTypeOf(TVEXQuery &q, const char *schemaField,
                                                         const char *nameField);
@@ -299,6 +180,7 @@ protected:
   // Makes a column from ROW; its owner is set when a relation takes it.
   std::unique_ptr<TFldData> MakeColumn(const TPGColumnRow &row) const;
 
+  // Progress, the stop request and the log:
   // Progress step K (against fProgressMaxValue); false when the run is to stop.
   bool ProgressStep(int k);
   // The stop request, remembered for the rest of the run once seen.
@@ -308,8 +190,48 @@ protected:
   TCustomObjs *Collection() const;
   std::unique_ptr<TVEXQuery> NewQuery();
 
-  TVEXCustomConnection *fConnection = nullptr;
+  // The query the catalog readers fill and run; the row loop above opens and empties it.
   std::unique_ptr<TVEXQuery> fQ;
+  // The routines of the running extraction by catalog oid, for linking triggers and the
+  // catalog's dependencies.
+  std::unordered_map<std::int64_t, TDbObj *> fRoutineByOid;
+  // Sets the session's search path to APATH and returns the one it had.
+  std::string SetSearchPath(const std::string &aPath);
+  // True when the catalog table TABLE of pg_catalog has the column COLUMN.
+  bool CatalogHasColumn(const std::string &table, const std::string &column);
+
+protected:
+  void Notification(TComponent *aComponent, TOperation Operation) override;
+
+  // --- The run ---------------------------------------------------------------------------
+  // The kinds in their fixed order, with progress steps and the stop request between them;
+  // each kind's reader is a function of its own (vexPGExtract<Kind>.h).
+  virtual void RunKinds();
+  void ProbeServerVersion();
+  // The objects of the kinds no comparison compares, as the last run counted them.
+  std::vector<TUncompared> fUncompared;
+  // The sessions of this database that hold a table in ACCESS EXCLUSIVE mode, as lines
+  // following a lock timeout's message; read after the run's snapshot has ended.
+  std::string LockHoldersText();
+  // The DDL parser reads routine bodies and view queries for what they use, and adds the
+  // links of types, conversions and operators to their functions (vexPGExtractParse.cpp).
+  virtual void ParseBodiesAndLinkDependencies();
+  // The parser's messages as warnings of this extraction, one per object, each also a log
+  // line "Warning: ...".
+  void ReportParseWarnings(const TMsgManager &parserMessages);
+
+  // Set once ReadRemainingColumnNames has read the column names of every relation.
+  bool fAllColumnNamesRead = false;
+  // The column names of every relation no column query of this run read: the keys of a
+  // run that leaves tables or views out still name their columns.
+  void ReadRemainingColumnNames();
+  // The column query for every relation of kind RELKIND outside the system schemas,
+  // grouped by relation.
+  TPGColumnsByRelation ReadColumns(const std::string &relkinds);
+  // What RelationColumns read, until the kinds that take columns are done.
+  std::optional<TPGColumnsByRelation> fRelationColumns;
+
+  TVEXCustomConnection *fConnection = nullptr;
   bool fStopped = false;
   TPGSessionUse fSessionUse = TPGSessionUse::Fresh;
   TRecordedRows *fRecording = nullptr;

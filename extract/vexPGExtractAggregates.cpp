@@ -1,6 +1,8 @@
 // Aggregates and event triggers, read from the catalogs. Both name routines; they are read
 // after the routines and linked to the ones of this run, which are then created first.
 
+#include "extract/vexPGExtractAggregates.h"
+
 #include "kinds/vexComp_Agg.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"
@@ -18,14 +20,14 @@ std::string Option(const std::string &condition, const std::string &text) {
 
 // Read under an empty search path: the support routines, types and operators come
 // qualified unless they are built in.
-void TPGDBExtract::ExtractAggregates() {
+void ExtractAggregates(TPGDBExtract &aRun) {
   const std::string sep = "E',\\r\\n'";
   auto fn = [](const std::string &column) { return column + "::pg_catalog.regproc::text"; };
   const std::string finalModify =
       "case a.aggfinalmodify when 'r' then 'READ_ONLY' when 's' then 'SHAREABLE' else 'READ_WRITE' end";
   const std::string mfinalModify =
       "case a.aggmfinalmodify when 'r' then 'READ_ONLY' when 's' then 'SHAREABLE' else 'READ_WRITE' end";
-  auto &sql = fQ->SQL();
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select p.oid, p.proname, n.nspname, d.description,");
   sql.push_back("pg_catalog.pg_get_function_arguments(p.oid) as arguments,");
@@ -62,26 +64,26 @@ void TPGDBExtract::ExtractAggregates() {
   sql.push_back("join pg_catalog.pg_namespace n on n.oid = p.pronamespace");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = p.oid"
                 " and d.classoid = 'pg_catalog.pg_proc'::pg_catalog.regclass");
-  AddSystemSchemaFilter(*fQ, "n", "where");
-  sql.push_back("and " + PGNotExtensionMember("pg_proc", "p.oid"));
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "n", "where");
+  sql.push_back("and " + aRun.PGNotExtensionMember("pg_proc", "p.oid"));
 
-  TCustomObjs *objs = Collection();
-  WithQualifyingSearchPath([&] {
-    ForEachRow([&] {
+  TCustomObjs *objs = aRun.Collection();
+  aRun.WithQualifyingSearchPath([&] {
+    aRun.ForEachRow([&] {
       auto aggregate = std::make_unique<TAggData>(objs);
-      ReadIdentity(*aggregate, {.Name = "PRONAME", .Schema = "NSPNAME", .Description = "DESCRIPTION",
-                                .OwnerJoined = false});
-      aggregate->Arguments = fQ->FieldByName("ARGUMENTS").AsString();
-      aggregate->Options = fQ->FieldByName("OPTIONS").AsString();
+      aRun.ReadIdentity(*aggregate, {.Name = "PRONAME", .Schema = "NSPNAME", .Description = "DESCRIPTION",
+                                     .OwnerJoined = false});
+      aggregate->Arguments = aRun.fQ->FieldByName("ARGUMENTS").AsString();
+      aggregate->Options = aRun.fQ->FieldByName("OPTIONS").AsString();
       aggregate->SetBody(aggregate->Options);
       std::vector<TDbObj *> used;
       for (const char *column : {"AGGTRANSFN", "AGGFINALFN", "AGGCOMBINEFN", "AGGSERIALFN", "AGGDESERIALFN",
                                  "AGGMTRANSFN", "AGGMINVTRANSFN", "AGGMFINALFN"})
-        if (auto it = fRoutineByOid.find(fQ->FieldByName(column).AsLargeInt()); it != fRoutineByOid.end())
+        if (auto it = aRun.fRoutineByOid.find(aRun.fQ->FieldByName(column).AsLargeInt()); it != aRun.fRoutineByOid.end())
           used.push_back(it->second);
-      const std::int64_t oid = fQ->FieldByName("OID").AsLargeInt();
-      if (TDbObj *added = AddLogged(std::move(aggregate))) {
-        fRoutineByOid[oid] = added;
+      const std::int64_t oid = aRun.fQ->FieldByName("OID").AsLargeInt();
+      if (TDbObj *added = aRun.AddLogged(std::move(aggregate))) {
+        aRun.fRoutineByOid[oid] = added;
         for (TDbObj *routine : used)
           objs->LinkDepend(added, routine, "", 0, 0);
       }
@@ -89,8 +91,8 @@ void TPGDBExtract::ExtractAggregates() {
   });
 }
 
-void TPGDBExtract::ExtractEventTriggers() {
-  auto &sql = fQ->SQL();
+void ExtractEventTriggers(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select e.evtname, e.evtevent, e.evtfoid, e.evtenabled, d.description,");
   sql.push_back("e.evtfoid::pg_catalog.regproc::text as function_name,");
@@ -99,22 +101,22 @@ void TPGDBExtract::ExtractEventTriggers() {
   sql.push_back("from pg_catalog.pg_event_trigger e");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = e.oid"
                 " and d.classoid = 'pg_catalog.pg_event_trigger'::pg_catalog.regclass");
-  sql.push_back("where " + PGNotExtensionMember("pg_event_trigger", "e.oid"));
+  sql.push_back("where " + aRun.PGNotExtensionMember("pg_event_trigger", "e.oid"));
 
-  TCustomObjs *objs = Collection();
-  WithQualifyingSearchPath([&] {
-    ForEachRow([&] {
+  TCustomObjs *objs = aRun.Collection();
+  aRun.WithQualifyingSearchPath([&] {
+    aRun.ForEachRow([&] {
       auto trigger = std::make_unique<TEvtTrgData>(objs);
-      ReadIdentity(*trigger, {.Name = "EVTNAME", .Description = "DESCRIPTION", .OwnerJoined = false});
-      trigger->Event = fQ->FieldByName("EVTEVENT").AsString();
-      trigger->Tags = fQ->FieldByName("TAGS").AsString();
-      trigger->Function = fQ->FieldByName("FUNCTION_NAME").AsString();
-      const std::string enabled = fQ->FieldByName("EVTENABLED").AsString();
+      aRun.ReadIdentity(*trigger, {.Name = "EVTNAME", .Description = "DESCRIPTION", .OwnerJoined = false});
+      trigger->Event = aRun.fQ->FieldByName("EVTEVENT").AsString();
+      trigger->Tags = aRun.fQ->FieldByName("TAGS").AsString();
+      trigger->Function = aRun.fQ->FieldByName("FUNCTION_NAME").AsString();
+      const std::string enabled = aRun.fQ->FieldByName("EVTENABLED").AsString();
       trigger->Enabled = enabled.empty() ? 'O' : enabled[0];
       TDbObj *routine = nullptr;
-      if (auto it = fRoutineByOid.find(fQ->FieldByName("EVTFOID").AsLargeInt()); it != fRoutineByOid.end())
+      if (auto it = aRun.fRoutineByOid.find(aRun.fQ->FieldByName("EVTFOID").AsLargeInt()); it != aRun.fRoutineByOid.end())
         routine = it->second;
-      if (TDbObj *added = AddLogged(std::move(trigger)); added != nullptr && routine != nullptr)
+      if (TDbObj *added = aRun.AddLogged(std::move(trigger)); added != nullptr && routine != nullptr)
         objs->LinkDepend(added, routine, "", 0, 0);
     });
   });

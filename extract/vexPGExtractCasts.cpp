@@ -2,14 +2,16 @@
 // read from the catalog under an empty search path, so that their types and functions come qualified.
 // Each is linked to the routine it calls and to the user types it converts between.
 
+#include "extract/vexPGExtractCasts.h"
+
 #include "kinds/vexComp_Cst.h"
 #include "extract/vexPGDatabaseExtract.h"
 
 namespace vex {
 
-void TPGDBExtract::ExtractCasts() {
-  TCustomObjs *objs = Collection();
-  auto &sql = fQ->SQL();
+void ExtractCasts(TPGDBExtract &aRun) {
+  TCustomObjs *objs = aRun.Collection();
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select pg_catalog.format_type(c.castsource, null) as source,");
   sql.push_back("pg_catalog.format_type(c.casttarget, null) as target,");
@@ -30,24 +32,24 @@ void TPGDBExtract::ExtractCasts() {
   // and goes with it.
   sql.push_back("and not exists (select 1 from pg_catalog.pg_depend i where i.classid = 'pg_catalog.pg_cast'::pg_catalog.regclass");
   sql.push_back("                and i.objid = c.oid and i.deptype = 'i')");
-  PGAddExtensionMemberFilter(*fQ, "pg_cast", "c.oid");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_cast", "c.oid");
 
-  WithQualifyingSearchPath([&] {
-    ForEachRow([&] {
+  aRun.WithQualifyingSearchPath([&] {
+    aRun.ForEachRow([&] {
       auto cast = std::make_unique<TCstData>(objs);
-      cast->SetTypes(fQ->FieldByName("SOURCE").AsString(), fQ->FieldByName("TARGET").AsString());
-      cast->SetDescription(fQ->FieldByName("DESCRIPTION").AsString());
-      cast->Method = fQ->FieldByName("METHOD").AsString().front();
-      cast->Context = fQ->FieldByName("CONTEXT").AsString().front();
-      cast->Function = fQ->FieldByName("FUNCTION").AsString();
+      cast->SetTypes(aRun.fQ->FieldByName("SOURCE").AsString(), aRun.fQ->FieldByName("TARGET").AsString());
+      cast->SetDescription(aRun.fQ->FieldByName("DESCRIPTION").AsString());
+      cast->Method = aRun.fQ->FieldByName("METHOD").AsString().front();
+      cast->Context = aRun.fQ->FieldByName("CONTEXT").AsString().front();
+      cast->Function = aRun.fQ->FieldByName("FUNCTION").AsString();
       TDbObj *routine = nullptr;
-      if (auto it = fRoutineByOid.find(fQ->FieldByName("CASTFUNC").AsLargeInt()); it != fRoutineByOid.end())
+      if (auto it = aRun.fRoutineByOid.find(aRun.fQ->FieldByName("CASTFUNC").AsLargeInt()); it != aRun.fRoutineByOid.end())
         routine = it->second;
-      TDbObj *source = objs->Dmn.Find(fQ->FieldByName("SOURCE_SCHEMA").AsString() + "." +
-                                      fQ->FieldByName("SOURCE_NAME").AsString());
-      TDbObj *target = objs->Dmn.Find(fQ->FieldByName("TARGET_SCHEMA").AsString() + "." +
-                                      fQ->FieldByName("TARGET_NAME").AsString());
-      if (TDbObj *added = AddLogged(std::move(cast)))
+      TDbObj *source = objs->Dmn.Find(aRun.fQ->FieldByName("SOURCE_SCHEMA").AsString() + "." +
+                                      aRun.fQ->FieldByName("SOURCE_NAME").AsString());
+      TDbObj *target = objs->Dmn.Find(aRun.fQ->FieldByName("TARGET_SCHEMA").AsString() + "." +
+                                      aRun.fQ->FieldByName("TARGET_NAME").AsString());
+      if (TDbObj *added = aRun.AddLogged(std::move(cast)))
         for (TDbObj *used : {routine, source, target})
           objs->LinkCatalogDepend(added, used);
     });

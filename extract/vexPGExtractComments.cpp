@@ -3,6 +3,8 @@
 // views. One query reads them all; each is given to the object of this run it belongs to,
 // unless that object has its comment already.
 
+#include "extract/vexPGExtractComments.h"
+
 #include "kinds/vexComp_Tbl.h"
 #include "extract/vexPGColumnRules.h"
 #include "extract/vexPGDatabaseExtract.h"
@@ -13,8 +15,8 @@
 
 namespace vex {
 
-void TPGDBExtract::ReadComments() {
-  auto &sql = fQ->SQL();
+void ReadComments(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select d.description, d.objoid, x.kind, x.nspname, x.tblname, x.objname");
   sql.push_back("from pg_catalog.pg_description d");
@@ -49,7 +51,7 @@ void TPGDBExtract::ReadComments() {
   sql.push_back(") x");
   sql.push_back(std::string("where d.objoid >= ") + kPGFirstUserOid);
 
-  TCustomObjs &objs = *Collection();
+  TCustomObjs &objs = *aRun.Collection();
   // A constraint whose name the server generated is listed under its definition: found by
   // that name through this map, made when the first such comment comes.
   std::optional<std::unordered_map<std::string, TDbObj *>> generatedNames;
@@ -65,11 +67,11 @@ void TPGDBExtract::ReadComments() {
     const auto it = generatedNames->find(key);
     return it != generatedNames->end() ? it->second : nullptr;
   };
-  ForEachRow([&] {
-    const std::string kind = fQ->FieldByName("KIND").AsString();
-    const std::string schema = fQ->FieldByName("NSPNAME").AsString();
-    const std::string table = fQ->FieldByName("TBLNAME").AsString();
-    const std::string name = fQ->FieldByName("OBJNAME").AsString();
+  aRun.ForEachRow([&] {
+    const std::string kind = aRun.fQ->FieldByName("KIND").AsString();
+    const std::string schema = aRun.fQ->FieldByName("NSPNAME").AsString();
+    const std::string table = aRun.fQ->FieldByName("TBLNAME").AsString();
+    const std::string name = aRun.fQ->FieldByName("OBJNAME").AsString();
     TDbObj *obj = nullptr;
     if (kind == "relation") {
       obj = objs.Gnr.Find(schema + "." + name);
@@ -87,11 +89,11 @@ void TPGDBExtract::ReadComments() {
     } else if (kind == "type") {
       obj = objs.Dmn.Find(schema + "." + name);
     } else if (kind == "routine") {
-      if (auto it = fRoutineByOid.find(fQ->FieldByName("OBJOID").AsLargeInt()); it != fRoutineByOid.end())
+      if (auto it = aRun.fRoutineByOid.find(aRun.fQ->FieldByName("OBJOID").AsLargeInt()); it != aRun.fRoutineByOid.end())
         obj = it->second;
     }
     if (obj != nullptr && obj->Description().empty())
-      obj->SetDescription(PGLineBreaksToCRLF(fQ->FieldByName("DESCRIPTION").AsString()));
+      obj->SetDescription(PGLineBreaksToCRLF(aRun.fQ->FieldByName("DESCRIPTION").AsString()));
   });
 }
 

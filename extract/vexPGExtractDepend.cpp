@@ -10,6 +10,8 @@
 // and linked as the server's dependencies; an end the structure does not hold (a system
 // object, a kind that is not extracted) gives no link.
 
+#include "extract/vexPGExtractDepend.h"
+
 #include "extract/vexPGDatabaseExtract.h"
 
 #include <algorithm>
@@ -464,16 +466,16 @@ std::vector<TDependencyPair> ReadDependencyPairs(TVEXQuery &query, TCatalogEnds 
 
 } // namespace
 
-void TPGDBExtract::LinkCatalogDependencies() {
-  TCustomObjs &objs = *Collection();
+void LinkCatalogDependencies(TPGDBExtract &aRun) {
+  TCustomObjs &objs = *aRun.Collection();
   TRoutineEnds routineEnds;
   std::vector<TDependencyPair> pairs;
   {
-    TCatalogEnds ends(PGProcOID, fRoutineByOid, fColumnNames, routineEnds);
-    ReadCatalogObjects(*NewQuery(), objs, ends);
-    pairs = ReadDependencyPairs(*NewQuery(), ends);
+    TCatalogEnds ends(aRun.PGProcOID, aRun.fRoutineByOid, aRun.fColumnNames, routineEnds);
+    ReadCatalogObjects(*aRun.NewQuery(), objs, ends);
+    pairs = ReadDependencyPairs(*aRun.NewQuery(), ends);
   }
-  fColumnNames.Clear();
+  aRun.fColumnNames.Clear();
 
   const TRankedEnds ranked(pairs, routineEnds);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> byRank; // (user, used)

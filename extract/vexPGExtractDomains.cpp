@@ -1,5 +1,7 @@
 // Domains and user-defined types (base and composite), read from the catalogs.
 
+#include "extract/vexPGExtractDomains.h"
+
 #include "kinds/vexComp_Dmn.h"
 #include "kinds/vexComp_Tbl.h"
 #include "extract/vexPGColumnRules.h"
@@ -13,8 +15,8 @@ namespace vex {
 // ---------------------------------------------------------------------------------------
 // Domains
 
-void TPGDBExtract::ExtractDomains() {
-  auto &sql = fQ->SQL();
+void ExtractDomains(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select t.oid, t.typname, t.typbasetype, t.typnotnull, t.typdefault,");
   sql.push_back("pg_catalog.format_type(t.typbasetype, null) as data_type,");
@@ -28,7 +30,7 @@ void TPGDBExtract::ExtractDomains() {
   sql.push_back("pg_catalog.pg_get_expr(t.typdefaultbin, 0) as default_text,");
   sql.push_back("case when t.typcollation <> t1.typcollation then con.nspname end as collation_schema,");
   sql.push_back("case when t.typcollation <> t1.typcollation then co.collname end as collation_name");
-  AddOwnerSelect(*fQ);
+  aRun.AddOwnerSelect(*aRun.fQ);
   sql.push_back("from pg_catalog.pg_type t");
   sql.push_back("join pg_catalog.pg_namespace s on s.oid = t.typnamespace");
   sql.push_back("join pg_catalog.pg_type t1 on t1.oid = t.typbasetype");
@@ -38,13 +40,13 @@ void TPGDBExtract::ExtractDomains() {
   sql.push_back("left join pg_catalog.pg_collation co on co.oid = t.typcollation");
   sql.push_back("left join pg_catalog.pg_namespace con on con.oid = co.collnamespace");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = t.oid and d.classoid = " +
-                std::to_string(PGTypeOID));
-  AddOwnerJoin(*fQ, "t.typowner");
+                std::to_string(aRun.PGTypeOID));
+  aRun.AddOwnerJoin(*aRun.fQ, "t.typowner");
   sql.push_back("where t.typtype = 'd' ");
-  AddSystemSchemaFilter(*fQ, "s", "and");
-  PGAddExtensionMemberFilter(*fQ, "pg_type", "t.oid");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "s", "and");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_type", "t.oid");
 
-  auto checkQuery = NewQuery();
+  auto checkQuery = aRun.NewQuery();
   auto &checkSql = checkQuery->SQL();
   // Each check as the server writes it, NOT VALID included.
   checkSql.push_back("select c.conname CONNAME, pg_catalog.pg_get_constraintdef(c.oid) AS CONDEF");
@@ -53,23 +55,23 @@ void TPGDBExtract::ExtractDomains() {
   checkSql.push_back("order by c.conname");
 
   // Base types, defaults and checks written with their schemas, as the columns' are.
-  WithQualifyingSearchPath([&] {
-  ForEachRow([&] {
-    auto dmn = std::make_unique<TDmnData>(Collection());
-    ReadIdentity(*dmn, {.Name = "TYPNAME", .Schema = "SCHNAME", .Description = "DESCRIPTION"});
+  aRun.WithQualifyingSearchPath([&] {
+  aRun.ForEachRow([&] {
+    auto dmn = std::make_unique<TDmnData>(aRun.Collection());
+    aRun.ReadIdentity(*dmn, {.Name = "TYPNAME", .Schema = "SCHNAME", .Description = "DESCRIPTION"});
 
     TFldData &data = dmn->Data();
-    data.Nullable = !fQ->FieldByName("TYPNOTNULL").AsBoolean();
-    auto [baseSchema, baseName] = UserTypeOf(*fQ, "BASE_SCHEMA", "BASE_NAME");
-    PGApplyTypeMapping(data, fQ->FieldByName("DATA_TYPE").AsString(),
-                     fQ->FieldByName("CHAR_LENGTH").AsInteger(), fQ->FieldByName("PREC").AsInteger(),
-                     fQ->FieldByName("SCALE").AsInteger(), baseSchema, baseName);
-    data.TypeText = PGTypeTextWithoutArray(fQ->FieldByName("TYPE_TEXT").AsString());
-    data.FDefValue = PGNormaliseDefault(fQ->FieldByName("DEFAULT_TEXT").AsString());
-    data.EditExtras().CollationSchema = fQ->FieldByName("COLLATION_SCHEMA").AsString();
-    data.EditExtras().Collation = fQ->FieldByName("COLLATION_NAME").AsString();
+    data.Nullable = !aRun.fQ->FieldByName("TYPNOTNULL").AsBoolean();
+    auto [baseSchema, baseName] = aRun.UserTypeOf(*aRun.fQ, "BASE_SCHEMA", "BASE_NAME");
+    PGApplyTypeMapping(data, aRun.fQ->FieldByName("DATA_TYPE").AsString(),
+                     aRun.fQ->FieldByName("CHAR_LENGTH").AsInteger(), aRun.fQ->FieldByName("PREC").AsInteger(),
+                     aRun.fQ->FieldByName("SCALE").AsInteger(), baseSchema, baseName);
+    data.TypeText = PGTypeTextWithoutArray(aRun.fQ->FieldByName("TYPE_TEXT").AsString());
+    data.FDefValue = PGNormaliseDefault(aRun.fQ->FieldByName("DEFAULT_TEXT").AsString());
+    data.EditExtras().CollationSchema = aRun.fQ->FieldByName("COLLATION_SCHEMA").AsString();
+    data.EditExtras().Collation = aRun.fQ->FieldByName("COLLATION_NAME").AsString();
 
-    checkQuery->ParamByName("CONTYPID").SetAsString(fQ->FieldByName("OID").AsString());
+    checkQuery->ParamByName("CONTYPID").SetAsString(aRun.fQ->FieldByName("OID").AsString());
     checkQuery->Open();
     while (!checkQuery->Eof()) {
       dmn->Checks.push_back(
@@ -78,7 +80,7 @@ void TPGDBExtract::ExtractDomains() {
     }
     checkQuery->Close();
 
-    AddObj(std::move(dmn));
+    aRun.AddObj(std::move(dmn));
   });
   });
 }
@@ -86,53 +88,12 @@ void TPGDBExtract::ExtractDomains() {
 // ---------------------------------------------------------------------------------------
 // Types
 
-void TPGDBExtract::ExtractTypes() {
-  TPGColumnsByRelation &attributes = RelationColumns();
+namespace {
 
-  auto &sql = fQ->SQL();
-  sql.clear();
-  sql.push_back("select t.typname, ns.nspname as schemaname, t.typrelid, t.typtype,");
-  sql.push_back("t.typinput, t.typoutput, t.typreceive, t.typsend, t.typanalyze,");
-  sql.push_back("t.typalign, t.typstorage, t.typdefault, t.typlen, t.typbyval, t.typdelim,");
-  sql.push_back("pi.proname as typ_input, po.proname as typ_output, pa.proname as typ_analyze,");
-  sql.push_back("pr.proname as typ_receive, ps.proname as typ_send");
-  AddOwnerSelect(*fQ);
-  sql.push_back("from pg_catalog.pg_type t");
-  sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = t.typnamespace");
-  sql.push_back("left join pg_catalog.pg_class c on c.oid = t.typrelid");
-  sql.push_back("left join pg_catalog.pg_proc pi on pi.oid = t.typinput");
-  sql.push_back("left join pg_catalog.pg_proc po on po.oid = t.typoutput");
-  sql.push_back("left join pg_catalog.pg_proc pr on pr.oid = t.typreceive");
-  sql.push_back("left join pg_catalog.pg_proc ps on ps.oid = t.typsend");
-  sql.push_back("left join pg_catalog.pg_proc pa on pa.oid = t.typanalyze");
-  AddOwnerJoin(*fQ, "t.typowner");
-  AddSystemSchemaFilter(*fQ, "ns", "where");
-  sql.push_back("and ((t.typrelid = 0 and t.typtype = 'b' and t.typelem = 0) or (c.relkind = 'c'))");
-  PGAddExtensionMemberFilter(*fQ, "pg_type", "t.oid");
-
-  ForEachRow(
-      [&] {
-        auto typ = std::make_unique<TDmnData>(Collection());
-        TPGTypeOptions &options = *typ->PGOptions;
-        options.PGType = true;
-        ReadIdentity(*typ, {.Name = "TYPNAME", .Schema = "SCHEMANAME"});
-
-        const std::string typtype = fQ->FieldByName("TYPTYPE").AsString();
-        if (typtype == "b")
-          ReadBaseTypeOptions(options);
-        else if (typtype == "c")
-          for (auto &fld : TakeColumnsOf(attributes, fQ->FieldByName("TYPRELID").AsLargeInt(), *typ))
-            options.AddField(std::move(fld));
-
-        const std::string name = typ->ObjName();
-        AddLogged(std::move(typ), name);
-      },
-      TRowLoop::StopOnRequest);
-}
-
-void TPGDBExtract::ReadBaseTypeOptions(TPGTypeOptions &options) {
-  auto supportFunction = [this](const char *field) {
-    std::string name = fQ->FieldByName(field).AsString();
+// The options of a base type from the current row of the types query.
+void ReadBaseTypeOptions(TPGDBExtract &aRun, TPGTypeOptions &options) {
+  auto supportFunction = [&aRun](const char *field) {
+    std::string name = aRun.fQ->FieldByName(field).AsString();
     return name == "-" ? std::string() : name;
   };
   options.Input = supportFunction("TYP_INPUT");
@@ -141,7 +102,7 @@ void TPGDBExtract::ReadBaseTypeOptions(TPGTypeOptions &options) {
   options.Send = supportFunction("TYP_SEND");
   options.Analyze = supportFunction("TYP_ANALYZE");
 
-  const std::string align = fQ->FieldByName("TYPALIGN").AsString();
+  const std::string align = aRun.fQ->FieldByName("TYPALIGN").AsString();
   if (align == "c")
     options.Alignment = iftChar;
   else if (align == "s")
@@ -151,17 +112,63 @@ void TPGDBExtract::ReadBaseTypeOptions(TPGTypeOptions &options) {
   else if (align == "d")
     options.Alignment = iftDouble;
 
-  options.Default = fQ->FieldByName("TYPDEFAULT").AsString();
-  options.InternalLength = fQ->FieldByName("TYPLEN").AsInteger();
-  options.PassedByValue = fQ->FieldByName("TYPBYVAL").AsBoolean();
-  if (const std::string delim = fQ->FieldByName("TYPDELIM").AsString(); delim != ",")
+  options.Default = aRun.fQ->FieldByName("TYPDEFAULT").AsString();
+  options.InternalLength = aRun.fQ->FieldByName("TYPLEN").AsInteger();
+  options.PassedByValue = aRun.fQ->FieldByName("TYPBYVAL").AsBoolean();
+  if (const std::string delim = aRun.fQ->FieldByName("TYPDELIM").AsString(); delim != ",")
     options.Delimiter = delim;
 
-  const std::string storage = fQ->FieldByName("TYPSTORAGE").AsString();
+  const std::string storage = aRun.fQ->FieldByName("TYPSTORAGE").AsString();
   if (storage == "p")
     options.Storage = "plain";
   else if (storage == "x")
     options.Storage = "extended";
+}
+
+} // namespace
+
+void ExtractTypes(TPGDBExtract &aRun) {
+  TPGColumnsByRelation &attributes = aRun.RelationColumns();
+
+  auto &sql = aRun.fQ->SQL();
+  sql.clear();
+  sql.push_back("select t.typname, ns.nspname as schemaname, t.typrelid, t.typtype,");
+  sql.push_back("t.typinput, t.typoutput, t.typreceive, t.typsend, t.typanalyze,");
+  sql.push_back("t.typalign, t.typstorage, t.typdefault, t.typlen, t.typbyval, t.typdelim,");
+  sql.push_back("pi.proname as typ_input, po.proname as typ_output, pa.proname as typ_analyze,");
+  sql.push_back("pr.proname as typ_receive, ps.proname as typ_send");
+  aRun.AddOwnerSelect(*aRun.fQ);
+  sql.push_back("from pg_catalog.pg_type t");
+  sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = t.typnamespace");
+  sql.push_back("left join pg_catalog.pg_class c on c.oid = t.typrelid");
+  sql.push_back("left join pg_catalog.pg_proc pi on pi.oid = t.typinput");
+  sql.push_back("left join pg_catalog.pg_proc po on po.oid = t.typoutput");
+  sql.push_back("left join pg_catalog.pg_proc pr on pr.oid = t.typreceive");
+  sql.push_back("left join pg_catalog.pg_proc ps on ps.oid = t.typsend");
+  sql.push_back("left join pg_catalog.pg_proc pa on pa.oid = t.typanalyze");
+  aRun.AddOwnerJoin(*aRun.fQ, "t.typowner");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "ns", "where");
+  sql.push_back("and ((t.typrelid = 0 and t.typtype = 'b' and t.typelem = 0) or (c.relkind = 'c'))");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_type", "t.oid");
+
+  aRun.ForEachRow(
+      [&] {
+        auto typ = std::make_unique<TDmnData>(aRun.Collection());
+        TPGTypeOptions &options = *typ->PGOptions;
+        options.PGType = true;
+        aRun.ReadIdentity(*typ, {.Name = "TYPNAME", .Schema = "SCHEMANAME"});
+
+        const std::string typtype = aRun.fQ->FieldByName("TYPTYPE").AsString();
+        if (typtype == "b")
+          ReadBaseTypeOptions(aRun, options);
+        else if (typtype == "c")
+          for (auto &fld : aRun.TakeColumnsOf(attributes, aRun.fQ->FieldByName("TYPRELID").AsLargeInt(), *typ))
+            options.AddField(std::move(fld));
+
+        const std::string name = typ->ObjName();
+        aRun.AddLogged(std::move(typ), name);
+      },
+      TPGDBExtract::TRowLoop::StopOnRequest);
 }
 
 } // namespace vex

@@ -2,6 +2,8 @@
 // an extension requires, and which user objects use its members, comes with the server's
 // other dependencies (vexPGExtractDepend.cpp).
 
+#include "extract/vexPGExtractExtensions.h"
+
 #include "kinds/vexComp_Ext.h"
 #include "extract/vexPGColumnRules.h"
 #include "extract/vexPGDatabaseExtract.h"
@@ -10,38 +12,38 @@
 
 namespace vex {
 
-void TPGDBExtract::ExtractExtensions() {
+void ExtractExtensions(TPGDBExtract &aRun) {
   // What CREATE EXTENSION would install here: the comparer names a version only where the
   // server's default is another one.
-  auto &sql = fQ->SQL();
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select a.name, a.default_version, a.comment");
   sql.push_back("from pg_catalog.pg_available_extensions a");
-  TCustomObjs &objs = *Collection();
-  ForEachRow([&] {
-    objs.AvailableExtensions[fQ->FieldByName("NAME").AsString()] = {
-        fQ->FieldByName("DEFAULT_VERSION").AsString(),
-        PGLineBreaksToCRLF(fQ->FieldByName("COMMENT").AsString())};
+  TCustomObjs &objs = *aRun.Collection();
+  aRun.ForEachRow([&] {
+    objs.AvailableExtensions[aRun.fQ->FieldByName("NAME").AsString()] = {
+        aRun.fQ->FieldByName("DEFAULT_VERSION").AsString(),
+        PGLineBreaksToCRLF(aRun.fQ->FieldByName("COMMENT").AsString())};
   });
 
   sql.push_back("select e.extname, n.nspname, e.extversion, e.extrelocatable, d.description");
-  AddOwnerSelect(*fQ);
+  aRun.AddOwnerSelect(*aRun.fQ);
   sql.push_back("from pg_catalog.pg_extension e");
   sql.push_back("join pg_catalog.pg_namespace n on n.oid = e.extnamespace");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = e.oid and d.objsubid = 0");
   sql.push_back("     and d.classoid = 'pg_catalog.pg_extension'::pg_catalog.regclass");
-  AddOwnerJoin(*fQ, "e.extowner");
+  aRun.AddOwnerJoin(*aRun.fQ, "e.extowner");
   sql.push_back("order by e.extname");
 
-  ForEachRow([&] {
-    auto ext = std::make_unique<TExtData>(Collection());
+  aRun.ForEachRow([&] {
+    auto ext = std::make_unique<TExtData>(aRun.Collection());
     // No schema of its own: the schema it names holds its members, not the extension.
-    ReadIdentity(*ext, {.Name = "EXTNAME", .Description = "DESCRIPTION"});
-    ext->ExtSchema = fQ->FieldByName("NSPNAME").AsString();
-    ext->Version = fQ->FieldByName("EXTVERSION").AsString();
-    ext->Relocatable = fQ->FieldByName("EXTRELOCATABLE").AsBoolean();
+    aRun.ReadIdentity(*ext, {.Name = "EXTNAME", .Description = "DESCRIPTION"});
+    ext->ExtSchema = aRun.fQ->FieldByName("NSPNAME").AsString();
+    ext->Version = aRun.fQ->FieldByName("EXTVERSION").AsString();
+    ext->Relocatable = aRun.fQ->FieldByName("EXTRELOCATABLE").AsBoolean();
     // Like schemas, extensions get no line of their own in the full log.
-    AddObj(std::move(ext));
+    aRun.AddObj(std::move(ext));
   });
 }
 

@@ -5,6 +5,8 @@
 // pg_catalog comes qualified. What an extension brings (its wrapper, and the servers made
 // with it by the extension itself) is left out.
 
+#include "extract/vexPGExtractForeign.h"
+
 #include "kinds/vexComp_Fdw.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"
@@ -68,10 +70,10 @@ std::string DescriptionJoin(const std::string &catalog, const std::string &oid) 
 
 } // namespace
 
-void TPGDBExtract::ExtractForeignData() {
-  TCustomObjs *objs = Collection();
-  auto &sql = fQ->SQL();
-  WithQualifyingSearchPath([&] {
+void ExtractForeignData(TPGDBExtract &aRun) {
+  TCustomObjs *objs = aRun.Collection();
+  auto &sql = aRun.fQ->SQL();
+  aRun.WithQualifyingSearchPath([&] {
     sql.clear();
     sql.push_back("select w.fdwname, d.description,");
     sql.push_back("case when w.fdwhandler <> 0 then w.fdwhandler::pg_catalog.regproc::text end as handler,");
@@ -79,14 +81,14 @@ void TPGDBExtract::ExtractForeignData() {
     sql.push_back(EncodedOptions("w.fdwoptions") + " as options");
     sql.push_back("from pg_catalog.pg_foreign_data_wrapper w");
     sql.push_back(DescriptionJoin("pg_foreign_data_wrapper", "w.oid"));
-    sql.push_back("where " + PGNotExtensionMember("pg_foreign_data_wrapper", "w.oid"));
-    ForEachRow([&] {
+    sql.push_back("where " + aRun.PGNotExtensionMember("pg_foreign_data_wrapper", "w.oid"));
+    aRun.ForEachRow([&] {
       auto wrapper = std::make_unique<TFdwData>(objs);
-      ReadIdentity(*wrapper, {.Name = "FDWNAME", .Description = "DESCRIPTION", .OwnerJoined = false});
-      wrapper->Handler = fQ->FieldByName("HANDLER").AsString();
-      wrapper->Validator = fQ->FieldByName("VALIDATOR").AsString();
-      wrapper->Options = DecodeOptions(fQ->FieldByName("OPTIONS").AsString());
-      AddLogged(std::move(wrapper));
+      aRun.ReadIdentity(*wrapper, {.Name = "FDWNAME", .Description = "DESCRIPTION", .OwnerJoined = false});
+      wrapper->Handler = aRun.fQ->FieldByName("HANDLER").AsString();
+      wrapper->Validator = aRun.fQ->FieldByName("VALIDATOR").AsString();
+      wrapper->Options = DecodeOptions(aRun.fQ->FieldByName("OPTIONS").AsString());
+      aRun.AddLogged(std::move(wrapper));
     });
 
     sql.push_back("select s.srvname, w.fdwname, d.description, s.srvtype, s.srvversion,");
@@ -95,17 +97,17 @@ void TPGDBExtract::ExtractForeignData() {
     sql.push_back("from pg_catalog.pg_foreign_server s");
     sql.push_back("join pg_catalog.pg_foreign_data_wrapper w on w.oid = s.srvfdw");
     sql.push_back(DescriptionJoin("pg_foreign_server", "s.oid"));
-    sql.push_back("where " + PGNotExtensionMember("pg_foreign_server", "s.oid"));
-    ForEachRow([&] {
+    sql.push_back("where " + aRun.PGNotExtensionMember("pg_foreign_server", "s.oid"));
+    aRun.ForEachRow([&] {
       auto server = std::make_unique<TSrvData>(objs);
-      ReadIdentity(*server, {.Name = "SRVNAME", .Description = "DESCRIPTION", .OwnerJoined = false});
-      server->Wrapper = fQ->FieldByName("FDWNAME").AsString();
-      server->HasType = fQ->FieldByName("HAS_TYPE").AsBoolean();
-      server->Type = fQ->FieldByName("SRVTYPE").AsString();
-      server->HasVersion = fQ->FieldByName("HAS_VERSION").AsBoolean();
-      server->Version = fQ->FieldByName("SRVVERSION").AsString();
-      server->Options = DecodeOptions(fQ->FieldByName("OPTIONS").AsString());
-      AddLogged(std::move(server));
+      aRun.ReadIdentity(*server, {.Name = "SRVNAME", .Description = "DESCRIPTION", .OwnerJoined = false});
+      server->Wrapper = aRun.fQ->FieldByName("FDWNAME").AsString();
+      server->HasType = aRun.fQ->FieldByName("HAS_TYPE").AsBoolean();
+      server->Type = aRun.fQ->FieldByName("SRVTYPE").AsString();
+      server->HasVersion = aRun.fQ->FieldByName("HAS_VERSION").AsBoolean();
+      server->Version = aRun.fQ->FieldByName("SRVVERSION").AsString();
+      server->Options = DecodeOptions(aRun.fQ->FieldByName("OPTIONS").AsString());
+      aRun.AddLogged(std::move(server));
     });
 
     // pg_user_mappings shows the options to whoever may see them; the catalog itself only
@@ -120,26 +122,26 @@ void TPGDBExtract::ExtractForeignData() {
     sql.push_back(" as options_readable");
     sql.push_back("from pg_catalog.pg_user_mappings u");
     sql.push_back("join pg_catalog.pg_foreign_server s on s.oid = u.srvid");
-    sql.push_back("where " + PGNotExtensionMember("pg_foreign_server", "u.srvid"));
+    sql.push_back("where " + aRun.PGNotExtensionMember("pg_foreign_server", "u.srvid"));
     std::vector<std::string> unreadable;
-    ForEachRow([&] {
+    aRun.ForEachRow([&] {
       auto mapping = std::make_unique<TUsmData>(objs);
-      mapping->Public = fQ->FieldByName("IS_PUBLIC").AsBoolean();
-      mapping->SetObjName(mapping->Public ? "PUBLIC" : fQ->FieldByName("USENAME").AsString());
-      mapping->SetSchema(fQ->FieldByName("SRVNAME").AsString());
-      mapping->OptionsKnown = fQ->FieldByName("OPTIONS_READABLE").AsBoolean();
+      mapping->Public = aRun.fQ->FieldByName("IS_PUBLIC").AsBoolean();
+      mapping->SetObjName(mapping->Public ? "PUBLIC" : aRun.fQ->FieldByName("USENAME").AsString());
+      mapping->SetSchema(aRun.fQ->FieldByName("SRVNAME").AsString());
+      mapping->OptionsKnown = aRun.fQ->FieldByName("OPTIONS_READABLE").AsBoolean();
       if (mapping->OptionsKnown)
-        mapping->Options = DecodeOptions(fQ->FieldByName("OPTIONS").AsString());
+        mapping->Options = DecodeOptions(aRun.fQ->FieldByName("OPTIONS").AsString());
       else
         unreadable.push_back(mapping->ShownName());
-      AddLogged(std::move(mapping));
+      aRun.AddLogged(std::move(mapping));
     });
     for (const std::string &name : unreadable) {
       const std::string text = "this role may not read the options of the user mapping " + name +
                                " (only a superuser, the server's owner or the mapped role may)"
                                "; they are taken as unknown, and neither compared nor written";
-      MsgManager()->AddMsg(text, mt_Wrn);
-      LogLine("Warning: " + text);
+      aRun.MsgManager()->AddMsg(text, mt_Wrn);
+      aRun.LogLine("Warning: " + text);
     }
 
     // The columns as CREATE FOREIGN TABLE lists them, then the checks.
@@ -179,17 +181,17 @@ void TPGDBExtract::ExtractForeignData() {
     sql.push_back("join pg_catalog.pg_namespace n on n.oid = c.relnamespace");
     sql.push_back("join pg_catalog.pg_foreign_server s on s.oid = ft.ftserver");
     sql.push_back(DescriptionJoin("pg_class", "c.oid"));
-    AddSystemSchemaFilter(*fQ, "n", "where");
-    PGAddExtensionMemberFilter(*fQ, "pg_class", "c.oid");
-    ForEachRow([&] {
+    aRun.AddSystemSchemaFilter(*aRun.fQ, "n", "where");
+    aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_class", "c.oid");
+    aRun.ForEachRow([&] {
       auto table = std::make_unique<TFtbData>(objs);
-      ReadIdentity(*table, {.Name = "RELNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION",
-                            .OwnerJoined = false});
-      table->Server = fQ->FieldByName("SRVNAME").AsString();
-      table->Columns = fQ->FieldByName("COLUMNS").AsString();
-      table->Options = DecodeOptions(fQ->FieldByName("OPTIONS").AsString());
-      table->ColumnDescriptions = DecodePairs(fQ->FieldByName("COLUMN_DESCRIPTIONS").AsString());
-      AddLogged(std::move(table));
+      aRun.ReadIdentity(*table, {.Name = "RELNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION",
+                                 .OwnerJoined = false});
+      table->Server = aRun.fQ->FieldByName("SRVNAME").AsString();
+      table->Columns = aRun.fQ->FieldByName("COLUMNS").AsString();
+      table->Options = DecodeOptions(aRun.fQ->FieldByName("OPTIONS").AsString());
+      table->ColumnDescriptions = DecodePairs(aRun.fQ->FieldByName("COLUMN_DESCRIPTIONS").AsString());
+      aRun.AddLogged(std::move(table));
     });
   });
 }

@@ -7,6 +7,8 @@
 // it is on (and a column grant to the column too), so that a script that drops or rebuilds
 // the object knows the grant went with it.
 
+#include "extract/vexPGExtractGrants.h"
+
 #include "kinds/vexComp_Acl.h"
 #include "kinds/vexComp_Tbl.h"
 #include "extract/vexPGDatabaseExtract.h"
@@ -14,9 +16,9 @@
 
 namespace vex {
 
-void TPGDBExtract::ExtractGrants() {
+void ExtractGrants(TPGDBExtract &aRun) {
   const std::string relationKinds = "('r', 'p', 'v', 'm', 'f', 'S')";
-  auto &sql = fQ->SQL();
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("with objs as (");
   // Tables, views, materialized views, foreign tables and sequences.
@@ -27,7 +29,7 @@ void TPGDBExtract::ExtractGrants() {
   sql.push_back("  pg_catalog.acldefault(case when c.relkind = 'S' then 's' else 'r' end::\"char\", c.relowner) as defacl");
   sql.push_back(" from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace");
   sql.push_back(" where c.relkind in " + relationKinds + " and c.relacl is not null and " + UserSchemaCondition("n"));
-  sql.push_back("  and " + PGNotExtensionMember("pg_class", "c.oid"));
+  sql.push_back("  and " + aRun.PGNotExtensionMember("pg_class", "c.oid"));
   sql.push_back(" union all");
   // Columns: nothing is granted on a column by itself.
   sql.push_back(" select 'c', c.oid, n.nspname, c.relname, a.attname, 'TABLE',");
@@ -37,13 +39,13 @@ void TPGDBExtract::ExtractGrants() {
   sql.push_back(" join pg_catalog.pg_namespace n on n.oid = c.relnamespace");
   sql.push_back(" where a.attnum > 0 and not a.attisdropped and a.attacl is not null");
   sql.push_back("  and c.relkind in " + relationKinds + " and " + UserSchemaCondition("n"));
-  sql.push_back("  and " + PGNotExtensionMember("pg_class", "c.oid"));
+  sql.push_back("  and " + aRun.PGNotExtensionMember("pg_class", "c.oid"));
   sql.push_back(" union all");
   sql.push_back(" select 'n', n.oid, n.nspname, n.nspname, '', 'SCHEMA', pg_catalog.quote_ident(n.nspname),");
   sql.push_back("  n.nspacl, pg_catalog.acldefault('n', n.nspowner)");
   sql.push_back(" from pg_catalog.pg_namespace n");
   sql.push_back(" where n.nspacl is not null and " + UserSchemaCondition("n"));
-  sql.push_back("  and " + PGNotExtensionMember("pg_namespace", "n.oid"));
+  sql.push_back("  and " + aRun.PGNotExtensionMember("pg_namespace", "n.oid"));
   sql.push_back(" union all");
   sql.push_back(" select 'f', p.oid, n.nspname, p.proname, '',");
   sql.push_back("  case when p.prokind = 'p' then 'PROCEDURE' else 'FUNCTION' end,");
@@ -52,7 +54,7 @@ void TPGDBExtract::ExtractGrants() {
   sql.push_back("  p.proacl, pg_catalog.acldefault('f', p.proowner)");
   sql.push_back(" from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace");
   sql.push_back(" where p.proacl is not null and " + UserSchemaCondition("n"));
-  sql.push_back("  and " + PGNotExtensionMember("pg_proc", "p.oid"));
+  sql.push_back("  and " + aRun.PGNotExtensionMember("pg_proc", "p.oid"));
   sql.push_back(" union all");
   sql.push_back(" select 'T', t.oid, n.nspname, t.typname, '',");
   sql.push_back("  case when t.typtype = 'd' then 'DOMAIN' else 'TYPE' end,");
@@ -60,7 +62,7 @@ void TPGDBExtract::ExtractGrants() {
   sql.push_back("  t.typacl, pg_catalog.acldefault('T', t.typowner)");
   sql.push_back(" from pg_catalog.pg_type t join pg_catalog.pg_namespace n on n.oid = t.typnamespace");
   sql.push_back(" where t.typacl is not null and " + UserSchemaCondition("n"));
-  sql.push_back("  and " + PGNotExtensionMember("pg_type", "t.oid"));
+  sql.push_back("  and " + aRun.PGNotExtensionMember("pg_type", "t.oid"));
   sql.push_back(" union all");
   // Default privileges: those of a schema add to the role's own, which replace the
   // server's built-in ones.
@@ -91,12 +93,12 @@ void TPGDBExtract::ExtractGrants() {
   sql.push_back("group by o.cat, o.oid, o.schema_name, o.obj_name, o.column_name, o.kind_word, o.obj_text,");
   sql.push_back(" x.revoked, x.is_grantable, x.grantee");
 
-  TCustomObjs *objs = Collection();
-  ForEachRow([&] {
-    const std::string cat = fQ->FieldByName("CAT").AsString();
-    const std::string schema = fQ->FieldByName("SCHEMA_NAME").AsString();
-    const std::string key = schema + "." + fQ->FieldByName("OBJ_NAME").AsString();
-    const std::string columnName = fQ->FieldByName("COLUMN_NAME").AsString();
+  TCustomObjs *objs = aRun.Collection();
+  aRun.ForEachRow([&] {
+    const std::string cat = aRun.fQ->FieldByName("CAT").AsString();
+    const std::string schema = aRun.fQ->FieldByName("SCHEMA_NAME").AsString();
+    const std::string key = schema + "." + aRun.fQ->FieldByName("OBJ_NAME").AsString();
+    const std::string columnName = aRun.fQ->FieldByName("COLUMN_NAME").AsString();
 
     // The object the grant is on, as this extraction knows it; a grant on an object the
     // comparison does not hold is left alone.
@@ -119,7 +121,7 @@ void TPGDBExtract::ExtractGrants() {
       if (TDbObj *sch = objs->Sch.Find(schema))
         owners.push_back(sch);
     } else if (cat == "f") {
-      if (auto it = fRoutineByOid.find(fQ->FieldByName("OID").AsLargeInt()); it != fRoutineByOid.end())
+      if (auto it = aRun.fRoutineByOid.find(aRun.fQ->FieldByName("OID").AsLargeInt()); it != aRun.fRoutineByOid.end())
         owners.push_back(it->second);
     } else if (cat == "T") {
       if (TDbObj *type = objs->Dmn.Find(key))
@@ -133,18 +135,18 @@ void TPGDBExtract::ExtractGrants() {
 
     auto acl = std::make_unique<TPGAclData>(objs);
     acl->DefaultPrivileges = cat == "d";
-    acl->ObjectKind = fQ->FieldByName("KIND_WORD").AsString();
-    acl->ObjectText = fQ->FieldByName("OBJ_TEXT").AsString();
+    acl->ObjectKind = aRun.fQ->FieldByName("KIND_WORD").AsString();
+    acl->ObjectText = aRun.fQ->FieldByName("OBJ_TEXT").AsString();
     if (cat == "c")
       acl->Columns = " (" + acl->QuoteIdent(columnName) + ")";
-    acl->Privileges = fQ->FieldByName("PRIVILEGES").AsString();
-    acl->Grantee = fQ->FieldByName("GRANTEE").AsString();
-    acl->Grantable = fQ->FieldByName("IS_GRANTABLE").AsBoolean();
-    acl->Revoked = fQ->FieldByName("REVOKED").AsBoolean();
+    acl->Privileges = aRun.fQ->FieldByName("PRIVILEGES").AsString();
+    acl->Grantee = aRun.fQ->FieldByName("GRANTEE").AsString();
+    acl->Grantable = aRun.fQ->FieldByName("IS_GRANTABLE").AsBoolean();
+    acl->Revoked = aRun.fQ->FieldByName("REVOKED").AsBoolean();
     acl->GntObjName = acl->ObjectText;
     acl->User = acl->Grantee;
     acl->SetObjName(acl->Def());
-    if (TDbObj *added = AddObj(std::move(acl)))
+    if (TDbObj *added = aRun.AddObj(std::move(acl)))
       for (TDbObj *owner : owners)
         objs->LinkDepend(added, owner, "", 0, 0);
   });

@@ -1,6 +1,8 @@
 // Indexes, primary keys, unique constraints, foreign keys and check constraints, read from
 // the catalogs, and the links that tie them to their tables, columns and referenced keys.
 
+#include "extract/vexPGExtractKeys.h"
+
 #include "kinds/vexComp_Ctr.h"
 #include "kinds/vexComp_Idx.h"
 #include "kinds/vexComp_Tbl.h"
@@ -126,8 +128,8 @@ std::string PlainBtreeCondition(bool hasNullsNotDistinct) {
 // ---------------------------------------------------------------------------------------
 // Indexes
 
-void TPGDBExtract::ExtractIndexes() {
-  auto &sql = fQ->SQL();
+void ExtractIndexes(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back(NotPlainIndexesClause());
   sql.push_back("select ic.relname as index_name, tc.relname as table_name, i.indnatts,");
@@ -168,7 +170,7 @@ void TPGDBExtract::ExtractIndexes() {
   // A plain btree index's text is not asked for: rendering it opens the table, which is
   // most of the time of reading the indexes of a large schema.
   sql.push_back("cross join lateral (select case when " +
-                PlainBtreeCondition(CatalogHasColumn("pg_index", "indnullsnotdistinct")) +
+                PlainBtreeCondition(aRun.CatalogHasColumn("pg_index", "indnullsnotdistinct")) +
                 " then null else pg_get_indexdef(i.indexrelid) end as def,");
   sql.push_back("   'CREATE ' || case when i.indisunique then 'UNIQUE ' else '' end || 'INDEX '");
   sql.push_back("   || quote_ident(ic.relname) || ' ON ' as head,");
@@ -176,9 +178,9 @@ void TPGDBExtract::ExtractIndexes() {
   sql.push_back("   quote_ident(n.nspname) || '.' || quote_ident(tc.relname) || ' ' as tbl offset 0) x");
   sql.push_back("where (not i.indisprimary)");
   sql.push_back(" and c.conname is null");
-  AddSystemSchemaFilter(*fQ, "n", "and");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "n", "and");
   // An index goes with its table: none of an extension's tables.
-  PGAddExtensionMemberFilter(*fQ, "pg_class", "i.indrelid");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_class", "i.indrelid");
   sql.push_back(" and tc.relname not like 'pg\\\\_%' ");
   sql.push_back("order by ic.relname");
 
@@ -187,22 +189,22 @@ void TPGDBExtract::ExtractIndexes() {
   // search path (the apply's check reads it after the script switched it), and the script
   // that makes it again switches the path between schemas. The rows are rendered as they
   // are fetched: the whole loop runs under that path.
-  WithQualifyingSearchPath([&] {
-  ForEachRow([&] {
-    auto idx = std::make_unique<TIdxData>(Collection());
-    ReadIdentity(*idx, {.Name = "INDEX_NAME", .Schema = "NSPNAME", .OwnerJoined = false});
-    idx->TblName = fQ->FieldByName("TABLE_NAME").AsString();
-    idx->Unique = fQ->FieldByName("INDISUNIQUE").AsBoolean();
-    idx->Valid = fQ->FieldByName("INDISVALID").AsBoolean();
-    idx->AttachedTo = fQ->FieldByName("ATTACHED_TO").AsString();
-    const std::string method = fQ->FieldByName("AMNAME").AsString();
+  aRun.WithQualifyingSearchPath([&] {
+  aRun.ForEachRow([&] {
+    auto idx = std::make_unique<TIdxData>(aRun.Collection());
+    aRun.ReadIdentity(*idx, {.Name = "INDEX_NAME", .Schema = "NSPNAME", .OwnerJoined = false});
+    idx->TblName = aRun.fQ->FieldByName("TABLE_NAME").AsString();
+    idx->Unique = aRun.fQ->FieldByName("INDISUNIQUE").AsBoolean();
+    idx->Valid = aRun.fQ->FieldByName("INDISVALID").AsBoolean();
+    idx->AttachedTo = aRun.fQ->FieldByName("ATTACHED_TO").AsString();
+    const std::string method = aRun.fQ->FieldByName("AMNAME").AsString();
     idx->IndexType = method == "btree" ? std::string() : method;
-    idx->Flds = KeyColumnNames(fQ->FieldByName("INDRELID").AsLargeInt(), "FLD");
-    const std::string keyDef = fQ->FieldByName("KEY_DEF").AsString();
-    if (!keyDef.empty() && keyDef != fQ->FieldByName("PLAIN_KEY_DEF").AsString())
+    idx->Flds = aRun.KeyColumnNames(aRun.fQ->FieldByName("INDRELID").AsLargeInt(), "FLD");
+    const std::string keyDef = aRun.fQ->FieldByName("KEY_DEF").AsString();
+    if (!keyDef.empty() && keyDef != aRun.fQ->FieldByName("PLAIN_KEY_DEF").AsString())
       idx->SetBody(keyDef);
     const std::string name = idx->ObjName();
-    AddLogged(std::move(idx), name);
+    aRun.AddLogged(std::move(idx), name);
   });
   });
 }
@@ -210,8 +212,13 @@ void TPGDBExtract::ExtractIndexes() {
 // ---------------------------------------------------------------------------------------
 // Constraints
 
-void TPGDBExtract::AddConstraintFrom(char contype, bool foreign) {
-  auto &sql = fQ->SQL();
+namespace {
+
+// The lines of the run's constraint query after its select list and key-column blocks: the
+// constraints of type CONTYPE (with the referenced table when FOREIGN) outside the system
+// schemas and the tables of extensions.
+void AddConstraintFrom(TPGDBExtract &aRun, char contype, bool foreign) {
+  auto &sql = aRun.fQ->SQL();
   sql.push_back("from pg_catalog.pg_constraint c");
   sql.push_back("join pg_catalog.pg_class t1 on t1.oid = c.conrelid");
   if (foreign) {
@@ -221,43 +228,81 @@ void TPGDBExtract::AddConstraintFrom(char contype, bool foreign) {
   sql.push_back("join pg_catalog.pg_namespace n on n.oid = t1.relnamespace");
   sql.push_back(std::string("where c.contype = '") + contype + "' ");
   // A constraint goes with its table: none of an extension's tables.
-  sql.push_back("and " + PGNotExtensionMember("pg_class", "c.conrelid"));
+  sql.push_back("and " + aRun.PGNotExtensionMember("pg_class", "c.conrelid"));
   // A constraint that a child table has from its parent is the parent's to make and drop.
   sql.push_back("and c.conparentid = 0 and c.conislocal");
-  AddSystemSchemaFilter(*fQ, "n", "and");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "n", "and");
 }
 
-void TPGDBExtract::ExtractPrimaryKeys() {
-  auto &sql = fQ->SQL();
+// Reads the rows of the constraint query in the run's fQ as constraints of type ATYPE.
+void ReadConstraints(TPGDBExtract &aRun, TConstraintType aType) {
+  // Check and exclusion texts written with their schemas, as the indexes' are.
+  aRun.WithQualifyingSearchPath([&] {
+  aRun.ForEachRow([&] {
+    auto ctr = std::make_unique<TCtrData>(aRun.Collection());
+    ctr->SetctType(aType);
+    aRun.ReadIdentity(*ctr, {.Name = "CONNAME", .Schema = "NSPNAME", .OwnerJoined = false});
+    ctr->SetTblName(aRun.fQ->FieldByName("RELNAME").AsString());
+    if (aType == ctFKey) {
+      ctr->SetRefTblName(aRun.fQ->FieldByName("RELFNAME").AsString());
+      ctr->SetRefSchema(aRun.fQ->FieldByName("RELFSCHEMA").AsString());
+      ctr->OnUpdate = ActionOf(aRun.fQ->FieldByName("CONFUPDTYPE").AsString());
+      ctr->OnDelete = ActionOf(aRun.fQ->FieldByName("CONFDELTYPE").AsString());
+      ctr->Match = MatchOf(aRun.fQ->FieldByName("CONFMATCHTYPE").AsString());
+    }
+    ctr->Deferrable = aRun.fQ->FieldByName("CONDEFERRABLE").AsBoolean();
+    ctr->DeferrableInitiallyDeferred = aRun.fQ->FieldByName("CONDEFERRED").AsBoolean();
+    if (aType == ctExclude)
+      ctr->SetBody(aRun.fQ->FieldByName("CONSRC").AsString());
+    if (aType == ctCheck)
+      ctr->SetBody(TrimBlanks(aRun.fQ->FieldByName("CONSRC").AsString()));
+    if (aType == ctCheck || aType == ctFKey)
+      ctr->NotValid = !aRun.fQ->FieldByName("CONVALIDATED").AsBoolean();
+    ctr->Flds = aRun.KeyColumnNames(aRun.fQ->FieldByName("CONRELID").AsLargeInt(), "FLD");
+    if (aType == ctFKey) {
+      ctr->RefFlds = aRun.KeyColumnNames(aRun.fQ->FieldByName("CONFRELID").AsLargeInt(), "FFLD");
+      ctr->DeleteSetFlds = aRun.KeyColumnNames(aRun.fQ->FieldByName("CONRELID").AsLargeInt(), "DFLD");
+    }
+    ctr->CheckSysName();
+    const std::string definition = aRun.LogsEveryObject() ? ctr->Def() : std::string();
+    aRun.AddLogged(std::move(ctr), definition);
+  });
+  });
+}
+
+} // namespace
+
+void ExtractPrimaryKeys(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, c.condeferrable, c.condeferred,");
   sql.push_back("n.nspname");
   sql.push_back(KeyColumnBlock("c.conkey", "fld"));
-  AddConstraintFrom('p', false);
-  ReadConstraints(ctPKey);
+  AddConstraintFrom(aRun, 'p', false);
+  ReadConstraints(aRun, ctPKey);
 }
 
-void TPGDBExtract::ExtractUniqueConstraints() {
-  auto &sql = fQ->SQL();
+void ExtractUniqueConstraints(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, n.nspname, c.condeferrable, c.condeferred");
   sql.push_back(KeyColumnBlock("c.conkey", "fld"));
-  AddConstraintFrom('u', false);
-  ReadConstraints(ctUnique);
+  AddConstraintFrom(aRun, 'u', false);
+  ReadConstraints(aRun, ctUnique);
 }
 
-void TPGDBExtract::ExtractExclusionConstraints() {
-  auto &sql = fQ->SQL();
+void ExtractExclusionConstraints(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, n.nspname, c.condeferrable, c.condeferred,");
   sql.push_back("pg_catalog.pg_get_constraintdef(c.oid) as consrc");
   sql.push_back(KeyColumnBlock("c.conkey", "fld"));
-  AddConstraintFrom('x', false);
-  ReadConstraints(ctExclude);
+  AddConstraintFrom(aRun, 'x', false);
+  ReadConstraints(aRun, ctExclude);
 }
 
-void TPGDBExtract::ExtractForeignKeys() {
-  auto &sql = fQ->SQL();
+void ExtractForeignKeys(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid,");
   // The referenced table's schema too: it need not be the constraint's own.
@@ -267,56 +312,21 @@ void TPGDBExtract::ExtractForeignKeys() {
   sql.push_back(KeyColumnBlock("c.conkey", "fld"));
   sql.push_back(KeyColumnBlock("c.confkey", "ffld"));
   // The columns that ON DELETE SET NULL or SET DEFAULT sets; null: all of the key's.
-  sql.push_back(KeyColumnBlock(CatalogHasColumn("pg_constraint", "confdelsetcols") ? "c.confdelsetcols" : "null",
+  sql.push_back(KeyColumnBlock(aRun.CatalogHasColumn("pg_constraint", "confdelsetcols") ? "c.confdelsetcols" : "null",
                                "dfld"));
-  AddConstraintFrom('f', true);
-  ReadConstraints(ctFKey);
+  AddConstraintFrom(aRun, 'f', true);
+  ReadConstraints(aRun, ctFKey);
 }
 
-void TPGDBExtract::ExtractCheckConstraints() {
-  auto &sql = fQ->SQL();
+void ExtractCheckConstraints(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select c.oid, c.conname, t1.relname, c.conrelid, c.condeferrable, c.condeferred,");
   sql.push_back("pg_get_expr(c.conbin, c.conrelid) AS consrc,");
   sql.push_back("n.nspname, c.convalidated");
   sql.push_back(KeyColumnBlock("c.conkey", "fld"));
-  AddConstraintFrom('c', false);
-  ReadConstraints(ctCheck);
-}
-
-void TPGDBExtract::ReadConstraints(TConstraintType aType) {
-  // Check and exclusion texts written with their schemas, as the indexes' are.
-  WithQualifyingSearchPath([&] {
-  ForEachRow([&] {
-    auto ctr = std::make_unique<TCtrData>(Collection());
-    ctr->SetctType(aType);
-    ReadIdentity(*ctr, {.Name = "CONNAME", .Schema = "NSPNAME", .OwnerJoined = false});
-    ctr->SetTblName(fQ->FieldByName("RELNAME").AsString());
-    if (aType == ctFKey) {
-      ctr->SetRefTblName(fQ->FieldByName("RELFNAME").AsString());
-      ctr->SetRefSchema(fQ->FieldByName("RELFSCHEMA").AsString());
-      ctr->OnUpdate = ActionOf(fQ->FieldByName("CONFUPDTYPE").AsString());
-      ctr->OnDelete = ActionOf(fQ->FieldByName("CONFDELTYPE").AsString());
-      ctr->Match = MatchOf(fQ->FieldByName("CONFMATCHTYPE").AsString());
-    }
-    ctr->Deferrable = fQ->FieldByName("CONDEFERRABLE").AsBoolean();
-    ctr->DeferrableInitiallyDeferred = fQ->FieldByName("CONDEFERRED").AsBoolean();
-    if (aType == ctExclude)
-      ctr->SetBody(fQ->FieldByName("CONSRC").AsString());
-    if (aType == ctCheck)
-      ctr->SetBody(TrimBlanks(fQ->FieldByName("CONSRC").AsString()));
-    if (aType == ctCheck || aType == ctFKey)
-      ctr->NotValid = !fQ->FieldByName("CONVALIDATED").AsBoolean();
-    ctr->Flds = KeyColumnNames(fQ->FieldByName("CONRELID").AsLargeInt(), "FLD");
-    if (aType == ctFKey) {
-      ctr->RefFlds = KeyColumnNames(fQ->FieldByName("CONFRELID").AsLargeInt(), "FFLD");
-      ctr->DeleteSetFlds = KeyColumnNames(fQ->FieldByName("CONRELID").AsLargeInt(), "DFLD");
-    }
-    ctr->CheckSysName();
-    const std::string definition = LogsEveryObject() ? ctr->Def() : std::string();
-    AddLogged(std::move(ctr), definition);
-  });
-  });
+  AddConstraintFrom(aRun, 'c', false);
+  ReadConstraints(aRun, ctCheck);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -369,8 +379,8 @@ void TPGDBExtract::ReadRemainingColumnNames() {
 // ---------------------------------------------------------------------------------------
 // Links
 
-void TPGDBExtract::LinkKeysAndIndexes() {
-  TCustomObjs &objs = *Collection();
+void LinkKeysAndIndexes(TPGDBExtract &aRun) {
+  TCustomObjs &objs = *aRun.Collection();
   // Keys a foreign key can lean on, by referenced table and column list.
   std::map<std::string, TDbObj *> referencable;
 

@@ -3,6 +3,8 @@
 // operators and functions come qualified. Each family is linked to the operators and
 // routines its members name, and each operator class read before to its family.
 
+#include "extract/vexPGExtractOperatorFamilies.h"
+
 #include "kinds/vexComp_Opf.h"
 #include "kinds/vexComp_Opr.h"
 #include "extract/vexPGDatabaseExtract.h"
@@ -21,9 +23,9 @@ std::string LooseMember(const char *catalog, const char *alias) {
 
 } // namespace
 
-void TPGDBExtract::ExtractOperatorFamilies() {
-  TCustomObjs *objs = Collection();
-  auto &sql = fQ->SQL();
+void ExtractOperatorFamilies(TPGDBExtract &aRun) {
+  TCustomObjs *objs = aRun.Collection();
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   // Each member is one line of fields: kind, number, the two types, the operator's name (or
   // the function), an ordering operator's sort family, and what it is linked by: the
@@ -57,17 +59,17 @@ void TPGDBExtract::ExtractOperatorFamilies() {
   sql.push_back("join pg_catalog.pg_am am on am.oid = f.opfmethod");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = f.oid"
                 " and d.classoid = 'pg_catalog.pg_opfamily'::pg_catalog.regclass");
-  AddSystemSchemaFilter(*fQ, "n", "where");
-  PGAddExtensionMemberFilter(*fQ, "pg_opfamily", "f.oid");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "n", "where");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_opfamily", "f.oid");
 
-  WithQualifyingSearchPath([&] {
-    ForEachRow([&] {
+  aRun.WithQualifyingSearchPath([&] {
+    aRun.ForEachRow([&] {
       auto family = std::make_unique<TOpfData>(objs);
-      ReadIdentity(*family, {.Name = "OPFNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION",
-                             .OwnerJoined = false});
-      family->IdxMethod = fQ->FieldByName("AMNAME").AsString();
+      aRun.ReadIdentity(*family, {.Name = "OPFNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION",
+                                  .OwnerJoined = false});
+      family->IdxMethod = aRun.fQ->FieldByName("AMNAME").AsString();
       std::vector<TDbObj *> used;
-      for (const std::string &line : PGSplitList(fQ->FieldByName("MEMBERS").AsString(), '\x1e')) {
+      for (const std::string &line : PGSplitList(aRun.fQ->FieldByName("MEMBERS").AsString(), '\x1e')) {
         const std::vector<std::string> fields = PGSplitList(line, '\x1f');
         if (fields.size() < 7)
           continue;
@@ -81,10 +83,10 @@ void TPGDBExtract::ExtractOperatorFamilies() {
         family->Members.push_back(member);
         if (!member.Function)
           used.push_back(objs->Opr.Find(fields[6]));
-        else if (auto it = fRoutineByOid.find(std::stoll(fields[6])); it != fRoutineByOid.end())
+        else if (auto it = aRun.fRoutineByOid.find(std::stoll(fields[6])); it != aRun.fRoutineByOid.end())
           used.push_back(it->second);
       }
-      if (TDbObj *added = AddLogged(std::move(family)))
+      if (TDbObj *added = aRun.AddLogged(std::move(family)))
         for (TDbObj *obj : used)
           objs->LinkCatalogDepend(added, obj);
     });

@@ -1,5 +1,7 @@
 // Conversions, operators and operator classes, read from the catalogs.
 
+#include "extract/vexPGExtractOperators.h"
+
 #include "kinds/vexComp_Dmn.h"
 #include "kinds/vexComp_Opr.h"
 #include "extract/vexPGColumnRules.h"
@@ -16,39 +18,39 @@ namespace vex {
 // ---------------------------------------------------------------------------------------
 // Conversions
 
-void TPGDBExtract::ExtractConversions() {
-  auto &sql = fQ->SQL();
+void ExtractConversions(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select t.conname, s.nspname, t.condefault,");
   sql.push_back("t.conproc, d.description, p.proname as conproname,");
   sql.push_back("pg_encoding_to_char(t.conforencoding) as forencoding,");
   sql.push_back("pg_encoding_to_char(t.contoencoding) as toencoding");
-  AddOwnerSelect(*fQ);
+  aRun.AddOwnerSelect(*aRun.fQ);
   sql.push_back("from pg_catalog.pg_conversion t");
   sql.push_back("join pg_catalog.pg_namespace s on s.oid = t.connamespace");
   sql.push_back("join pg_catalog.pg_proc p on p.oid = t.conproc");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = t.oid and d.classoid = " +
-                std::to_string(PGConversionOID));
-  AddOwnerJoin(*fQ, "t.conowner");
-  AddSystemSchemaFilter(*fQ, "s", "where");
-  PGAddExtensionMemberFilter(*fQ, "pg_conversion", "t.oid");
+                std::to_string(aRun.PGConversionOID));
+  aRun.AddOwnerJoin(*aRun.fQ, "t.conowner");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "s", "where");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_conversion", "t.oid");
 
-  ForEachRow([&] {
-    auto cnv = std::make_unique<TCnvData>(Collection());
-    ReadIdentity(*cnv, {.Name = "CONNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION"});
-    cnv->DefConv = fQ->FieldByName("CONDEFAULT").AsBoolean();
-    cnv->ConvFunc = fQ->FieldByName("CONPRONAME").AsString();
-    cnv->ForSource = fQ->FieldByName("FORENCODING").AsString();
-    cnv->ToDest = fQ->FieldByName("TOENCODING").AsString();
-    AddObj(std::move(cnv));
+  aRun.ForEachRow([&] {
+    auto cnv = std::make_unique<TCnvData>(aRun.Collection());
+    aRun.ReadIdentity(*cnv, {.Name = "CONNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION"});
+    cnv->DefConv = aRun.fQ->FieldByName("CONDEFAULT").AsBoolean();
+    cnv->ConvFunc = aRun.fQ->FieldByName("CONPRONAME").AsString();
+    cnv->ForSource = aRun.fQ->FieldByName("FORENCODING").AsString();
+    cnv->ToDest = aRun.fQ->FieldByName("TOENCODING").AsString();
+    aRun.AddObj(std::move(cnv));
   });
 }
 
 // ---------------------------------------------------------------------------------------
 // Operators
 
-void TPGDBExtract::ExtractOperators() {
-  auto &sql = fQ->SQL();
+void ExtractOperators(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select o.oprname, s.nspname, d.description, o.oprkind, o.oprcanhash,");
   sql.push_back("o.oprleft, o.oprright, o.oprresult, o.oprcode, o.oprrest, o.oprjoin,");
@@ -57,11 +59,11 @@ void TPGDBExtract::ExtractOperators() {
   sql.push_back("o1.oprname as opr_com, o2.oprname as opr_negate");
   // MERGES belongs to an operator's definition as much as HASHES does.
   sql.push_back(", o.oprcanmerge");
-  AddOwnerSelect(*fQ);
+  aRun.AddOwnerSelect(*aRun.fQ);
   sql.push_back("from pg_catalog.pg_operator o");
   sql.push_back("join pg_catalog.pg_namespace s on s.oid = o.oprnamespace");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = o.oid and d.classoid = " +
-                std::to_string(PGOperatorOID));
+                std::to_string(aRun.PGOperatorOID));
   sql.push_back("left join pg_catalog.pg_proc p1 on p1.oid = o.oprcode");
   sql.push_back("left join pg_catalog.pg_proc p2 on p2.oid = o.oprrest");
   sql.push_back("left join pg_catalog.pg_proc p3 on p3.oid = o.oprjoin");
@@ -70,23 +72,23 @@ void TPGDBExtract::ExtractOperators() {
   sql.push_back("left join pg_catalog.pg_type t3 on t3.oid = o.oprresult");
   sql.push_back("left join pg_catalog.pg_operator o1 on o1.oid = o.oprcom");
   sql.push_back("left join pg_catalog.pg_operator o2 on o2.oid = o.oprnegate");
-  AddOwnerJoin(*fQ, "o.oprowner");
-  AddSystemSchemaFilter(*fQ, "s", "where");
-  PGAddExtensionMemberFilter(*fQ, "pg_operator", "o.oid");
+  aRun.AddOwnerJoin(*aRun.fQ, "o.oprowner");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "s", "where");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_operator", "o.oid");
 
-  ForEachRow([&] {
-    auto opr = std::make_unique<TOprData>(Collection());
-    ReadIdentity(*opr, {.Name = "OPRNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION"});
-    opr->LeftArg = fQ->FieldByName("OPR_LEFT").AsString();
-    opr->RightArg = fQ->FieldByName("OPR_RIGHT").AsString();
-    opr->Commutator = fQ->FieldByName("OPR_COM").AsString();
-    opr->Negator = fQ->FieldByName("OPR_NEGATE").AsString();
-    opr->Proc = fQ->FieldByName("OPR_CODE").AsString();
-    opr->Restrict = fQ->FieldByName("OPR_REST").AsString();
-    opr->Join = fQ->FieldByName("OPR_JOIN").AsString();
-    opr->Hashes = fQ->FieldByName("OPRCANHASH").AsBoolean();
-    opr->Merges = fQ->FieldByName("OPRCANMERGE").AsBoolean();
-    AddObj(std::move(opr));
+  aRun.ForEachRow([&] {
+    auto opr = std::make_unique<TOprData>(aRun.Collection());
+    aRun.ReadIdentity(*opr, {.Name = "OPRNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION"});
+    opr->LeftArg = aRun.fQ->FieldByName("OPR_LEFT").AsString();
+    opr->RightArg = aRun.fQ->FieldByName("OPR_RIGHT").AsString();
+    opr->Commutator = aRun.fQ->FieldByName("OPR_COM").AsString();
+    opr->Negator = aRun.fQ->FieldByName("OPR_NEGATE").AsString();
+    opr->Proc = aRun.fQ->FieldByName("OPR_CODE").AsString();
+    opr->Restrict = aRun.fQ->FieldByName("OPR_REST").AsString();
+    opr->Join = aRun.fQ->FieldByName("OPR_JOIN").AsString();
+    opr->Hashes = aRun.fQ->FieldByName("OPRCANHASH").AsBoolean();
+    opr->Merges = aRun.fQ->FieldByName("OPRCANMERGE").AsBoolean();
+    aRun.AddObj(std::move(opr));
   });
 }
 
@@ -125,7 +127,25 @@ TStringList SplitList(const std::string &text, char separator) {
 
 } // namespace
 
-void TPGDBExtract::ExtractOperatorClasses() {
+namespace {
+
+// Links an operator class to the operators of this database that it holds.
+void LinkOperatorsOf(TPGDBExtract &aRun, TOpcData &aOpc) {
+  // Operators of this database that the class holds: dropping one drops the class first,
+  // creating the class creates them first.
+  TCustomObjs *objs = aRun.Collection();
+  for (const auto &entry : aOpc.Opr) {
+    const std::string key = aOpc.Schema() + "." + entry->ObjName + " (" +
+                            (entry->lArg.empty() ? "NONE" : entry->lArg) + ", " +
+                            (entry->rArg.empty() ? "NONE" : entry->rArg) + ")";
+    if (TDbObj *op = objs->Opr.Find(key))
+      objs->LinkDepend(&aOpc, op, "", 0, 0);
+  }
+}
+
+} // namespace
+
+void ExtractOperatorClasses(TPGDBExtract &aRun) {
   // Members are read once for all classes, not with two statements per class.
   struct TOprRow {
     std::int32_t Number;
@@ -139,8 +159,8 @@ void TPGDBExtract::ExtractOperatorClasses() {
   std::unordered_map<std::int64_t, std::vector<TOprRow>> oprRows;
   std::unordered_map<std::int64_t, std::vector<TFncRow>> fncRows;
 
-  const std::string notExtensionClass = PGNotExtensionMember("pg_opclass", "c.oid");
-  auto members = NewQuery();
+  const std::string notExtensionClass = aRun.PGNotExtensionMember("pg_opclass", "c.oid");
+  auto members = aRun.NewQuery();
   auto &msql = members->SQL();
   msql.push_back("select dep.refobjid as opc_oid, o.amopstrategy, o.amopopr, op.oprname,");
   msql.push_back("t1.typname as opr_left, t2.typname as opr_right");
@@ -179,38 +199,38 @@ void TPGDBExtract::ExtractOperatorClasses() {
   }
   members->Close();
 
-  auto &sql = fQ->SQL();
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select o.oid, o.opcname, s.nspname, d.description,");
   sql.push_back("o.opcmethod opcmethod,");
   sql.push_back("am.amname,");
   sql.push_back("o.opcintype, o.opckeytype, t1.typname as opc_intype, t2.typname as opc_keytype,");
   sql.push_back("o.opcdefault, fn.nspname as family_schema, f.opfname as family");
-  AddOwnerSelect(*fQ);
+  aRun.AddOwnerSelect(*aRun.fQ);
   sql.push_back("from pg_catalog.pg_opclass o");
   sql.push_back("join pg_catalog.pg_namespace s on s.oid = o.opcnamespace");
   sql.push_back("join pg_catalog.pg_am am on am.oid = o.opcmethod");
   sql.push_back("join pg_catalog.pg_opfamily f on f.oid = o.opcfamily");
   sql.push_back("join pg_catalog.pg_namespace fn on fn.oid = f.opfnamespace");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = o.oid and d.classoid = " +
-                std::to_string(PGOpClassOID));
+                std::to_string(aRun.PGOpClassOID));
   sql.push_back("left join pg_catalog.pg_type t1 on t1.oid = o.opcintype");
   sql.push_back("left join pg_catalog.pg_type t2 on t2.oid = o.opckeytype");
-  AddOwnerJoin(*fQ, "o.opcowner");
-  AddSystemSchemaFilter(*fQ, "s", "where");
-  PGAddExtensionMemberFilter(*fQ, "pg_opclass", "o.oid");
+  aRun.AddOwnerJoin(*aRun.fQ, "o.opcowner");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "s", "where");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_opclass", "o.oid");
 
-  ForEachRow([&] {
-    auto opc = std::make_unique<TOpcData>(Collection());
-    ReadIdentity(*opc, {.Name = "OPCNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION"});
-    opc->DefOpClass = fQ->FieldByName("OPCDEFAULT").AsBoolean();
-    opc->IdxMethod = fQ->FieldByName("AMNAME").AsString();
-    opc->ForType = fQ->FieldByName("OPC_INTYPE").AsString();
-    opc->Storage = fQ->FieldByName("OPC_KEYTYPE").AsString();
-    opc->FamilySchema = fQ->FieldByName("FAMILY_SCHEMA").AsString();
-    opc->Family = fQ->FieldByName("FAMILY").AsString();
+  aRun.ForEachRow([&] {
+    auto opc = std::make_unique<TOpcData>(aRun.Collection());
+    aRun.ReadIdentity(*opc, {.Name = "OPCNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION"});
+    opc->DefOpClass = aRun.fQ->FieldByName("OPCDEFAULT").AsBoolean();
+    opc->IdxMethod = aRun.fQ->FieldByName("AMNAME").AsString();
+    opc->ForType = aRun.fQ->FieldByName("OPC_INTYPE").AsString();
+    opc->Storage = aRun.fQ->FieldByName("OPC_KEYTYPE").AsString();
+    opc->FamilySchema = aRun.fQ->FieldByName("FAMILY_SCHEMA").AsString();
+    opc->Family = aRun.fQ->FieldByName("FAMILY").AsString();
 
-    const std::int64_t oid = fQ->FieldByName("OID").AsLargeInt();
+    const std::int64_t oid = aRun.fQ->FieldByName("OID").AsLargeInt();
     for (const TOprRow &row : oprRows[oid]) {
       TOpcOprData *entry = opc->AddOpr();
       entry->Number = row.Number;
@@ -225,22 +245,9 @@ void TPGDBExtract::ExtractOperatorClasses() {
       entry->Params = std::move(row.Params);
     }
 
-    if (TDbObj *added = AddObj(std::move(opc)))
-      LinkOperatorsOf(static_cast<TOpcData &>(*added));
+    if (TDbObj *added = aRun.AddObj(std::move(opc)))
+      LinkOperatorsOf(aRun, static_cast<TOpcData &>(*added));
   });
-}
-
-void TPGDBExtract::LinkOperatorsOf(TOpcData &aOpc) {
-  // Operators of this database that the class holds: dropping one drops the class first,
-  // creating the class creates them first.
-  TCustomObjs *objs = Collection();
-  for (const auto &entry : aOpc.Opr) {
-    const std::string key = aOpc.Schema() + "." + entry->ObjName + " (" +
-                            (entry->lArg.empty() ? "NONE" : entry->lArg) + ", " +
-                            (entry->rArg.empty() ? "NONE" : entry->rArg) + ")";
-    if (TDbObj *op = objs->Opr.Find(key))
-      objs->LinkDepend(&aOpc, op, "", 0, 0);
-  }
 }
 
 } // namespace vex

@@ -4,6 +4,8 @@
 // expressions use (from the server's dependency catalog), so that dropping one of those
 // drops the policy first.
 
+#include "extract/vexPGExtractPolicies.h"
+
 #include "kinds/vexComp_Pol.h"
 #include "kinds/vexComp_Tbl.h"
 #include "extract/vexPGDatabaseExtract.h"
@@ -13,21 +15,21 @@
 
 namespace vex {
 
-void TPGDBExtract::ExtractPolicies() {
-  TCustomObjs *objs = Collection();
-  auto &sql = fQ->SQL();
+void ExtractPolicies(TPGDBExtract &aRun) {
+  TCustomObjs *objs = aRun.Collection();
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select n.nspname, c.relname, c.relrowsecurity, c.relforcerowsecurity");
   sql.push_back("from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace");
   sql.push_back("where (c.relrowsecurity or c.relforcerowsecurity)");
-  AddSystemSchemaFilter(*fQ, "n", "and");
-  ForEachRow([&] {
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "n", "and");
+  aRun.ForEachRow([&] {
     auto *table = dynamic_cast<TTblData *>(
-        objs->Tbl.Find(fQ->FieldByName("NSPNAME").AsString() + "." + fQ->FieldByName("RELNAME").AsString()));
+        objs->Tbl.Find(aRun.fQ->FieldByName("NSPNAME").AsString() + "." + aRun.fQ->FieldByName("RELNAME").AsString()));
     if (table == nullptr)
       return;
-    table->RowSecurity = fQ->FieldByName("RELROWSECURITY").AsBoolean();
-    table->ForceRowSecurity = fQ->FieldByName("RELFORCEROWSECURITY").AsBoolean();
+    table->RowSecurity = aRun.fQ->FieldByName("RELROWSECURITY").AsBoolean();
+    table->ForceRowSecurity = aRun.fQ->FieldByName("RELFORCEROWSECURITY").AsBoolean();
   });
 
   sql.push_back("select p.oid, p.polname, n.nspname, c.relname, p.polpermissive, d.description,");
@@ -43,24 +45,24 @@ void TPGDBExtract::ExtractPolicies() {
   sql.push_back("join pg_catalog.pg_namespace n on n.oid = c.relnamespace");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = p.oid"
                 " and d.classoid = 'pg_catalog.pg_policy'::pg_catalog.regclass");
-  AddSystemSchemaFilter(*fQ, "n", "where");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "n", "where");
 
   std::unordered_map<std::int64_t, TDbObj *> policyByOid;
-  WithQualifyingSearchPath([&] {
-    ForEachRow([&] {
+  aRun.WithQualifyingSearchPath([&] {
+    aRun.ForEachRow([&] {
       auto policy = std::make_unique<TPolData>(objs);
-      ReadIdentity(*policy, {.Name = "POLNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION",
-                             .OwnerJoined = false});
-      policy->TableName = fQ->FieldByName("RELNAME").AsString();
+      aRun.ReadIdentity(*policy, {.Name = "POLNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION",
+                                  .OwnerJoined = false});
+      policy->TableName = aRun.fQ->FieldByName("RELNAME").AsString();
       policy->Table = objs->Tbl.Find(policy->Schema() + "." + policy->TableName);
-      policy->Command = fQ->FieldByName("COMMAND").AsString();
-      policy->Permissive = fQ->FieldByName("POLPERMISSIVE").AsBoolean();
-      policy->Roles = fQ->FieldByName("ROLES").AsString();
-      policy->Using = fQ->FieldByName("USING_EXPR").AsString();
-      policy->WithCheck = fQ->FieldByName("CHECK_EXPR").AsString();
+      policy->Command = aRun.fQ->FieldByName("COMMAND").AsString();
+      policy->Permissive = aRun.fQ->FieldByName("POLPERMISSIVE").AsBoolean();
+      policy->Roles = aRun.fQ->FieldByName("ROLES").AsString();
+      policy->Using = aRun.fQ->FieldByName("USING_EXPR").AsString();
+      policy->WithCheck = aRun.fQ->FieldByName("CHECK_EXPR").AsString();
       TDbObj *table = policy->Table;
-      const std::int64_t oid = fQ->FieldByName("OID").AsLargeInt();
-      if (TDbObj *added = AddLogged(std::move(policy))) {
+      const std::int64_t oid = aRun.fQ->FieldByName("OID").AsLargeInt();
+      if (TDbObj *added = aRun.AddLogged(std::move(policy))) {
         policyByOid[oid] = added;
         if (table != nullptr)
           objs->LinkDepend(added, table, "", 0, 0);
@@ -82,16 +84,16 @@ void TPGDBExtract::ExtractPolicies() {
   sql.push_back("where d.classid = 'pg_catalog.pg_policy'::pg_catalog.regclass");
   sql.push_back("and d.refclassid in ('pg_catalog.pg_proc'::pg_catalog.regclass, 'pg_catalog.pg_class'::pg_catalog.regclass)");
   sql.push_back("and d.refobjid <> p.polrelid");
-  ForEachRow([&] {
-    auto policy = policyByOid.find(fQ->FieldByName("OBJID").AsLargeInt());
+  aRun.ForEachRow([&] {
+    auto policy = policyByOid.find(aRun.fQ->FieldByName("OBJID").AsLargeInt());
     if (policy == policyByOid.end())
       return;
     TDbObj *used = nullptr;
-    if (fQ->FieldByName("KIND").AsString() == "f") {
-      if (auto it = fRoutineByOid.find(fQ->FieldByName("REFOBJID").AsLargeInt()); it != fRoutineByOid.end())
+    if (aRun.fQ->FieldByName("KIND").AsString() == "f") {
+      if (auto it = aRun.fRoutineByOid.find(aRun.fQ->FieldByName("REFOBJID").AsLargeInt()); it != aRun.fRoutineByOid.end())
         used = it->second;
     } else {
-      const std::string key = fQ->FieldByName("NSPNAME").AsString() + "." + fQ->FieldByName("RELNAME").AsString();
+      const std::string key = aRun.fQ->FieldByName("NSPNAME").AsString() + "." + aRun.fQ->FieldByName("RELNAME").AsString();
       used = objs->Tbl.Find(key);
       if (used == nullptr)
         used = objs->Viw.Find(key);

@@ -3,15 +3,17 @@
 // qualified. The tables and columns a publication lists are linked to it from the server's
 // dependency catalog (vexPGExtractDepend.cpp).
 
+#include "extract/vexPGExtractPublications.h"
+
 #include "kinds/vexComp_Pbl.h"
 #include "extract/vexPGDatabaseExtract.h"
 
 namespace vex {
 
-void TPGDBExtract::ExtractPublications() {
+void ExtractPublications(TPGDBExtract &aRun) {
   // Column lists and row filters came with PostgreSQL 15, and so did schemas.
-  const bool listsAndSchemas = CatalogHasColumn("pg_publication_rel", "prqual");
-  auto &sql = fQ->SQL();
+  const bool listsAndSchemas = aRun.CatalogHasColumn("pg_publication_rel", "prqual");
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select p.pubname, p.puballtables, p.pubviaroot, d.description,");
   sql.push_back("pg_catalog.concat_ws(', ', case when p.pubinsert then 'insert' end,");
@@ -42,22 +44,22 @@ void TPGDBExtract::ExtractPublications() {
   sql.push_back("from pg_catalog.pg_publication p");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = p.oid"
                 " and d.classoid = 'pg_catalog.pg_publication'::pg_catalog.regclass");
-  PGAddExtensionMemberFilter(*fQ, "pg_publication", "p.oid", "where");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_publication", "p.oid", "where");
 
-  WithQualifyingSearchPath([&] {
-    ForEachRow([&] {
-      auto publication = std::make_unique<TPblData>(Collection());
-      ReadIdentity(*publication, {.Name = "PUBNAME", .Description = "DESCRIPTION", .OwnerJoined = false});
-      publication->AllTables = fQ->FieldByName("PUBALLTABLES").AsBoolean();
-      publication->ViaRoot = fQ->FieldByName("PUBVIAROOT").AsBoolean();
-      publication->Publish = fQ->FieldByName("PUBLISH").AsString();
-      for (const std::string &line : PGSplitList(fQ->FieldByName("TABLES").AsString(), '\x1e')) {
+  aRun.WithQualifyingSearchPath([&] {
+    aRun.ForEachRow([&] {
+      auto publication = std::make_unique<TPblData>(aRun.Collection());
+      aRun.ReadIdentity(*publication, {.Name = "PUBNAME", .Description = "DESCRIPTION", .OwnerJoined = false});
+      publication->AllTables = aRun.fQ->FieldByName("PUBALLTABLES").AsBoolean();
+      publication->ViaRoot = aRun.fQ->FieldByName("PUBVIAROOT").AsBoolean();
+      publication->Publish = aRun.fQ->FieldByName("PUBLISH").AsString();
+      for (const std::string &line : PGSplitList(aRun.fQ->FieldByName("TABLES").AsString(), '\x1e')) {
         std::vector<std::string> fields = PGSplitList(line, '\x1f');
         fields.resize(3);
         publication->Tables.push_back({fields[0], fields[1], fields[2]});
       }
-      publication->Schemas = PGSplitList(fQ->FieldByName("SCHEMAS").AsString(), '\x1e');
-      AddLogged(std::move(publication));
+      publication->Schemas = PGSplitList(aRun.fQ->FieldByName("SCHEMAS").AsString(), '\x1e');
+      aRun.AddLogged(std::move(publication));
     });
   });
 }

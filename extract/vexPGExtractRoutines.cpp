@@ -5,6 +5,8 @@
 // it calls: dropping the routine then drops the trigger first, and creating the trigger
 // creates the routine first.
 
+#include "extract/vexPGExtractRoutines.h"
+
 #include "kinds/vexComp_Prc.h"
 #include "kinds/vexComp_Trg.h"
 #include "extract/vexPGColumnRules.h"
@@ -106,22 +108,22 @@ bool TPGDBExtract::CatalogHasColumn(const std::string &table, const std::string 
 // ---------------------------------------------------------------------------------------
 // Functions and procedures
 
-void TPGDBExtract::ExtractFunctions() {
-  fRoutineByOid.clear();
+void ExtractFunctions(TPGDBExtract &aRun) {
+  aRun.fRoutineByOid.clear();
   // Aggregates and window functions have no definition of their own to write; before
   // prokind existed the same was told by proisagg and proiswindow.
-  const bool hasProKind = CatalogHasColumn("pg_proc", "prokind");
+  const bool hasProKind = aRun.CatalogHasColumn("pg_proc", "prokind");
   const std::string kindFilter = hasProKind ? "and p.prokind in ('f', 'p')"
                                             : "and not p.proisagg and not p.proiswindow";
 
   // Every parameter of every routine in one round trip, by routine.
   std::unordered_map<std::int64_t, std::vector<TPGParamRow>> paramsByRoutine;
   {
-    auto q = NewQuery();
+    auto q = aRun.NewQuery();
     auto &sql = q->SQL();
     sql.push_back("select p.oid, a.ord, pg_catalog.format_type(a.typ, null) as data_type,");
-    sql.push_back(IsPgProArgModes ? "coalesce(p.proargmodes[a.ord], 'i') as argmode,"
-                                  : "cast('i' as text) as argmode,");
+    sql.push_back(aRun.IsPgProArgModes ? "coalesce(p.proargmodes[a.ord], 'i') as argmode,"
+                                       : "cast('i' as text) as argmode,");
     sql.push_back("coalesce(p.proargnames[a.ord], '') as argname,");
     sql.push_back("pg_catalog.pg_get_function_arg_default(p.oid, cast(a.ord as integer)) as argdefault,");
     sql.push_back("tn.nspname as type_schema, tt.typname as type_name");
@@ -129,16 +131,16 @@ void TPGDBExtract::ExtractFunctions() {
     sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = p.pronamespace");
     sql.push_back("join pg_catalog.pg_language l on l.oid = p.prolang and l.lanname not in ('internal')");
     sql.push_back(std::string("cross join lateral unnest(") +
-                  (IsPgProArgModes ? "coalesce(p.proallargtypes, cast(p.proargtypes as oid[]))"
-                                   : "cast(p.proargtypes as oid[])") +
+                  (aRun.IsPgProArgModes ? "coalesce(p.proallargtypes, cast(p.proargtypes as oid[]))"
+                                        : "cast(p.proargtypes as oid[])") +
                   ") with ordinality as a(typ, ord)");
     sql.push_back("join pg_catalog.pg_type t on t.oid = a.typ");
     sql.push_back("join pg_catalog.pg_type tt on tt.oid = case when t.typlen = -1 and t.typelem <> 0"
                   " then t.typelem else t.oid end");
     sql.push_back("join pg_catalog.pg_namespace tn on tn.oid = tt.typnamespace");
-    AddSystemSchemaFilter(*q, "ns", "where");
+    aRun.AddSystemSchemaFilter(*q, "ns", "where");
     sql.push_back(kindFilter);
-    PGAddExtensionMemberFilter(*q, "pg_proc", "p.oid");
+    aRun.PGAddExtensionMemberFilter(*q, "pg_proc", "p.oid");
     sql.push_back("order by p.oid, a.ord");
     q->Open();
     while (!q->Eof()) {
@@ -148,14 +150,14 @@ void TPGDBExtract::ExtractFunctions() {
       row.Mode = mode.empty() ? 'i' : mode[0];
       row.DataType = q->FieldByName("DATA_TYPE").AsString();
       row.Default = q->FieldByName("ARGDEFAULT").AsString();
-      std::tie(row.TypeSchema, row.TypeName) = UserTypeOf(*q, "TYPE_SCHEMA", "TYPE_NAME");
+      std::tie(row.TypeSchema, row.TypeName) = aRun.UserTypeOf(*q, "TYPE_SCHEMA", "TYPE_NAME");
       paramsByRoutine[q->FieldByName("OID").AsLargeInt()].push_back(std::move(row));
       q->Next();
     }
     q->Close();
   }
 
-  auto &sql = fQ->SQL();
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select p.oid, p.proname, p.prosrc, ns.nspname, l.lanname, p.provolatile,");
   sql.push_back("p.proisstrict, p.pronargs, p.proretset, p.probin,");
@@ -171,10 +173,10 @@ void TPGDBExtract::ExtractFunctions() {
   sql.push_back("pg_catalog.format_type(p.prorettype, null) as ret_type,");
   sql.push_back("rn.nspname as ret_schema, rt.typname as ret_name,");
   sql.push_back("array_to_string(p.proargnames, cast(' ' as text)) as argnames,");
-  if (IsPgProArgModes)
+  if (aRun.IsPgProArgModes)
     sql.push_back("array_to_string(p.proargmodes, cast(' ' as text)) as argmodes,");
   sql.push_back("p.proargtypes as argtypes, pg_catalog.pg_get_functiondef(p.oid) as func_defn");
-  AddOwnerSelect(*fQ);
+  aRun.AddOwnerSelect(*aRun.fQ);
   sql.push_back("from pg_catalog.pg_proc p");
   sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = p.pronamespace");
   sql.push_back("join pg_catalog.pg_language l on l.oid = p.prolang and l.lanname not in ('internal')");
@@ -182,23 +184,23 @@ void TPGDBExtract::ExtractFunctions() {
   sql.push_back("join pg_catalog.pg_type rt on rt.oid = case when t0.typlen = -1 and t0.typelem <> 0"
                 " then t0.typelem else t0.oid end");
   sql.push_back("join pg_catalog.pg_namespace rn on rn.oid = rt.typnamespace");
-  AddOwnerJoin(*fQ, "p.proowner");
-  AddSystemSchemaFilter(*fQ, "ns", "where");
+  aRun.AddOwnerJoin(*aRun.fQ, "p.proowner");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "ns", "where");
   sql.push_back(kindFilter);
-  PGAddExtensionMemberFilter(*fQ, "pg_proc", "p.oid");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_proc", "p.oid");
 
-  ForEachRow(
+  aRun.ForEachRow(
       [&] {
-        auto prc = std::make_unique<TPrcData>(Collection());
-        const std::int64_t oid = fQ->FieldByName("OID").AsLargeInt();
-        prc->Func = fQ->FieldByName("PROKIND").AsString() != "p";
-        ReadIdentity(*prc, {.Name = "PRONAME", .Schema = "NSPNAME"});
-        prc->Language = fQ->FieldByName("LANNAME").AsString();
+        auto prc = std::make_unique<TPrcData>(aRun.Collection());
+        const std::int64_t oid = aRun.fQ->FieldByName("OID").AsLargeInt();
+        prc->Func = aRun.fQ->FieldByName("PROKIND").AsString() != "p";
+        aRun.ReadIdentity(*prc, {.Name = "PRONAME", .Schema = "NSPNAME"});
+        prc->Language = aRun.fQ->FieldByName("LANNAME").AsString();
 
         // The body exactly as stored: its blanks and line ends are part of what the server
         // keeps, and a string literal that spans lines has them in its value.
-        const std::string source = fQ->FieldByName("PROSRC").AsString();
-        std::string objFile = fQ->FieldByName("PROBIN").AsString();
+        const std::string source = aRun.fQ->FieldByName("PROSRC").AsString();
+        std::string objFile = aRun.fQ->FieldByName("PROBIN").AsString();
         if (objFile == "-")
           objFile.clear();
         if (objFile.empty()) {
@@ -208,38 +210,38 @@ void TPGDBExtract::ExtractFunctions() {
           prc->ObjFile = objFile;
           prc->LinkSymbol = source;
         }
-        prc->Text = TrimControls(fQ->FieldByName("FUNC_DEFN").AsString());
+        prc->Text = TrimControls(aRun.fQ->FieldByName("FUNC_DEFN").AsString());
 
-        const std::string volatility = fQ->FieldByName("PROVOLATILE").AsString();
+        const std::string volatility = aRun.fQ->FieldByName("PROVOLATILE").AsString();
         prc->Volatile = volatility == "i" ? "IMMUTABLE" : volatility == "s" ? "STABLE" : "";
-        prc->ProcStrict = fQ->FieldByName("PROISSTRICT").AsBoolean();
-        prc->RetSetOf = fQ->FieldByName("PRORETSET").AsBoolean();
-        prc->SecurityDefiner = fQ->FieldByName("PROSECDEF").AsBoolean();
-        prc->RoutineOptions = fQ->FieldByName("ROUTINE_OPTIONS").AsString();
+        prc->ProcStrict = aRun.fQ->FieldByName("PROISSTRICT").AsBoolean();
+        prc->RetSetOf = aRun.fQ->FieldByName("PRORETSET").AsBoolean();
+        prc->SecurityDefiner = aRun.fQ->FieldByName("PROSECDEF").AsBoolean();
+        prc->RoutineOptions = aRun.fQ->FieldByName("ROUTINE_OPTIONS").AsString();
         prc->SetClauses = SetClausesOf(prc->Text);
 
         if (auto it = paramsByRoutine.find(oid); it != paramsByRoutine.end())
-          AddParameters(Collection(), *prc, it->second);
+          AddParameters(aRun.Collection(), *prc, it->second);
         if (prc->Func && !prc->ReturnsTable) {
-          auto ret = std::make_unique<TFldData>(Collection());
-          auto [retSchema, retName] = UserTypeOf(*fQ, "RET_SCHEMA", "RET_NAME");
-          PGApplyTypeMapping(*ret, fQ->FieldByName("RET_TYPE").AsString(), 0, 0, 0, retSchema, retName);
+          auto ret = std::make_unique<TFldData>(aRun.Collection());
+          auto [retSchema, retName] = aRun.UserTypeOf(*aRun.fQ, "RET_SCHEMA", "RET_NAME");
+          PGApplyTypeMapping(*ret, aRun.fQ->FieldByName("RET_TYPE").AsString(), 0, 0, 0, retSchema, retName);
           prc->AddReturn(std::move(ret));
         }
 
-        if (TDbObj *added = AddLogged(std::move(prc)))
-          fRoutineByOid[oid] = added;
+        if (TDbObj *added = aRun.AddLogged(std::move(prc)))
+          aRun.fRoutineByOid[oid] = added;
       },
-      TRowLoop::StopOnRequest);
+      TPGDBExtract::TRowLoop::StopOnRequest);
 }
 
 // ---------------------------------------------------------------------------------------
 // Triggers
 
-void TPGDBExtract::ExtractTriggers() {
-  const bool hasTransitionTables = CatalogHasColumn("pg_trigger", "tgnewtable");
+void ExtractTriggers(TPGDBExtract &aRun) {
+  const bool hasTransitionTables = aRun.CatalogHasColumn("pg_trigger", "tgnewtable");
 
-  auto &sql = fQ->SQL();
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select t.tgname, t.tgtype, tb.relname,");
   sql.push_back("pg_catalog.pg_get_triggerdef(t.oid) as trg_defn,");
@@ -257,9 +259,9 @@ void TPGDBExtract::ExtractTriggers() {
   sql.push_back("from pg_catalog.pg_trigger t");
   sql.push_back("join pg_catalog.pg_class tb on tb.oid = t.tgrelid");
   sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = tb.relnamespace");
-  AddSystemSchemaFilter(*fQ, "ns", "where");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "ns", "where");
   // A trigger goes with its table: none of an extension's tables.
-  PGAddExtensionMemberFilter(*fQ, "pg_class", "t.tgrelid");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_class", "t.tgrelid");
   // A partition's copy of its parent's trigger comes and goes with the parent's; the
   // server's own triggers (of foreign keys and deferrable keys) with their constraint. A
   // constraint trigger of the user's is a trigger like any other.
@@ -267,15 +269,15 @@ void TPGDBExtract::ExtractTriggers() {
 
   // Qualified names keep a trigger's definition independent of the search path of the
   // script that creates the trigger again.
-  WithQualifyingSearchPath([&] {
-    ForEachRow(
+  aRun.WithQualifyingSearchPath([&] {
+    aRun.ForEachRow(
         [&] {
-          auto trg = std::make_unique<TTrgData>(Collection());
+          auto trg = std::make_unique<TTrgData>(aRun.Collection());
           // The schema first: the owner is found under its schema-qualified key.
-          ReadIdentity(*trg, {.Name = "TGNAME", .Schema = "SCHNAME", .OwnerJoined = false});
-          trg->SetOwnName(fQ->FieldByName("RELNAME").AsString());
+          aRun.ReadIdentity(*trg, {.Name = "TGNAME", .Schema = "SCHNAME", .OwnerJoined = false});
+          trg->SetOwnName(aRun.fQ->FieldByName("RELNAME").AsString());
 
-          const int type = fQ->FieldByName("TGTYPE").AsInteger();
+          const int type = aRun.fQ->FieldByName("TGTYPE").AsInteger();
           trg->ForEachRow = (type & kTgRow) != 0;
           trg->ForEachStatement = !trg->ForEachRow;
           trg->BefAft = (type & kTgInstead) != 0 ? baInsteadOf
@@ -288,24 +290,24 @@ void TPGDBExtract::ExtractTriggers() {
           if (type & kTgUpdate)
             trg->InsUpdDel.Include(iudUpdate);
           trg->OnTruncate = (type & kTgTruncate) != 0;
-          trg->UpdateOf = fQ->FieldByName("UPDATE_OF").AsString();
-          trg->RefOldTbl = fQ->FieldByName("TGOLDTABLE").AsString();
-          trg->RefNewTbl = fQ->FieldByName("TGNEWTABLE").AsString();
-          trg->Constraint = fQ->FieldByName("IS_CONSTRAINT").AsBoolean();
-          trg->ConstraintFrom = fQ->FieldByName("CONSTRAINT_FROM").AsString();
-          trg->Deferrable = fQ->FieldByName("TGDEFERRABLE").AsBoolean();
-          trg->InitiallyDeferred = fQ->FieldByName("TGINITDEFERRED").AsBoolean();
+          trg->UpdateOf = aRun.fQ->FieldByName("UPDATE_OF").AsString();
+          trg->RefOldTbl = aRun.fQ->FieldByName("TGOLDTABLE").AsString();
+          trg->RefNewTbl = aRun.fQ->FieldByName("TGNEWTABLE").AsString();
+          trg->Constraint = aRun.fQ->FieldByName("IS_CONSTRAINT").AsBoolean();
+          trg->ConstraintFrom = aRun.fQ->FieldByName("CONSTRAINT_FROM").AsString();
+          trg->Deferrable = aRun.fQ->FieldByName("TGDEFERRABLE").AsBoolean();
+          trg->InitiallyDeferred = aRun.fQ->FieldByName("TGINITDEFERRED").AsBoolean();
 
-          trg->Text = TrimControls(fQ->FieldByName("TRG_DEFN").AsString());
+          trg->Text = TrimControls(aRun.fQ->FieldByName("TRG_DEFN").AsString());
           trg->SetBody(TriggerAction(trg->Text));
 
           TDbObj *routine = nullptr;
-          if (auto it = fRoutineByOid.find(fQ->FieldByName("TGFOID").AsLargeInt()); it != fRoutineByOid.end())
+          if (auto it = aRun.fRoutineByOid.find(aRun.fQ->FieldByName("TGFOID").AsLargeInt()); it != aRun.fRoutineByOid.end())
             routine = it->second;
-          if (TDbObj *added = AddLogged(std::move(trg)); added != nullptr && routine != nullptr)
-            Collection()->LinkDepend(added, routine, "", 0, 0);
+          if (TDbObj *added = aRun.AddLogged(std::move(trg)); added != nullptr && routine != nullptr)
+            aRun.Collection()->LinkDepend(added, routine, "", 0, 0);
         },
-        TRowLoop::StopOnRequest);
+        TPGDBExtract::TRowLoop::StopOnRequest);
   });
 }
 

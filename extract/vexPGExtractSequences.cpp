@@ -1,5 +1,7 @@
 // Sequences, read from the catalogs, with the column that owns each one.
 
+#include "extract/vexPGExtractSequences.h"
+
 #include "kinds/vexComp_Gnr.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"
@@ -57,10 +59,32 @@ static std::unordered_map<std::string, TSequenceOwner> ReadSequenceOwners(TVEXQu
   return owners;
 }
 
-void TPGDBExtract::ExtractSequences() {
-  const auto owners = ReadSequenceOwners(*fQ, PGNotExtensionMember("pg_class", "s.oid"));
+namespace {
 
-  auto &sql = fQ->SQL();
+// One warning naming the sequences whose current value the role may not read.
+void WarnAboutUnreadableSequences(TPGDBExtract &aRun, const std::vector<std::string> &names) {
+  if (names.empty())
+    return;
+  constexpr std::size_t kNamed = 10;
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < kNamed; ++i)
+    list += (i == 0 ? "" : ", ") + names[i];
+  if (names.size() > kNamed)
+    list += " and " + std::to_string(names.size() - kNamed) + " more";
+  const std::string text = "this role may not read the current value of " + std::to_string(names.size()) +
+                           (names.size() == 1 ? " sequence" : " sequences") +
+                           " (no SELECT or USAGE privilege): " + list +
+                           "; a changed range of such a sequence is applied without checking its current value";
+  aRun.MsgManager()->AddMsg(text, mt_Wrn);
+  aRun.LogLine("Warning: " + text);
+}
+
+} // namespace
+
+void ExtractSequences(TPGDBExtract &aRun) {
+  const auto owners = ReadSequenceOwners(*aRun.fQ, aRun.PGNotExtensionMember("pg_class", "s.oid"));
+
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back(" SELECT n.nspname AS schemaname, c.relname AS SEQNAME,");
   sql.push_back("s.seqstart, s.seqincrement, s.seqmax, s.seqmin, s.seqcache, s.seqcycle,");
@@ -78,34 +102,34 @@ void TPGDBExtract::ExtractSequences() {
   // The sequence of an identity column belongs to the column, which makes and drops it.
   sql.push_back(" AND NOT EXISTS (select 1 from pg_catalog.pg_depend i where i.objid = c.oid"
                 " and i.classid = 'pg_catalog.pg_class'::pg_catalog.regclass and i.deptype = 'i')");
-  AddSystemSchemaFilter(*fQ, "n", " AND");
-  PGAddExtensionMemberFilter(*fQ, "pg_class", "c.oid");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "n", " AND");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_class", "c.oid");
 
   // Sequences whose value this role may not read: one warning names them all.
   std::vector<std::string> unreadable;
-  ForEachRow(
+  aRun.ForEachRow(
       [&] {
-        auto gnr = std::make_unique<TGnrData>(Collection());
-        ReadIdentity(*gnr, {.Name = "SEQNAME",
-                            .Schema = "SCHEMANAME",
-                            .Owner = "SEQOWNER",
-                            .OwnerJoined = false});
+        auto gnr = std::make_unique<TGnrData>(aRun.Collection());
+        aRun.ReadIdentity(*gnr, {.Name = "SEQNAME",
+                                 .Schema = "SCHEMANAME",
+                                 .Owner = "SEQOWNER",
+                                 .OwnerJoined = false});
         // Read in full: a 64-bit start or increment must not be cut to 32 bits.
-        gnr->StartWith = std::to_string(fQ->FieldByName("SEQSTART").AsLargeInt());
-        gnr->IncrementBy = std::to_string(fQ->FieldByName("SEQINCREMENT").AsLargeInt());
-        if (std::string min = fQ->FieldByName("SEQMIN").AsString(); min != "1")
+        gnr->StartWith = std::to_string(aRun.fQ->FieldByName("SEQSTART").AsLargeInt());
+        gnr->IncrementBy = std::to_string(aRun.fQ->FieldByName("SEQINCREMENT").AsLargeInt());
+        if (std::string min = aRun.fQ->FieldByName("SEQMIN").AsString(); min != "1")
           gnr->MinValue = min;
-        if (std::string max = fQ->FieldByName("SEQMAX").AsString(); max != kBigintMaximum)
+        if (std::string max = aRun.fQ->FieldByName("SEQMAX").AsString(); max != kBigintMaximum)
           gnr->SetMaxValue(max);
-        gnr->Cycle = fQ->FieldByName("SEQCYCLE").AsBoolean();
-        if (std::string type = fQ->FieldByName("SEQTYPE").AsString(); type != "bigint")
+        gnr->Cycle = aRun.fQ->FieldByName("SEQCYCLE").AsBoolean();
+        if (std::string type = aRun.fQ->FieldByName("SEQTYPE").AsString(); type != "bigint")
           gnr->DataType = type;
-        gnr->LastValue = fQ->FieldByName("SEQLAST").AsString();
-        if (!fQ->FieldByName("SEQREADABLE").AsBoolean())
+        gnr->LastValue = aRun.fQ->FieldByName("SEQLAST").AsString();
+        if (!aRun.fQ->FieldByName("SEQREADABLE").AsBoolean())
           unreadable.push_back(gnr->Schema() + "." + gnr->ObjName());
         // The cache size is structure too: without it every sequence made here would get the
         // default of this library instead of the master's.
-        gnr->SetCache(fQ->FieldByName("SEQCACHE").AsString());
+        gnr->SetCache(aRun.fQ->FieldByName("SEQCACHE").AsString());
         if (auto owner = owners.find(gnr->Schema() + "." + gnr->ObjName()); owner != owners.end()) {
           const TSequenceOwner &o = owner->second;
           gnr->OwnerTable = o.Schema + "." + o.Table; // the table list's key
@@ -113,27 +137,10 @@ void TPGDBExtract::ExtractSequences() {
           gnr->OwnedBy = gnr->QuoteIdent(o.Schema) + "." + gnr->QuoteIdent(o.Table) + "." +
                          gnr->QuoteIdent(o.Column);
         }
-        AddLogged(std::move(gnr));
+        aRun.AddLogged(std::move(gnr));
       },
-      TRowLoop::StopOnRequest);
-  WarnAboutUnreadableSequences(unreadable);
-}
-
-void TPGDBExtract::WarnAboutUnreadableSequences(const std::vector<std::string> &names) {
-  if (names.empty())
-    return;
-  constexpr std::size_t kNamed = 10;
-  std::string list;
-  for (std::size_t i = 0; i < names.size() && i < kNamed; ++i)
-    list += (i == 0 ? "" : ", ") + names[i];
-  if (names.size() > kNamed)
-    list += " and " + std::to_string(names.size() - kNamed) + " more";
-  const std::string text = "this role may not read the current value of " + std::to_string(names.size()) +
-                           (names.size() == 1 ? " sequence" : " sequences") +
-                           " (no SELECT or USAGE privilege): " + list +
-                           "; a changed range of such a sequence is applied without checking its current value";
-  MsgManager()->AddMsg(text, mt_Wrn);
-  LogLine("Warning: " + text);
+      TPGDBExtract::TRowLoop::StopOnRequest);
+  WarnAboutUnreadableSequences(aRun, unreadable);
 }
 
 } // namespace vex

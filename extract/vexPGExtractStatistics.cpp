@@ -3,14 +3,16 @@
 // routines they use are linked from the server's dependency catalog
 // (vexPGExtractDepend.cpp); the table they are on is their owner.
 
+#include "extract/vexPGExtractStatistics.h"
+
 #include "kinds/vexComp_Stx.h"
 #include "extract/vexPGDatabaseExtract.h"
 
 namespace vex {
 
-void TPGDBExtract::ExtractStatistics() {
-  TCustomObjs *objs = Collection();
-  auto &sql = fQ->SQL();
+void ExtractStatistics(TPGDBExtract &aRun) {
+  TCustomObjs *objs = aRun.Collection();
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select s.stxname, n.nspname, c.relname, tn.nspname as table_schema,");
   sql.push_back("pg_catalog.pg_get_statisticsobjdef(s.oid) as definition,");
@@ -22,23 +24,23 @@ void TPGDBExtract::ExtractStatistics() {
   sql.push_back("join pg_catalog.pg_namespace tn on tn.oid = c.relnamespace");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = s.oid"
                 " and d.classoid = 'pg_catalog.pg_statistic_ext'::pg_catalog.regclass");
-  AddSystemSchemaFilter(*fQ, "n", "where");
-  PGAddExtensionMemberFilter(*fQ, "pg_statistic_ext", "s.oid");
-  PGAddExtensionMemberFilter(*fQ, "pg_class", "c.oid");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "n", "where");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_statistic_ext", "s.oid");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_class", "c.oid");
 
-  WithQualifyingSearchPath([&] {
-    ForEachRow([&] {
+  aRun.WithQualifyingSearchPath([&] {
+    aRun.ForEachRow([&] {
       auto statistics = std::make_unique<TStxData>(objs);
-      ReadIdentity(*statistics, {.Name = "STXNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION",
-                                 .OwnerJoined = false});
-      statistics->TableName = fQ->FieldByName("RELNAME").AsString();
-      const std::string table = fQ->FieldByName("TABLE_SCHEMA").AsString() + "." + statistics->TableName;
+      aRun.ReadIdentity(*statistics, {.Name = "STXNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION",
+                                      .OwnerJoined = false});
+      statistics->TableName = aRun.fQ->FieldByName("RELNAME").AsString();
+      const std::string table = aRun.fQ->FieldByName("TABLE_SCHEMA").AsString() + "." + statistics->TableName;
       statistics->Table = objs->Tbl.Find(table);
       if (statistics->Table == nullptr)
         statistics->Table = objs->Viw.Find(table);
-      statistics->Definition = fQ->FieldByName("DEFINITION").AsString();
-      statistics->Target = fQ->FieldByName("TARGET").AsInteger();
-      AddLogged(std::move(statistics));
+      statistics->Definition = aRun.fQ->FieldByName("DEFINITION").AsString();
+      statistics->Target = aRun.fQ->FieldByName("TARGET").AsInteger();
+      aRun.AddLogged(std::move(statistics));
     });
   });
 }

@@ -1,5 +1,7 @@
 // Tables and their columns, read from the catalogs.
 
+#include "extract/vexPGExtractTables.h"
+
 #include "kinds/vexComp_Tbl.h"
 #include "extract/vexPGColumnRules.h"
 #include "extract/vexPGDatabaseExtract.h"
@@ -10,7 +12,6 @@
 #include <utility>
 
 namespace vex {
-
 
 std::pair<std::string, std::string> TPGDBExtract::UserTypeOf(TVEXQuery &q, const char *schemaField,
                                                              const char *nameField) {
@@ -252,10 +253,62 @@ std::unique_ptr<TFldData> TPGDBExtract::MakeColumn(const TPGColumnRow &row) cons
 // ---------------------------------------------------------------------------------------
 // Tables
 
-void TPGDBExtract::ExtractTables() {
-  TPGColumnsByRelation &columns = RelationColumns();
+namespace {
 
-  auto &sql = fQ->SQL();
+TStringList Lines(const std::string &text) {
+  TStringList lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Persistence, storage parameters, partition key and bound, parents of the table in the
+// current row.
+void ReadTableForm(TPGDBExtract &aRun, TTblData &tbl) {
+  tbl.Unlogged = aRun.fQ->FieldByName("UNLOGGED").AsBoolean();
+  tbl.HasChildren = aRun.fQ->FieldByName("RELHASSUBCLASS").AsBoolean();
+  tbl.RelOptions = aRun.fQ->FieldByName("RELOPTIONS").AsString();
+  tbl.PartitionKey = aRun.fQ->FieldByName("PARTITION_KEY").AsString();
+  const TStringList parentKeys = Lines(aRun.fQ->FieldByName("PARENT_KEYS").AsString());
+  const TStringList parentNames = Lines(aRun.fQ->FieldByName("PARENT_NAMES").AsString());
+  tbl.InheritedConstraints = Lines(aRun.fQ->FieldByName("INHERITED_CONSTRAINTS").AsString());
+  tbl.PartitionBound = aRun.fQ->FieldByName("PARTITION_BOUND").AsString();
+  if (!tbl.PartitionBound.empty() && !parentKeys.empty()) {
+    tbl.PartitionOf = parentKeys[0];
+    tbl.PartitionOfName = parentNames[0];
+  } else {
+    tbl.PartitionBound.clear();
+    tbl.Parents = parentKeys;
+    tbl.ParentNames = parentNames;
+  }
+}
+
+// The links of child tables to their parents.
+void LinkChildTables(TPGDBExtract &aRun) {
+  TCustomObjs &objs = *aRun.Collection();
+  for (TDbObj *obj : objs.Tbl) {
+    auto *tbl = static_cast<TTblData *>(obj);
+    TStringList parents = tbl->Parents;
+    if (tbl->IsPartition())
+      parents.push_back(tbl->PartitionOf);
+    for (const std::string &key : parents)
+      if (TDbObj *parent = objs.Tbl.Find(key))
+        objs.LinkDepend(tbl, parent, "", 0, 0);
+  }
+}
+
+} // namespace
+
+void ExtractTables(TPGDBExtract &aRun) {
+  TPGColumnsByRelation &columns = aRun.RelationColumns();
+
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back(" SELECT n.nspname AS schemaname, c.relname AS tablename, pg_get_userbyid(c.relowner) AS tableowner,");
   sql.push_back("        t.spcname AS \"tablespace\", c.relhasindex AS hasindexes, c.relhasrules AS hasrules,");
@@ -276,75 +329,26 @@ void TPGDBExtract::ExtractTables() {
   sql.push_back("        case when c.relispartition then (select string_agg(k.conname, E'\\n' order by k.conname)");
   sql.push_back("           from pg_catalog.pg_constraint k where k.conrelid = c.oid");
   sql.push_back("            and (k.conparentid <> 0 or not k.conislocal)) end as inherited_constraints");
-  AddOwnerSelect(*fQ);
-  AddRelationSource(*fQ);
+  aRun.AddOwnerSelect(*aRun.fQ);
+  aRun.AddRelationSource(*aRun.fQ);
   sql.push_back("  WHERE c.relkind in ('r', 'p') ");
-  AddSystemSchemaFilter(*fQ, "n", "  AND");
-  PGAddExtensionMemberFilter(*fQ, "pg_class", "c.oid");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "n", "  AND");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_class", "c.oid");
 
-  ForEachRow(
+  aRun.ForEachRow(
       [&] {
-        auto tbl = std::make_unique<TTblData>(Collection());
-        ReadIdentity(*tbl, {.Name = "TABLENAME",
-                            .Schema = "SCHEMANAME",
-                            .Description = "DESCRIPTION",
-                            .Owner = "TABLEOWNER"});
-        for (auto &fld : TakeColumnsOf(columns, fQ->FieldByName("OID").AsLargeInt(), *tbl))
+        auto tbl = std::make_unique<TTblData>(aRun.Collection());
+        aRun.ReadIdentity(*tbl, {.Name = "TABLENAME",
+                                 .Schema = "SCHEMANAME",
+                                 .Description = "DESCRIPTION",
+                                 .Owner = "TABLEOWNER"});
+        for (auto &fld : aRun.TakeColumnsOf(columns, aRun.fQ->FieldByName("OID").AsLargeInt(), *tbl))
           tbl->AddField(std::move(fld));
-        ReadTableForm(*tbl);
-        AddLogged(std::move(tbl));
+        ReadTableForm(aRun, *tbl);
+        aRun.AddLogged(std::move(tbl));
       },
-      TRowLoop::StopOnRequest);
-  LinkChildTables();
-}
-
-namespace {
-
-TStringList Lines(const std::string &text) {
-  TStringList lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos)
-      end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-} // namespace
-
-void TPGDBExtract::ReadTableForm(TTblData &tbl) {
-  tbl.Unlogged = fQ->FieldByName("UNLOGGED").AsBoolean();
-  tbl.HasChildren = fQ->FieldByName("RELHASSUBCLASS").AsBoolean();
-  tbl.RelOptions = fQ->FieldByName("RELOPTIONS").AsString();
-  tbl.PartitionKey = fQ->FieldByName("PARTITION_KEY").AsString();
-  const TStringList parentKeys = Lines(fQ->FieldByName("PARENT_KEYS").AsString());
-  const TStringList parentNames = Lines(fQ->FieldByName("PARENT_NAMES").AsString());
-  tbl.InheritedConstraints = Lines(fQ->FieldByName("INHERITED_CONSTRAINTS").AsString());
-  tbl.PartitionBound = fQ->FieldByName("PARTITION_BOUND").AsString();
-  if (!tbl.PartitionBound.empty() && !parentKeys.empty()) {
-    tbl.PartitionOf = parentKeys[0];
-    tbl.PartitionOfName = parentNames[0];
-  } else {
-    tbl.PartitionBound.clear();
-    tbl.Parents = parentKeys;
-    tbl.ParentNames = parentNames;
-  }
-}
-
-void TPGDBExtract::LinkChildTables() {
-  TCustomObjs &objs = *Collection();
-  for (TDbObj *obj : objs.Tbl) {
-    auto *tbl = static_cast<TTblData *>(obj);
-    TStringList parents = tbl->Parents;
-    if (tbl->IsPartition())
-      parents.push_back(tbl->PartitionOf);
-    for (const std::string &key : parents)
-      if (TDbObj *parent = objs.Tbl.Find(key))
-        objs.LinkDepend(tbl, parent, "", 0, 0);
-  }
+      TPGDBExtract::TRowLoop::StopOnRequest);
+  LinkChildTables(aRun);
 }
 
 } // namespace vex

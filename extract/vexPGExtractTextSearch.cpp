@@ -4,13 +4,15 @@
 // indexes and views whose expressions name a configuration, are linked from the server's
 // dependency catalog (vexPGExtractDepend.cpp).
 
+#include "extract/vexPGExtractTextSearch.h"
+
 #include "kinds/vexComp_Tsr.h"
 #include "extract/vexPGDatabaseExtract.h"
 
 namespace vex {
 
-void TPGDBExtract::ExtractTextSearchDictionaries() {
-  auto &sql = fQ->SQL();
+void ExtractTextSearchDictionaries(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select d.dictname, n.nspname, tn.nspname as template_schema, t.tmplname,");
   sql.push_back("coalesce(d.dictinitoption, '') as options, ds.description");
@@ -21,28 +23,28 @@ void TPGDBExtract::ExtractTextSearchDictionaries() {
   sql.push_back("left join pg_catalog.pg_description ds on ds.objoid = d.oid"
                 " and ds.classoid = 'pg_catalog.pg_ts_dict'::pg_catalog.regclass");
   sql.push_back(std::string("where d.oid >= ") + kPGFirstUserOid);
-  AddSystemSchemaFilter(*fQ, "n", "and");
-  PGAddExtensionMemberFilter(*fQ, "pg_ts_dict", "d.oid");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "n", "and");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_ts_dict", "d.oid");
 
-  ForEachRow([&] {
-    auto dictionary = std::make_unique<TTsdData>(Collection());
-    ReadIdentity(*dictionary, {.Name = "DICTNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION",
-                               .OwnerJoined = false});
-    dictionary->TemplateSchema = fQ->FieldByName("TEMPLATE_SCHEMA").AsString();
-    dictionary->TemplateName = fQ->FieldByName("TMPLNAME").AsString();
-    const std::string options = fQ->FieldByName("OPTIONS").AsString();
+  aRun.ForEachRow([&] {
+    auto dictionary = std::make_unique<TTsdData>(aRun.Collection());
+    aRun.ReadIdentity(*dictionary, {.Name = "DICTNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION",
+                                    .OwnerJoined = false});
+    dictionary->TemplateSchema = aRun.fQ->FieldByName("TEMPLATE_SCHEMA").AsString();
+    dictionary->TemplateName = aRun.fQ->FieldByName("TMPLNAME").AsString();
+    const std::string options = aRun.fQ->FieldByName("OPTIONS").AsString();
     std::optional<std::vector<TTsOption>> parsed = ParseTsOptions(options);
     // An option list read wrong would reach the target altered: the run stops instead.
     if (!parsed)
       throw EDatabaseError("The options of text search dictionary " + dictionary->ObjFullName() +
                            " are not in the form the server writes them: " + options);
     dictionary->Options = std::move(*parsed);
-    AddLogged(std::move(dictionary));
+    aRun.AddLogged(std::move(dictionary));
   });
 }
 
-void TPGDBExtract::ExtractTextSearchConfigurations() {
-  auto &sql = fQ->SQL();
+void ExtractTextSearchConfigurations(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select c.cfgname, n.nspname, pn.nspname as parser_schema, p.prsname,");
   // Each mapping entry as token, dictionary schema and name (chr(31) between them), in the
@@ -61,16 +63,16 @@ void TPGDBExtract::ExtractTextSearchConfigurations() {
   sql.push_back("left join pg_catalog.pg_description ds on ds.objoid = c.oid"
                 " and ds.classoid = 'pg_catalog.pg_ts_config'::pg_catalog.regclass");
   sql.push_back(std::string("where c.oid >= ") + kPGFirstUserOid);
-  AddSystemSchemaFilter(*fQ, "n", "and");
-  PGAddExtensionMemberFilter(*fQ, "pg_ts_config", "c.oid");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "n", "and");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_ts_config", "c.oid");
 
-  ForEachRow([&] {
-    auto configuration = std::make_unique<TTscData>(Collection());
-    ReadIdentity(*configuration, {.Name = "CFGNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION",
-                                  .OwnerJoined = false});
-    configuration->ParserSchema = fQ->FieldByName("PARSER_SCHEMA").AsString();
-    configuration->ParserName = fQ->FieldByName("PRSNAME").AsString();
-    for (const std::string &entry : PGSplitList(fQ->FieldByName("MAPPINGS").AsString(), '\x1e')) {
+  aRun.ForEachRow([&] {
+    auto configuration = std::make_unique<TTscData>(aRun.Collection());
+    aRun.ReadIdentity(*configuration, {.Name = "CFGNAME", .Schema = "NSPNAME", .Description = "DESCRIPTION",
+                                       .OwnerJoined = false});
+    configuration->ParserSchema = aRun.fQ->FieldByName("PARSER_SCHEMA").AsString();
+    configuration->ParserName = aRun.fQ->FieldByName("PRSNAME").AsString();
+    for (const std::string &entry : PGSplitList(aRun.fQ->FieldByName("MAPPINGS").AsString(), '\x1e')) {
       const std::vector<std::string> parts = PGSplitList(entry, '\x1f');
       if (parts.size() != 3)
         throw EDatabaseError("A mapping of text search configuration " + configuration->ObjFullName() +
@@ -81,7 +83,7 @@ void TPGDBExtract::ExtractTextSearchConfigurations() {
         mappings.push_back({parts[0], {}});
       mappings.back().Dictionaries.push_back(dictionary);
     }
-    AddLogged(std::move(configuration));
+    aRun.AddLogged(std::move(configuration));
   });
 }
 

@@ -1,6 +1,8 @@
 // Enumerations and range types, read from the catalogs. Both are types (the domain list
 // holds them) and are created before the tables and routines that use them.
 
+#include "extract/vexPGExtractTypeKinds.h"
+
 #include "kinds/vexComp_Dmn.h"
 #include "extract/vexPGDatabaseExtract.h"
 #include "schema/vexCompObj.h"
@@ -8,48 +10,48 @@
 namespace vex {
 
 // One row per label, labels in their sort order, so one query reads every enumeration.
-void TPGDBExtract::ExtractEnums() {
-  auto &sql = fQ->SQL();
+void ExtractEnums(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select t.oid, t.typname, ns.nspname as schemaname, d.description, e.enumlabel");
-  AddOwnerSelect(*fQ);
+  aRun.AddOwnerSelect(*aRun.fQ);
   sql.push_back("from pg_catalog.pg_type t");
   sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = t.typnamespace");
   sql.push_back("left join pg_catalog.pg_enum e on e.enumtypid = t.oid");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = t.oid and d.objsubid = 0"
-                " and d.classoid = " + std::to_string(PGTypeOID));
-  AddOwnerJoin(*fQ, "t.typowner");
-  AddSystemSchemaFilter(*fQ, "ns", "where");
-  sql.push_back("and t.typtype = 'e' and " + PGNotExtensionMember("pg_type", "t.oid"));
+                " and d.classoid = " + std::to_string(aRun.PGTypeOID));
+  aRun.AddOwnerJoin(*aRun.fQ, "t.typowner");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "ns", "where");
+  sql.push_back("and t.typtype = 'e' and " + aRun.PGNotExtensionMember("pg_type", "t.oid"));
   sql.push_back("order by t.oid, e.enumsortorder");
 
   std::unique_ptr<TDmnData> current;
   std::int64_t currentOid = 0;
   auto flush = [&] {
     if (current)
-      AddLogged(std::move(current));
+      aRun.AddLogged(std::move(current));
   };
-  ForEachRow([&] {
-    const std::int64_t oid = fQ->FieldByName("OID").AsLargeInt();
+  aRun.ForEachRow([&] {
+    const std::int64_t oid = aRun.fQ->FieldByName("OID").AsLargeInt();
     if (!current || oid != currentOid) {
       flush();
-      current = std::make_unique<TDmnData>(Collection());
+      current = std::make_unique<TDmnData>(aRun.Collection());
       current->SetObjType(dboEnum);
       current->PGOptions->PGType = true;
       current->PGOptions->TypType = 'e';
-      ReadIdentity(*current, {.Name = "TYPNAME", .Schema = "SCHEMANAME", .Description = "DESCRIPTION"});
+      aRun.ReadIdentity(*current, {.Name = "TYPNAME", .Schema = "SCHEMANAME", .Description = "DESCRIPTION"});
       currentOid = oid;
     }
-    if (!fQ->FieldByName("ENUMLABEL").IsNull())
-      current->PGOptions->EnumLabels.push_back(fQ->FieldByName("ENUMLABEL").AsString());
+    if (!aRun.fQ->FieldByName("ENUMLABEL").IsNull())
+      current->PGOptions->EnumLabels.push_back(aRun.fQ->FieldByName("ENUMLABEL").AsString());
   });
   flush();
 }
 
 // Read under an empty search path: every function, class, collation and type that the
 // clauses name comes qualified unless it is built in.
-void TPGDBExtract::ExtractRanges() {
-  auto &sql = fQ->SQL();
+void ExtractRanges(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select t.typname, ns.nspname as schemaname, d.description,");
   sql.push_back("pg_catalog.format_type(r.rngsubtype, null) as subtype,");
@@ -64,7 +66,7 @@ void TPGDBExtract::ExtractRanges() {
   sql.push_back("case when r.rngsubdiff <> 0 then r.rngsubdiff::pg_catalog.regproc::text end"
                 " as subtype_diff,");
   sql.push_back("pg_catalog.format_type(r.rngmultitypid, null) as multirange");
-  AddOwnerSelect(*fQ);
+  aRun.AddOwnerSelect(*aRun.fQ);
   sql.push_back("from pg_catalog.pg_type t");
   sql.push_back("join pg_catalog.pg_namespace ns on ns.oid = t.typnamespace");
   sql.push_back("join pg_catalog.pg_range r on r.rngtypid = t.oid");
@@ -75,32 +77,32 @@ void TPGDBExtract::ExtractRanges() {
   sql.push_back("left join pg_catalog.pg_collation co on co.oid = r.rngcollation");
   sql.push_back("left join pg_catalog.pg_namespace cn on cn.oid = co.collnamespace");
   sql.push_back("left join pg_catalog.pg_description d on d.objoid = t.oid and d.objsubid = 0"
-                " and d.classoid = " + std::to_string(PGTypeOID));
-  AddOwnerJoin(*fQ, "t.typowner");
-  AddSystemSchemaFilter(*fQ, "ns", "where");
-  sql.push_back("and t.typtype = 'r' and " + PGNotExtensionMember("pg_type", "t.oid"));
+                " and d.classoid = " + std::to_string(aRun.PGTypeOID));
+  aRun.AddOwnerJoin(*aRun.fQ, "t.typowner");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "ns", "where");
+  sql.push_back("and t.typtype = 'r' and " + aRun.PGNotExtensionMember("pg_type", "t.oid"));
 
-  WithQualifyingSearchPath([&] {
-    ForEachRow([&] {
-      auto range = std::make_unique<TDmnData>(Collection());
+  aRun.WithQualifyingSearchPath([&] {
+    aRun.ForEachRow([&] {
+      auto range = std::make_unique<TDmnData>(aRun.Collection());
       range->SetObjType(dboRange);
       TPGTypeOptions &options = *range->PGOptions;
       options.PGType = true;
       options.TypType = 'r';
-      ReadIdentity(*range, {.Name = "TYPNAME", .Schema = "SCHEMANAME", .Description = "DESCRIPTION"});
-      options.RangeSubtype = fQ->FieldByName("SUBTYPE").AsString();
-      options.RangeOpClass = fQ->FieldByName("OPCLASS").AsString();
-      options.RangeCollation = fQ->FieldByName("COLLATION_NAME").AsString();
-      options.RangeCanonical = fQ->FieldByName("CANONICAL").AsString();
-      options.RangeSubtypeDiff = fQ->FieldByName("SUBTYPE_DIFF").AsString();
-      options.RangeMultirange = fQ->FieldByName("MULTIRANGE").AsString();
+      aRun.ReadIdentity(*range, {.Name = "TYPNAME", .Schema = "SCHEMANAME", .Description = "DESCRIPTION"});
+      options.RangeSubtype = aRun.fQ->FieldByName("SUBTYPE").AsString();
+      options.RangeOpClass = aRun.fQ->FieldByName("OPCLASS").AsString();
+      options.RangeCollation = aRun.fQ->FieldByName("COLLATION_NAME").AsString();
+      options.RangeCanonical = aRun.fQ->FieldByName("CANONICAL").AsString();
+      options.RangeSubtypeDiff = aRun.fQ->FieldByName("SUBTYPE_DIFF").AsString();
+      options.RangeMultirange = aRun.fQ->FieldByName("MULTIRANGE").AsString();
       // A subtype of this database (a domain, an enumeration) is created first.
       const std::string subtypeKey =
-          fQ->FieldByName("SUBTYPE_SCHEMA").AsString() + "." + fQ->FieldByName("SUBTYPE_NAME").AsString();
-      TDbObj *added = AddLogged(std::move(range));
+          aRun.fQ->FieldByName("SUBTYPE_SCHEMA").AsString() + "." + aRun.fQ->FieldByName("SUBTYPE_NAME").AsString();
+      TDbObj *added = aRun.AddLogged(std::move(range));
       if (added != nullptr)
-        if (TDbObj *subtype = Collection()->Dmn.Find(subtypeKey); subtype != nullptr && subtype != added)
-          Collection()->LinkDepend(added, subtype, "", 0, 0);
+        if (TDbObj *subtype = aRun.Collection()->Dmn.Find(subtypeKey); subtype != nullptr && subtype != added)
+          aRun.Collection()->LinkDepend(added, subtype, "", 0, 0);
     });
   });
 }

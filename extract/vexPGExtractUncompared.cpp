@@ -2,6 +2,8 @@
 // that a difference in them is not silently left out: one query, in the run's snapshot,
 // over what users made (oids past initdb's) and no extension brought.
 
+#include "extract/vexPGExtractUncompared.h"
+
 #include "extract/vexPGDatabaseExtract.h"
 
 namespace vex {
@@ -31,25 +33,25 @@ std::string TUncompared::Words() const {
   return std::to_string(Count) + " " + (Count == 1 ? Singular : Plural);
 }
 
-void TPGDBExtract::CountUncomparedKinds() {
-  fUncompared.clear();
-  auto &sql = fQ->SQL();
+void CountUncomparedKinds(TPGDBExtract &aRun, std::vector<TUncompared> &aUncompared) {
+  aUncompared.clear();
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   int index = 0;
   for (const TUncomparedKind &kind : kUncomparedKinds) {
     const std::string catalog = kind.Catalog;
     sql.push_back(std::string(index == 0 ? "" : "union all ") + "select " + std::to_string(index) +
                   " as kind, pg_catalog.count(*) as objects from pg_catalog." + catalog + " x where x.oid >= " +
-                  kPGFirstUserOid + " and " + kind.Condition + " and " + PGNotExtensionMember(catalog, "x.oid"));
+                  kPGFirstUserOid + " and " + kind.Condition + " and " + aRun.PGNotExtensionMember(catalog, "x.oid"));
     ++index;
   }
   sql.push_back("order by 1");
-  ForEachRow([&] {
-    const int objects = static_cast<int>(fQ->FieldByName("OBJECTS").AsLargeInt());
+  aRun.ForEachRow([&] {
+    const int objects = static_cast<int>(aRun.fQ->FieldByName("OBJECTS").AsLargeInt());
     if (objects == 0)
       return;
-    const TUncomparedKind &kind = kUncomparedKinds[fQ->FieldByName("KIND").AsInteger()];
-    fUncompared.push_back({kind.Singular, kind.Plural, objects});
+    const TUncomparedKind &kind = kUncomparedKinds[aRun.fQ->FieldByName("KIND").AsInteger()];
+    aUncompared.push_back({kind.Singular, kind.Plural, objects});
   });
 }
 

@@ -153,10 +153,10 @@ std::string TPGDBExtract::SetSearchPath(const std::string &aPath) {
 // ---------------------------------------------------------------------------------------
 // Views
 
-void TPGDBExtract::ExtractViews() {
-  TPGColumnsByRelation &columns = RelationColumns();
+void ExtractViews(TPGDBExtract &aRun) {
+  TPGColumnsByRelation &columns = aRun.RelationColumns();
 
-  auto &sql = fQ->SQL();
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back(" SELECT n.nspname AS schemaname, c.relname AS tablename,");
   sql.push_back("        pg_get_userbyid(c.relowner) AS tableowner,");
@@ -168,32 +168,32 @@ void TPGDBExtract::ExtractViews() {
   sql.push_back("        (select pg_catalog.upper(pg_catalog.substr(o, 14)) from pg_catalog.unnest(c.reloptions) o"
                 " where o like 'check\\_option=%') as check_option,");
   sql.push_back("        c.relkind = 'm' as materialized, c.relispopulated");
-  AddOwnerSelect(*fQ);
-  AddRelationSource(*fQ);
+  aRun.AddOwnerSelect(*aRun.fQ);
+  aRun.AddRelationSource(*aRun.fQ);
   sql.push_back("  WHERE c.relkind in ('v', 'm')");
-  AddSystemSchemaFilter(*fQ, "n", "  AND");
-  PGAddExtensionMemberFilter(*fQ, "pg_class", "c.oid");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "n", "  AND");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_class", "c.oid");
 
   // Qualified names keep the query's meaning under the schema switch the script makes
   // before creating the view.
-  WithQualifyingSearchPath([&] {
-    ForEachRow(
+  aRun.WithQualifyingSearchPath([&] {
+    aRun.ForEachRow(
         [&] {
-          auto view = std::make_unique<TViwData>(Collection());
-          ReadIdentity(*view, {.Name = "TABLENAME",
-                               .Schema = "SCHEMANAME",
-                               .Description = "DESCRIPTION",
-                               .Owner = "TABLEOWNER"});
-          view->SetBody(PGViewBody(fQ->FieldByName("VIEW_DEF").AsString()));
-          view->Options = fQ->FieldByName("VIEW_OPTIONS").AsString();
-          view->CheckOption = fQ->FieldByName("CHECK_OPTION").AsString();
-          view->Materialized = fQ->FieldByName("MATERIALIZED").AsBoolean();
-          view->Populated = fQ->FieldByName("RELISPOPULATED").AsBoolean();
-          for (auto &fld : TakeColumnsOf(columns, fQ->FieldByName("OID").AsLargeInt(), *view))
+          auto view = std::make_unique<TViwData>(aRun.Collection());
+          aRun.ReadIdentity(*view, {.Name = "TABLENAME",
+                                    .Schema = "SCHEMANAME",
+                                    .Description = "DESCRIPTION",
+                                    .Owner = "TABLEOWNER"});
+          view->SetBody(PGViewBody(aRun.fQ->FieldByName("VIEW_DEF").AsString()));
+          view->Options = aRun.fQ->FieldByName("VIEW_OPTIONS").AsString();
+          view->CheckOption = aRun.fQ->FieldByName("CHECK_OPTION").AsString();
+          view->Materialized = aRun.fQ->FieldByName("MATERIALIZED").AsBoolean();
+          view->Populated = aRun.fQ->FieldByName("RELISPOPULATED").AsBoolean();
+          for (auto &fld : aRun.TakeColumnsOf(columns, aRun.fQ->FieldByName("OID").AsLargeInt(), *view))
             view->AddField(std::move(fld));
-          AddLogged(std::move(view));
+          aRun.AddLogged(std::move(view));
         },
-        TRowLoop::StopOnRequest);
+        TPGDBExtract::TRowLoop::StopOnRequest);
   });
 }
 
@@ -229,8 +229,8 @@ void ReadRuleText(TRulData &rule) {
 
 } // namespace
 
-void TPGDBExtract::ExtractRules() {
-  auto &sql = fQ->SQL();
+void ExtractRules(TPGDBExtract &aRun) {
+  auto &sql = aRun.fQ->SQL();
   sql.clear();
   sql.push_back("select r.oid, r.rulename, r.ev_class, r.ev_type,");
   sql.push_back("r.ev_enabled, r.is_instead, r.ev_qual, r.ev_action, c.relname,");
@@ -239,24 +239,24 @@ void TPGDBExtract::ExtractRules() {
   sql.push_back("left join pg_catalog.pg_class c on c.oid=r.ev_class");
   sql.push_back("LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace");
   sql.push_back(" where r.rulename <> '_RETURN' ");
-  AddSystemSchemaFilter(*fQ, "n", "  AND");
+  aRun.AddSystemSchemaFilter(*aRun.fQ, "n", "  AND");
   // A rule goes with its relation: none of an extension's tables or views.
-  PGAddExtensionMemberFilter(*fQ, "pg_class", "r.ev_class");
+  aRun.PGAddExtensionMemberFilter(*aRun.fQ, "pg_class", "r.ev_class");
   sql.push_back("order by r.rulename");
 
   // The commands of a rule name their tables with schemas only when the search path does
   // not reach them.
-  WithQualifyingSearchPath([&] {
-    ForEachRow([&] {
-      auto rule = std::make_unique<TRulData>(Collection());
-      ReadIdentity(*rule, {.Name = "RULENAME", .Schema = "SCHNAME", .OwnerJoined = false});
-      rule->TblName = fQ->FieldByName("RELNAME").AsString();
-      rule->Event = RuleEvent(fQ->FieldByName("EV_TYPE").AsString());
-      if (fQ->FieldByName("IS_INSTEAD").AsBoolean())
+  aRun.WithQualifyingSearchPath([&] {
+    aRun.ForEachRow([&] {
+      auto rule = std::make_unique<TRulData>(aRun.Collection());
+      aRun.ReadIdentity(*rule, {.Name = "RULENAME", .Schema = "SCHNAME", .OwnerJoined = false});
+      rule->TblName = aRun.fQ->FieldByName("RELNAME").AsString();
+      rule->Event = RuleEvent(aRun.fQ->FieldByName("EV_TYPE").AsString());
+      if (aRun.fQ->FieldByName("IS_INSTEAD").AsBoolean())
         rule->Action = "INSTEAD";
-      rule->Text = TrimBlanks(fQ->FieldByName("RULE_DEFN").AsString());
+      rule->Text = TrimBlanks(aRun.fQ->FieldByName("RULE_DEFN").AsString());
       ReadRuleText(*rule);
-      AddLogged(std::move(rule));
+      aRun.AddLogged(std::move(rule));
     });
   });
 }
@@ -264,8 +264,8 @@ void TPGDBExtract::ExtractRules() {
 // ---------------------------------------------------------------------------------------
 // Links of views and rules
 
-void TPGDBExtract::LinkViewAndRuleDependencies() {
-  TCustomObjs &objs = *Collection();
+void LinkViewAndRuleDependencies(TPGDBExtract &aRun) {
+  TCustomObjs &objs = *aRun.Collection();
   for (TDbObj *obj : objs.Rul) {
     auto *rule = static_cast<TRulData *>(obj);
     const std::string key = SchemaQualify(rule->Schema(), rule->TblName);
@@ -277,7 +277,7 @@ void TPGDBExtract::LinkViewAndRuleDependencies() {
 
   // What each view's query reads, as the server recorded it for the view's rewrite rule:
   // relations (with the column when one is named) and types.
-  auto q = NewQuery();
+  auto q = aRun.NewQuery();
   auto &sql = q->SQL();
   sql.push_back("select distinct vn.nspname as view_schema, v.relname as view_name,");
   sql.push_back("       rn.nspname as ref_schema, r.relname as ref_name,");
@@ -293,7 +293,7 @@ void TPGDBExtract::LinkViewAndRuleDependencies() {
   sql.push_back(" where d.classid = 'pg_catalog.pg_rewrite'::pg_catalog.regclass");
   sql.push_back("   and d.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass");
   sql.push_back("   and v.relkind in ('v', 'm') and w.rulename = '_RETURN' and r.oid <> v.oid");
-  AddSystemSchemaFilter(*q, "vn", "and");
+  aRun.AddSystemSchemaFilter(*q, "vn", "and");
   sql.push_back("union");
   sql.push_back("select vn.nspname, v.relname, tn.nspname, t.typname, 'T', null");
   sql.push_back("  from pg_catalog.pg_depend d");
@@ -305,7 +305,7 @@ void TPGDBExtract::LinkViewAndRuleDependencies() {
   sql.push_back(" where d.classid = 'pg_catalog.pg_rewrite'::pg_catalog.regclass");
   sql.push_back("   and d.refclassid = 'pg_catalog.pg_type'::pg_catalog.regclass");
   sql.push_back("   and v.relkind in ('v', 'm') and w.rulename = '_RETURN'");
-  AddSystemSchemaFilter(*q, "vn", "and");
+  aRun.AddSystemSchemaFilter(*q, "vn", "and");
 
   q->Open();
   while (!q->Eof()) {

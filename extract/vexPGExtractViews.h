@@ -1,11 +1,21 @@
 #pragma once
-// How the catalog's renderings of views and rules become object fields: the view query
-// from pg_get_viewdef and the parts of a rule from pg_get_ruledef. Pure text work, kept
-// apart from the catalog queries so that it can be checked without a server.
+// Views and rules, read from the catalogs, and how the catalog's renderings of them become
+// object fields: the view query from pg_get_viewdef and the parts of a rule from
+// pg_get_ruledef. That text work is kept apart from the catalog queries so that it can be
+// checked without a server.
 
 #include <string>
 
 namespace vex {
+
+class TPGDBExtract;
+
+// Views with their columns and rules, read from the catalogs.
+void ExtractViews(TPGDBExtract &aRun);
+void ExtractRules(TPGDBExtract &aRun);
+// The links of views to what their queries read and of rules to their tables, from the
+// server's dependency catalog while no DDL parser reads their texts.
+void LinkViewAndRuleDependencies(TPGDBExtract &aRun);
 
 // The view's query as the server writes it: trimmed, line breaks as CR LF, without its
 // final ";".
