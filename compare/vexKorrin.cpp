@@ -1,7 +1,33 @@
 #include "compare/vexKorrin.h"
 
-#include "kinds/vexComp_Viw.h"
 #include "compare/vexDependOrder.h"
+#include "compare/vexKorrin_Agg.h"
+#include "compare/vexKorrin_Cll.h"
+#include "compare/vexKorrin_Cst.h"
+#include "compare/vexKorrin_Ctr.h"
+#include "compare/vexKorrin_Dmn.h"
+#include "compare/vexKorrin_Dsc.h"
+#include "compare/vexKorrin_Enm.h"
+#include "compare/vexKorrin_Ext.h"
+#include "compare/vexKorrin_Fdw.h"
+#include "compare/vexKorrin_Gnr.h"
+#include "compare/vexKorrin_Idx.h"
+#include "compare/vexKorrin_Opf.h"
+#include "compare/vexKorrin_Opr.h"
+#include "compare/vexKorrin_Pbl.h"
+#include "compare/vexKorrin_Pol.h"
+#include "compare/vexKorrin_Prc.h"
+#include "compare/vexKorrin_Rol.h"
+#include "compare/vexKorrin_Rpl.h"
+#include "compare/vexKorrin_Rul.h"
+#include "compare/vexKorrin_Stx.h"
+#include "compare/vexKorrin_Tbl.h"
+#include "compare/vexKorrin_TblForm.h"
+#include "compare/vexKorrin_TblRows.h"
+#include "compare/vexKorrin_Trg.h"
+#include "compare/vexKorrin_Tsr.h"
+#include "compare/vexKorrin_Viw.h"
+#include "kinds/vexComp_Viw.h"
 #include "schema/vexQuoting.h"
 #include "script/vexSQL_Exec.h"
 
@@ -105,6 +131,40 @@ void TKorrin::Fire(const TNotifyEvent &aEvent) {
   if (aEvent)
     aEvent(this);
 }
+
+// ---------------------------------------------------------------------------------------
+// The steps a derived comparer may replace
+
+void TKorrin::CreateOperators() { vex::CreateOperators(*this); }
+void TKorrin::CreateOperatorClasses() { vex::CreateOperatorClasses(*this); }
+void TKorrin::DropKeys() { vex::DropKeys(*this); }
+void TKorrin::EmptyTriggers() { vex::EmptyTriggers(*this); }
+void TKorrin::DropProcedures() { vex::DropProcedures(*this); }
+void TKorrin::DropTriggers() { vex::DropTriggers(*this); }
+void TKorrin::DropIndexes() { vex::DropIndexes(*this); }
+void TKorrin::DropViews() { vex::DropViews(*this); }
+void TKorrin::CreateProcedures() { vex::CreateProcedures(*this); }
+void TKorrin::CreateViews() { vex::CreateViews(*this); }
+void TKorrin::AlterViews() { vex::AlterViews(*this); }
+void TKorrin::CreateRules() { vex::CreateRules(*this); }
+void TKorrin::CreateIndexes() { vex::CreateIndexes(*this); }
+void TKorrin::AlterIndexes() { vex::AlterIndexes(*this); }
+void TKorrin::CreateGenerators() { vex::CreateGenerators(*this); }
+void TKorrin::CreateKeys(bool aDefaults) { vex::CreateKeys(*this, aDefaults); }
+void TKorrin::RestoreProcedures() { vex::RestoreProcedures(*this); }
+void TKorrin::AlterProcedures() { vex::AlterProcedures(*this); }
+void TKorrin::CreateTriggers() { vex::CreateTriggers(*this); }
+void TKorrin::AlterTriggers() { vex::AlterTriggers(*this); }
+void TKorrin::AlterGenerators() { vex::AlterGenerators(*this); }
+void TKorrin::DropGenerators() { vex::DropGenerators(*this); }
+void TKorrin::CreateRoles() { vex::CreateRoles(*this); }
+void TKorrin::DropOperatorClasses() { vex::DropOperatorClasses(*this); }
+void TKorrin::DropOperators() { vex::DropOperators(*this); }
+void TKorrin::AlterRules() { vex::AlterRules(*this); }
+void TKorrin::DropRules() { vex::DropRules(*this); }
+void TKorrin::RevokeGrants() { vex::RevokeGrants(*this); }
+void TKorrin::CreateGrants() { vex::CreateGrants(*this); }
+void TKorrin::DropRoles() { vex::DropRoles(*this); }
 
 // ---------------------------------------------------------------------------------------
 // Pairing and existence
@@ -325,82 +385,82 @@ void TKorrin::RunSteps() {
     body();
   };
 
-  step(true, nullptr, [&] { CheckTables(); }); // 1 (logs its own lines)
+  step(true, nullptr, [&] { CheckTables(*this); }); // 1 (logs its own lines)
   step(true, nullptr, [&] { AddScriptHeader(); }); // 2
   // 3: the database character set exists for InterBase only.
-  step(schemas, nullptr, [&] { CreateSchemas(); });   // 4
-  step(schemas, nullptr, [&] { DescribeSchemas(); }); // 5
+  step(schemas, nullptr, [&] { CreateSchemas(*this); });   // 4
+  step(schemas, nullptr, [&] { DescribeSchemas(*this); }); // 5
   // Event triggers would fire on the script's own statements: the changed ones go first.
-  step(postgres && Compares(coEventTrigger), nullptr, [&] { DropEventTriggers(); });
+  step(postgres && Compares(coEventTrigger), nullptr, [&] { DropEventTriggers(*this); });
   // Extensions come before anything that may use their types, functions or operators.
   step(postgres, nullptr, [&] {
-    CreateExtensions();
-    AlterExtensions();
-    DescribeExtensions();
+    CreateExtensions(*this);
+    AlterExtensions(*this);
+    DescribeExtensions(*this);
   });
   // Collations are read with the types (coDomain): the update run's columns and domains use them.
   step(postgres && Compares(coDomain), nullptr, [&] {
-    CreateCollations();
-    AlterCollations();
+    CreateCollations(*this);
+    AlterCollations(*this);
   });
   // Text search dictionaries and configurations go with the types too: the update run's
   // columns and indexes name them in their expressions.
-  step(postgres && Compares(coDomain), nullptr, [&] { CreateTextSearchObjects(); });
+  step(postgres && Compares(coDomain), nullptr, [&] { CreateTextSearchObjects(*this); });
   step(postgres, nullptr, [&] { // 6
-    CreateConversions();
-    AlterConversions();
+    CreateConversions(*this);
+    AlterConversions(*this);
   });
   step(postgres, nullptr, [&] { // 7
     CreateOperators();
-    AlterOperators();
+    AlterOperators(*this);
   });
   // Operator families go with their classes (coDomain), which the update run's indexes use.
-  step(postgres && Compares(coDomain), nullptr, [&] { CreateOperatorFamilies(); });
+  step(postgres && Compares(coDomain), nullptr, [&] { CreateOperatorFamilies(*this); });
   step(postgres, nullptr, [&] { // 8
     CreateOperatorClasses();
-    AlterOperatorClasses();
+    AlterOperatorClasses(*this);
   });
-  step(postgres && Compares(coDomain), nullptr, [&] { AlterOperatorFamilies(); });
+  step(postgres && Compares(coDomain), nullptr, [&] { AlterOperatorFamilies(*this); });
   step(ComparesKeys() || Compares(coCtrDefault), "Đang kiểm tra Keys cần xóa...",
        [&] { DropKeys(); }); // 9
-  step(Compares(coDomain), "Đang kiểm tra DoMain cần xóa...", [&] { CreateDomains(); }); // 10
+  step(Compares(coDomain), "Đang kiểm tra DoMain cần xóa...", [&] { CreateDomains(*this); }); // 10
   step(Compares(coFunction), "Đang kiểm tra Functions cần xóa...",
        [&] { DeclareFunctions(); }); // 11
   step(Compares(coTrigger), "Đang kiểm tra Trigger cần xóa...", [&] { EmptyTriggers(); }); // 12
   // Casts go with the routines (coProcedure) they use, which the update run leaves to its
   // function stage.
-  step(postgres && Compares(coProcedure), nullptr, [&] { DropCasts(); });
+  step(postgres && Compares(coProcedure), nullptr, [&] { DropCasts(*this); });
   step(ComparesRoutines(), "Đang kiểm tra Procedure cần xóa...",
        [&] { DropProcedures(); }); // 13
   step(Compares(coTrigger), "Đang kiểm tra Trigger cần xóa...", [&] { DropTriggers(); }); // 14
   step(Compares(coIndex), "Đang kiểm tra index cần xóa...", [&] { DropIndexes(); }); // 15
   // Extended statistics are planner objects on a table's columns, compared like its indexes.
-  step(postgres && Compares(coIndex), nullptr, [&] { DropStatistics(); });
+  step(postgres && Compares(coIndex), nullptr, [&] { DropStatistics(*this); });
   step(Compares(coView), "Đang kiểm tra view cần xóa...", [&] { DropViews(); }); // 16
   // Policies that go or change leave before what they use is dropped.
-  step(Compares(coPolicy), nullptr, [&] { DropPolicies(); });
+  step(Compares(coPolicy), nullptr, [&] { DropPolicies(*this); });
   step(Compares(coFunction), "Đang kiểm tra function cần sửa...",
        [&] { AlterFunctions(); }); // 17
   // 18: exceptions belong to other systems.
   step(Compares(coFunction), nullptr, [&] { DropFunctions(); }); // 19
-  step(Compares(coDomain), "Đang kiểm tra Domain cần sửa...", [&] { AlterDomains(); }); // 20
-  step(Compares(coGenerator), nullptr, [&] { ReleaseSequenceOwners(); });
+  step(Compares(coDomain), "Đang kiểm tra Domain cần sửa...", [&] { AlterDomains(*this); }); // 20
+  step(Compares(coGenerator), nullptr, [&] { ReleaseSequenceOwners(*this); });
   // Foreign data reaches other servers with the roles' credentials: compared with the roles.
-  step(postgres && Compares(coRole), nullptr, [&] { DropForeignObjects(); });
-  step(Compares(coTable), "Đang kiểm tra table cần tạo mới...", [&] { CreateTables(); }); // 21
-  step(postgres && Compares(coRole), nullptr, [&] { CreateForeignObjects(); });
+  step(postgres && Compares(coRole), nullptr, [&] { DropForeignObjects(*this); });
+  step(Compares(coTable), "Đang kiểm tra table cần tạo mới...", [&] { CreateTables(*this); }); // 21
+  step(postgres && Compares(coRole), nullptr, [&] { CreateForeignObjects(*this); });
   step(Compares(coTable), "Đang kiểm tra field cần tạo mới...", [&] { // 22
-    CreateFields();
-    AlterTables();
-    AlterFields();
+    CreateFields(*this);
+    AlterTables(*this);
+    AlterFields(*this);
   });
   step(Compares(coTable), "Đang kiểm tra field cần xóa...", [&] { // 23
-    DropFields();
-    DropTables();
+    DropFields(*this);
+    DropTables(*this);
   });
   step(ComparesRoutines(), "Đang kiểm tra Procedure cần tạo mới...",
        [&] { CreateProcedures(); }); // 24
-  step(Compares(coDomain), nullptr, [&] { DropDomains(); }); // 25
+  step(Compares(coDomain), nullptr, [&] { DropDomains(*this); }); // 25
   step(Compares(coView), "Đang kiểm tra View cần tạo mới...", [&] { // 26
     // A view that cannot be created is reported; the rest of the run still matters.
     try {
@@ -434,41 +494,41 @@ void TKorrin::RunSteps() {
   step(ComparesRoutines(), "Đang kiểm tra Procedure cần sửa...",
        [&] { AlterProcedures(); }); // 39
   // Aggregates dropped on the way because a routine they use changed come back.
-  step(Compares(coAggregate), nullptr, [&] { RecreateAggregates(); });
-  step(postgres && Compares(coProcedure), nullptr, [&] { CreateCasts(); });
-  step(postgres && Compares(coIndex), nullptr, [&] { CreateStatistics(); });
-  step(true, nullptr, [&] { DescribeUnchangedObjects(); });
+  step(Compares(coAggregate), nullptr, [&] { RecreateAggregates(*this); });
+  step(postgres && Compares(coProcedure), nullptr, [&] { CreateCasts(*this); });
+  step(postgres && Compares(coIndex), nullptr, [&] { CreateStatistics(*this); });
+  step(true, nullptr, [&] { DescribeUnchangedObjects(*this); });
   // Row security and policies once the tables, routines and views they use are in place.
   step(Compares(coPolicy), nullptr, [&] {
-    AlterRowSecurity();
-    CreatePolicies();
+    AlterRowSecurity(*this);
+    CreatePolicies(*this);
   });
   // 40: column positions are rewritten for InterBase and Microsoft SQL Server only.
   step(Compares(coTable), "Đang kiểm tra table...", [] {}); // 41: publications (Sybase)
   step(Compares(coRole), nullptr, [&] { CreateRoles(); }); // 42
-  step(postgres && Compares(coRole), nullptr, [&] { CreateUserMappings(); });
+  step(postgres && Compares(coRole), nullptr, [&] { CreateUserMappings(*this); });
   // Publications are the site's replication settings, like its roles (coRole): the update
   // run leaves them as they are.
-  step(postgres && Compares(coRole), nullptr, [&] { AlterPublications(); });
+  step(postgres && Compares(coRole), nullptr, [&] { AlterPublications(*this); });
   step(postgres, nullptr, [&] { // 43
     DropOperatorClasses();
     DropOperators();
-    DropConversions();
+    DropConversions(*this);
     AlterRules();
     DropRules();
   });
   // Operator families after their classes, collations after the columns have left them.
   step(postgres && Compares(coDomain), nullptr, [&] {
-    DropOperatorFamilies();
-    DropCollations();
+    DropOperatorFamilies(*this);
+    DropCollations(*this);
   });
   // Configurations before their dictionaries, once the columns, indexes and views that
   // used them are gone.
-  step(postgres && Compares(coDomain), nullptr, [&] { DropTextSearchObjects(); });
+  step(postgres && Compares(coDomain), nullptr, [&] { DropTextSearchObjects(*this); });
   // 44: events belong to other systems.
   // Everything that used an extension's members is gone by now; its schema is not yet.
-  step(postgres, nullptr, [&] { DropExtensions(); });
-  step(schemas, nullptr, [&] { DropSchemas(); }); // 45
+  step(postgres, nullptr, [&] { DropExtensions(*this); });
+  step(schemas, nullptr, [&] { DropSchemas(*this); }); // 45
   step(true, "Đang kiểm tra quyền...", [&] { // 46
     if (ComparesGrants()) {
       RevokeGrants();
@@ -477,8 +537,8 @@ void TKorrin::RunSteps() {
   });
   step(Compares(coRole), nullptr, [&] { DropRoles(); }); // 47
   // The replica identity is a table's (coTable); set once its index exists.
-  step(postgres && Compares(coTable), nullptr, [&] { AlterReplicaIdentities(); });
-  step(postgres && Compares(coEventTrigger), nullptr, [&] { CreateEventTriggers(); });
+  step(postgres && Compares(coTable), nullptr, [&] { AlterReplicaIdentities(*this); });
+  step(postgres && Compares(coEventTrigger), nullptr, [&] { CreateEventTriggers(*this); });
 }
 
 } // namespace vex

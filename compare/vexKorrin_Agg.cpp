@@ -1,13 +1,15 @@
 // The comparer's steps for aggregates and event triggers: aggregates dropped along the way
 // are created again, and event triggers go first and come back last.
 
-#include "kinds/vexComp_Agg.h"
+#include "compare/vexKorrin_Agg.h"
+
 #include "compare/vexKorrin.h"
+#include "kinds/vexComp_Agg.h"
 
 namespace vex {
 
-void TKorrin::RecreateAggregates() {
-  for (TDbObj *obj : Master().Prc)
+void RecreateAggregates(TKorrin &aKorrin) {
+  for (TDbObj *obj : aKorrin.Master().Prc)
     if (obj->ObjType() == dboAggregate && !obj->CompExclude && !obj->GetObjCreated())
       obj->CreateDependDef();
 }
@@ -20,9 +22,9 @@ bool SameEventTrigger(const TEvtTrgData &a, const TEvtTrgData &b) {
 
 } // namespace
 
-void TKorrin::DropEventTriggers() {
+void DropEventTriggers(TKorrin &aKorrin) {
   bool started = false;
-  for (TDbObj *obj : Target().Evt) {
+  for (TDbObj *obj : aKorrin.Target().Evt) {
     auto *trigger = dynamic_cast<TEvtTrgData *>(obj);
     if (trigger == nullptr || trigger->CompExclude || !trigger->GetObjCreated())
       continue;
@@ -30,37 +32,37 @@ void TKorrin::DropEventTriggers() {
     if (twin != nullptr && SameEventTrigger(*trigger, *twin))
       continue;
     if (!started)
-      AddGroupComment("Drop event triggers...");
+      aKorrin.AddGroupComment("Drop event triggers...");
     started = true;
     trigger->DropDependDef();
   }
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::CreateEventTriggers() {
+void CreateEventTriggers(TKorrin &aKorrin) {
   bool started = false;
-  for (TDbObj *obj : Master().Evt) {
+  for (TDbObj *obj : aKorrin.Master().Evt) {
     auto *trigger = dynamic_cast<TEvtTrgData *>(obj);
     if (trigger == nullptr || trigger->CompExclude)
       continue;
     if (trigger->GetObjCreated()) {
       const TDbObj *twin = trigger->RefObj();
-      if (Compares(coDescription) && twin != nullptr && twin->Description() != trigger->Description())
-        AddDescription(trigger);
+      if (aKorrin.Compares(coDescription) && twin != nullptr && twin->Description() != trigger->Description())
+        aKorrin.AddDescription(trigger);
       continue;
     }
     if (!started)
-      AddGroupComment("Create event triggers...");
+      aKorrin.AddGroupComment("Create event triggers...");
     started = true;
     trigger->CreateDependDef();
     if (const std::string enable = trigger->EnableDef(); !enable.empty())
-      Exec().Add(enable, stStatement, trigger->ObjName(), dboEventTrigger, odbAlter, "");
-    if (Compares(coDescription) && !trigger->Description().empty())
-      AddDescription(trigger);
+      aKorrin.Exec().Add(enable, stStatement, trigger->ObjName(), dboEventTrigger, odbAlter, "");
+    if (aKorrin.Compares(coDescription) && !trigger->Description().empty())
+      aKorrin.AddDescription(trigger);
   }
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
 } // namespace vex

@@ -1,7 +1,10 @@
 // Comparer steps for collations: the missing are created, those that differ made again
 // while the columns, domains and types that hold them let go of them, the surplus dropped.
-#include "compare/vexKorrin.h"
 
+#include "compare/vexKorrin_Cll.h"
+
+#include "compare/vexKorrin.h"
+#include "compare/vexKorrin_Dmn.h"
 #include "kinds/vexComp_Cll.h"
 #include "kinds/vexComp_Dmn.h"
 #include "kinds/vexComp_Tbl.h"
@@ -65,24 +68,24 @@ std::vector<TDmnData *> TypesWithCollation(TCustomObjs &aObjs, const TDbObj &aCo
 
 } // namespace
 
-void TKorrin::CreateCollations() {
+void CreateCollations(TKorrin &aKorrin) {
   bool started = false;
-  for (TDbObj *collation : Master().Cll) {
+  for (TDbObj *collation : aKorrin.Master().Cll) {
     if (collation->CompExclude || collation->GetObjCreated())
       continue;
     if (!started)
-      AddGroupComment("Create collations...");
+      aKorrin.AddGroupComment("Create collations...");
     started = true;
     collation->CreateDependDef();
-    if (Compares(coDescription) && !collation->Description().empty())
-      AddDescription(collation);
+    if (aKorrin.Compares(coDescription) && !collation->Description().empty())
+      aKorrin.AddDescription(collation);
   }
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::AlterCollations() {
-  for (TDbObj *master : Master().Cll) {
+void AlterCollations(TKorrin &aKorrin) {
+  for (TDbObj *master : aKorrin.Master().Cll) {
     TDbObj *target = master->RefObj();
     if (master->CompExclude || target == nullptr || !target->GetObjCreated())
       continue;
@@ -92,18 +95,18 @@ void TKorrin::AlterCollations() {
       // collation is made again, then take it back. The two changes are recorded as the
       // column letting go of the collation and taking it again, so that the dependency
       // order puts the first before the drop and the second after the create.
-      const std::vector<TFldData *> columns = ColumnsWithCollation(Target(), *target);
+      const std::vector<TFldData *> columns = ColumnsWithCollation(aKorrin.Target(), *target);
       auto alterColumn = [&](TFldData &column, const std::string &collate, TDbOperation operation) {
         const std::string type = column.FullTypeText();
-        ForObj(&column, Exec().Add("ALTER TABLE " + column.GetOwnObj()->ObjFullName() + " ALTER COLUMN " +
+        ForObj(&column, aKorrin.Exec().Add("ALTER TABLE " + column.GetOwnObj()->ObjFullName() + " ALTER COLUMN " +
                                        column.QuoteIdent(column.ObjName()) + " TYPE " +
                                        type.substr(0, type.size() - column.CollateClause().size()) + collate,
                                    stStatement, column.ObjName(), dboField, operation, column.GetOwnName()));
       };
       // A type that holds the collation where no ALTER reaches would have to be made
       // again with every column of it: refused rather than dropped with its values.
-      if (const std::vector<TDmnData *> types = TypesWithCollation(Target(), *target); !types.empty()) {
-        ReportError("The collation " + target->ObjFullName() + " would have to be made again, but the type " +
+      if (const std::vector<TDmnData *> types = TypesWithCollation(aKorrin.Target(), *target); !types.empty()) {
+        aKorrin.ReportError("The collation " + target->ObjFullName() + " would have to be made again, but the type " +
                     types.front()->ObjFullName() + " holds it");
         continue;
       }
@@ -114,35 +117,35 @@ void TKorrin::AlterCollations() {
       // A domain cannot change its collation: its columns pass to its base type while the
       // domain is dropped and made again after the collation.
       std::vector<std::pair<TDmnData *, std::vector<TFldData *>>> domains;
-      for (TDmnData *domain : DomainsWithCollation(Target(), *target))
-        domains.emplace_back(domain, ReleaseDomain(domain));
+      for (TDmnData *domain : DomainsWithCollation(aKorrin.Target(), *target))
+        domains.emplace_back(domain, ReleaseDomain(aKorrin, domain));
       target->DropDependDef();
       master->CreateDependDef();
       for (TFldData *column : columns)
         alterColumn(*column, column->CollateClause(), odbRestore);
       for (auto &[domain, domainColumns] : domains)
         if (auto *twin = dynamic_cast<TDmnData *>(domain->RefObj()); twin != nullptr && !twin->CompExclude)
-          RemakeDomain(twin, domainColumns);
+          RemakeDomain(aKorrin, twin, domainColumns);
     }
     // A collation made again has no comment yet.
-    if (Compares(coDescription) &&
+    if (aKorrin.Compares(coDescription) &&
         (remade ? !master->Description().empty() : master->Description() != target->Description()))
-      AddDescription(master);
+      aKorrin.AddDescription(master);
   }
 }
 
-void TKorrin::DropCollations() {
+void DropCollations(TKorrin &aKorrin) {
   bool started = false;
-  for (TDbObj *collation : Target().Cll) {
+  for (TDbObj *collation : aKorrin.Target().Cll) {
     if (collation->CompExclude || collation->RefObj() != nullptr || !collation->GetObjCreated())
       continue;
     if (!started)
-      AddGroupComment("Drop collations...");
+      aKorrin.AddGroupComment("Drop collations...");
     started = true;
     collation->DropDependDef();
   }
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
 } // namespace vex

@@ -1,8 +1,10 @@
 // The comparer's steps for constraints: changed and surplus keys are dropped, and the
 // master's keys created kind by kind, foreign keys after the keys they reference.
 
-#include "kinds/vexComp_Ctr.h"
+#include "compare/vexKorrin_Ctr.h"
+
 #include "compare/vexKorrin.h"
+#include "kinds/vexComp_Ctr.h"
 
 #include <array>
 
@@ -25,12 +27,12 @@ bool KindCompared(const TCtrData &ctr, TCmpObjSetType kinds) {
 
 } // namespace
 
-void TKorrin::DropKeys() {
-  const TObjList &list = Target().Ctr;
+void DropKeys(TKorrin &aKorrin) {
+  const TObjList &list = aKorrin.Target().Ctr;
   // Backwards, so that within a table later keys go before earlier ones.
   for (int i = list.Count() - 1; i >= 0; --i) {
     auto *ctr = static_cast<TCtrData *>(list.Objects(i));
-    if (!KindCompared(*ctr, fCompareObjects))
+    if (!KindCompared(*ctr, aKorrin.CompareObjects()))
       continue;
     if (TDbObj *twin = ctr->RefObj(); twin != nullptr && twin->Def() == ctr->Def())
       continue;
@@ -39,20 +41,20 @@ void TKorrin::DropKeys() {
   }
 }
 
-void TKorrin::CreateKeys(bool aDefaults) {
+void CreateKeys(TKorrin &aKorrin, bool aDefaults) {
   struct TKeyGroup {
     std::array<TConstraintType, 2> types;
     int typeCount;
     bool condition;
     const char *comment;
   };
-  const bool checks = Compares(coCheck);
+  const bool checks = aKorrin.Compares(coCheck);
   const TKeyGroup groups[] = {
       {{ctNotNull, ctNotNull}, 1, checks, "Create check(not null)..."},
-      {{ctPKey, ctPKey}, 1, Compares(coPrimaryKey), "Create Primary Key..."},
-      {{ctUnique, ctUnique}, 1, Compares(coUnique), "Create Unique..."},
-      {{ctExclude, ctExclude}, 1, Compares(coUnique), "Create Exclusion..."},
-      {{ctFKey, ctFKey}, 1, Compares(coForeignKey), "Create Foreign Key..."},
+      {{ctPKey, ctPKey}, 1, aKorrin.Compares(coPrimaryKey), "Create Primary Key..."},
+      {{ctUnique, ctUnique}, 1, aKorrin.Compares(coUnique), "Create Unique..."},
+      {{ctExclude, ctExclude}, 1, aKorrin.Compares(coUnique), "Create Exclusion..."},
+      {{ctFKey, ctFKey}, 1, aKorrin.Compares(coForeignKey), "Create Foreign Key..."},
       {{ctCheck, ctNotNull}, 2, checks, "Create Check..."},
       {{ctDefault, ctDefault}, 1, checks, "Create Default..."},
   };
@@ -64,22 +66,22 @@ void TKorrin::CreateKeys(bool aDefaults) {
     if (!group.condition)
       continue;
     bool created = false;
-    for (TDbObj *obj : Master().Ctr) {
+    for (TDbObj *obj : aKorrin.Master().Ctr) {
       auto *ctr = static_cast<TCtrData *>(obj);
       const bool ofGroup = ctr->ctType() == group.types[0] ||
                            (group.typeCount == 2 && ctr->ctType() == group.types[1]);
       if (!ofGroup || !inPass(ctr->ctType()) || ctr->CompExclude || ctr->GetObjCreated())
         continue;
       if (!created) {
-        AddGroupComment(group.comment);
+        aKorrin.AddGroupComment(group.comment);
         if (ctr->ctType() == ctFKey)
-          Exec().AddReConnect();
+          aKorrin.Exec().AddReConnect();
       }
       ctr->CreateDependDef();
       created = true;
     }
     if (created && g == std::size(groups) - 1)
-      AddSeparator();
+      aKorrin.AddSeparator();
   }
 }
 

@@ -2,52 +2,69 @@
 // ones altered where the server allows it and otherwise made again, their table columns
 // passing through another type meanwhile; surplus ones are dropped.
 
+#include "compare/vexKorrin_Dmn.h"
+
+#include "compare/vexHazards.h"
+#include "compare/vexKorrin.h"
+#include "compare/vexKorrin_Enm.h"
 #include "kinds/vexComp_Dmn.h"
 #include "kinds/vexComp_Tbl.h"
 #include "kinds/vexComp_Viw.h"
-#include "compare/vexHazards.h"
-#include "compare/vexKorrin.h"
 
 #include <unordered_set>
 #include <vector>
 
 namespace vex {
 
-void TKorrin::CreateDomains() {
+namespace {
+
+// The CHECK difference of one domain pair.
+void AlterDomainCheck(TKorrin &aKorrin, TDmnData *aMaster, TDmnData *aTarget);
+// Default and NOT NULL of a domain, changed in place.
+void AlterDomainDefault(TKorrin &aKorrin, TDmnData *aMaster, TDmnData *aTarget);
+// A domain whose data type changed is made again; the target's columns of it pass through
+// its old base type meanwhile. True when it was rebuilt.
+bool RebuildDomain(TKorrin &aKorrin, TDmnData *aMaster, TDmnData *aTarget);
+// The attributes of a composite type added, dropped and changed in place.
+void AlterTypeAttributes(TKorrin &aKorrin, TDmnData *aMaster, TDmnData *aTarget);
+
+} // namespace
+
+void CreateDomains(TKorrin &aKorrin) {
   bool started = false;
-  for (TDbObj *obj : Master().Dmn) {
+  for (TDbObj *obj : aKorrin.Master().Dmn) {
     auto *domain = static_cast<TDmnData *>(obj);
     if (domain->CompExclude || domain->RefObj() != nullptr || domain->GetObjCreated())
       continue;
     if (!started)
-      Exec().AddComment("/* Create Domains... */");
+      aKorrin.Exec().AddComment("/* Create Domains... */");
     started = true;
     domain->CreateDependDef();
     // One comment statement, whether the comment sits on the domain or its data column.
-    if (Compares(coDescription) &&
+    if (aKorrin.Compares(coDescription) &&
         (!domain->Data().Description().empty() || !domain->Description().empty()))
-      AddDescription(domain);
+      aKorrin.AddDescription(domain);
   }
 }
 
-void TKorrin::AlterDomains() {
-  for (TDbObj *obj : Master().Dmn) {
+void AlterDomains(TKorrin &aKorrin) {
+  for (TDbObj *obj : aKorrin.Master().Dmn) {
     auto *domain = static_cast<TDmnData *>(obj);
     auto *twin = dynamic_cast<TDmnData *>(domain->RefObj());
     if (domain->CompExclude || twin == nullptr || domain->Remade)
       continue;
     if (domain->PGOptions->IsEnum() && twin->PGOptions->IsEnum()) {
-      AlterEnumLabels(domain, twin);
+      AlterEnumLabels(aKorrin, domain, twin);
     } else if (domain->PGOptions->IsRange() && twin->PGOptions->IsRange()) {
-      AlterRange(domain, twin);
+      AlterRange(aKorrin, domain, twin);
     } else if (domain->IsPGType()) {
-      AlterTypeAttributes(domain, twin);
-    } else if (!RebuildDomain(domain, twin)) {
-      AlterDomainDefault(domain, twin);
-      AlterDomainCheck(domain, twin);
+      AlterTypeAttributes(aKorrin, domain, twin);
+    } else if (!RebuildDomain(aKorrin, domain, twin)) {
+      AlterDomainDefault(aKorrin, domain, twin);
+      AlterDomainCheck(aKorrin, domain, twin);
     }
-    if (Compares(coDescription) && domain->Description() != twin->Description())
-      AddDescription(domain);
+    if (aKorrin.Compares(coDescription) && domain->Description() != twin->Description())
+      aKorrin.AddDescription(domain);
   }
 }
 
@@ -60,13 +77,11 @@ const TDomainCheck *FindCheck(const std::vector<TDomainCheck> &aChecks, const st
   return nullptr;
 }
 
-} // namespace
-
-void TKorrin::AlterDomainCheck(TDmnData *aMaster, TDmnData *aTarget) {
+void AlterDomainCheck(TKorrin &aKorrin, TDmnData *aMaster, TDmnData *aTarget) {
   const std::string domain = "ALTER DOMAIN " + aMaster->ObjFullName();
   TStatement *statement = nullptr;
   auto alter = [&](const std::string &text) {
-    statement = ForObj(aMaster, Exec().Add(text, stStatement, aMaster->ObjName(), dboDomain, odbAlter, ""));
+    statement = ForObj(aMaster, aKorrin.Exec().Add(text, stStatement, aMaster->ObjName(), dboDomain, odbAlter, ""));
   };
   // The checks read from a catalog are told apart by name; a changed one goes before it
   // comes back.
@@ -90,23 +105,21 @@ void TKorrin::AlterDomainCheck(TDmnData *aMaster, TDmnData *aTarget) {
             CheckClause(master.CheckDef));
   }
   if (statement != nullptr)
-    AddWarning("Domain " + aMaster->ObjFullName() + ": Alter constraint", statement);
+    aKorrin.AddWarning("Domain " + aMaster->ObjFullName() + ": Alter constraint", statement);
 }
 
-void TKorrin::AlterDomainDefault(TDmnData *aMaster, TDmnData *aTarget) {
+void AlterDomainDefault(TKorrin &aKorrin, TDmnData *aMaster, TDmnData *aTarget) {
   const TFldData &master = aMaster->Data();
   const TFldData &target = aTarget->Data();
   const std::string domain = "ALTER DOMAIN " + aMaster->ObjFullName();
   auto alter = [&](const std::string &change) {
-    ForObj(aMaster, Exec().Add(domain + change, stStatement, aMaster->ObjName(), dboDomain, odbAlter, ""));
+    ForObj(aMaster, aKorrin.Exec().Add(domain + change, stStatement, aMaster->ObjName(), dboDomain, odbAlter, ""));
   };
   if (master.DefValue() != target.DefValue())
     alter(master.DefValue().empty() ? std::string(" DROP DEFAULT") : " SET DEFAULT " + master.DefValue());
   if (master.Nullable != target.Nullable)
     alter(master.Nullable ? " DROP NOT NULL" : " SET NOT NULL");
 }
-
-namespace {
 
 // The target's table columns whose type is DOMAIN (or an array of it).
 std::vector<TFldData *> ColumnsOfDomain(TCustomObjs &aObjs, const TDmnData &aDomain) {
@@ -164,37 +177,37 @@ void AlterColumnType(TCustomSQLExec &aExec, TFldData &aColumn, const std::string
                              stStatement, aColumn.ObjName(), dboField, aOperation, aColumn.GetOwnName()));
 }
 
-} // namespace
-
-bool TKorrin::RebuildDomain(TDmnData *aMaster, TDmnData *aTarget) {
+bool RebuildDomain(TKorrin &aKorrin, TDmnData *aMaster, TDmnData *aTarget) {
   const TFldData &master = aMaster->Data();
   const TFldData &target = aTarget->Data();
   if (master.FullTypeText() == target.FullTypeText())
     return false;
   // No ALTER DOMAIN changes the data type: the columns hold their values in the old base
   // type while the domain is made again, then take the new domain.
-  const std::vector<TFldData *> columns = ColumnsOfDomain(Target(), *aTarget);
+  const std::vector<TFldData *> columns = ColumnsOfDomain(aKorrin.Target(), *aTarget);
   for (TFldData *column : columns) {
     column->DoBeforeDrop(); // views, keys and indexes over it come back later in the run
-    AlterColumnType(Exec(), *column, target.FieldTypeDef() + ArrayBrackets(*column), false);
+    AlterColumnType(aKorrin.Exec(), *column, target.FieldTypeDef() + ArrayBrackets(*column), false);
   }
-  Exec().Add(aTarget->DropDef(), stStatement, aTarget->ObjName(), dboDomain, odbDrop, "");
-  Exec().Add(aMaster->Def(), stStatement, aMaster->ObjName(), dboDomain, odbCreate, "");
+  aKorrin.Exec().Add(aTarget->DropDef(), stStatement, aTarget->ObjName(), dboDomain, odbDrop, "");
+  aKorrin.Exec().Add(aMaster->Def(), stStatement, aMaster->ObjName(), dboDomain, odbCreate, "");
   for (TFldData *column : columns)
-    AlterColumnType(Exec(), *column, aMaster->ObjFullName() + ArrayBrackets(*column), true);
+    AlterColumnType(aKorrin.Exec(), *column, aMaster->ObjFullName() + ArrayBrackets(*column), true);
   // Added after the columns took the domain: NOT VALID leaves their values unchecked.
   aMaster->AddNotValidChecks();
   return true;
 }
 
-std::vector<TFldData *> TKorrin::ReleaseDomain(TDmnData *aTarget) {
+} // namespace
+
+std::vector<TFldData *> ReleaseDomain(TKorrin &aKorrin, TDmnData *aTarget) {
   // The base type without the domain's collation: the columns take the type's own.
-  const std::vector<TFldData *> columns = ColumnsOfDomain(Target(), *aTarget);
+  const std::vector<TFldData *> columns = ColumnsOfDomain(aKorrin.Target(), *aTarget);
   for (TFldData *column : columns) {
     column->DoBeforeDrop(); // views, keys and indexes over it come back later in the run
-    AlterColumnType(Exec(), *column, aTarget->Data().FieldTypeDef() + ArrayBrackets(*column), false, odbEmpty);
+    AlterColumnType(aKorrin.Exec(), *column, aTarget->Data().FieldTypeDef() + ArrayBrackets(*column), false, odbEmpty);
   }
-  ForObj(aTarget, Exec().Add(aTarget->DropDef(), stStatement, aTarget->ObjName(), dboDomain, odbDrop, ""));
+  ForObj(aTarget, aKorrin.Exec().Add(aTarget->DropDef(), stStatement, aTarget->ObjName(), dboDomain, odbDrop, ""));
   aTarget->SetObjCreated(false);
   // Privileges on the old domain went with it; the grants' step gives the master's again.
   for (const auto &link : aTarget->UseIn())
@@ -203,24 +216,26 @@ std::vector<TFldData *> TKorrin::ReleaseDomain(TDmnData *aTarget) {
   return columns;
 }
 
-void TKorrin::RemakeDomain(TDmnData *aMaster, const std::vector<TFldData *> &aColumns) {
-  ForObj(aMaster, Exec().Add(aMaster->Def(), stStatement, aMaster->ObjName(), dboDomain, odbCreate, ""));
+void RemakeDomain(TKorrin &aKorrin, TDmnData *aMaster, const std::vector<TFldData *> &aColumns) {
+  ForObj(aMaster, aKorrin.Exec().Add(aMaster->Def(), stStatement, aMaster->ObjName(), dboDomain, odbCreate, ""));
   // Over the same base type the values pass as they are; over another they are converted
   // (and the conversion is told as one that may lose values).
   const auto *target = dynamic_cast<const TDmnData *>(aMaster->RefObj());
   const bool sameBase = target != nullptr && target->Data().FieldTypeDef() == aMaster->Data().FieldTypeDef();
   for (TFldData *column : aColumns)
-    AlterColumnType(Exec(), *column, aMaster->ObjFullName() + ArrayBrackets(*column), !sameBase,
+    AlterColumnType(aKorrin.Exec(), *column, aMaster->ObjFullName() + ArrayBrackets(*column), !sameBase,
                     sameBase ? odbRestore : odbAlter);
   aMaster->SetObjCreated(true);
   aMaster->AddNotValidChecks();
   // A domain made again has no comment yet.
-  if (Compares(coDescription) && !aMaster->Description().empty())
-    AddDescription(aMaster);
+  if (aKorrin.Compares(coDescription) && !aMaster->Description().empty())
+    aKorrin.AddDescription(aMaster);
   aMaster->Remade = true;
 }
 
-void TKorrin::AlterTypeAttributes(TDmnData *aMaster, TDmnData *aTarget) {
+namespace {
+
+void AlterTypeAttributes(TKorrin &aKorrin, TDmnData *aMaster, TDmnData *aTarget) {
   const TFldList &master = aMaster->PGOptions->Flds;
   const TFldList &target = aTarget->PGOptions->Flds;
   // A base type has no attributes to change.
@@ -228,7 +243,7 @@ void TKorrin::AlterTypeAttributes(TDmnData *aMaster, TDmnData *aTarget) {
     return;
   const std::string type = "ALTER TYPE " + aMaster->ObjFullName();
   auto alter = [&](const std::string &change) {
-    ForObj(aMaster, Exec().Add(type + change, stStatement, aMaster->ObjName(), dboDomain, odbAlter, ""));
+    ForObj(aMaster, aKorrin.Exec().Add(type + change, stStatement, aMaster->ObjName(), dboDomain, odbAlter, ""));
   };
   // A dropped attribute's values go from every row that holds the type.
   std::vector<TFldData *> holding;
@@ -236,13 +251,13 @@ void TKorrin::AlterTypeAttributes(TDmnData *aMaster, TDmnData *aTarget) {
   for (const auto &attribute : target) {
     if (master.Find(attribute->ObjName()) != nullptr)
       continue;
-    TStatement *st = Exec().Add(type + " DROP ATTRIBUTE " + attribute->QuoteIdent(attribute->ObjName()), stStatement,
+    TStatement *st = aKorrin.Exec().Add(type + " DROP ATTRIBUTE " + attribute->QuoteIdent(attribute->ObjName()), stStatement,
                                 aMaster->ObjName(), dboDomain, odbAlter, "");
     ForObj(aMaster, st);
     if (st == nullptr)
       continue;
     if (!holdingKnown)
-      holding = ColumnsHoldingType(Target(), *aTarget);
+      holding = ColumnsHoldingType(aKorrin.Target(), *aTarget);
     holdingKnown = true;
     for (TFldData *column : holding)
       if (TDbObj *table = column->GetOwnObj())
@@ -265,42 +280,44 @@ void TKorrin::AlterTypeAttributes(TDmnData *aMaster, TDmnData *aTarget) {
   // The server changes an attribute's type only while no table column holds the type
   // (CASCADE reaches typed tables alone): such columns hold their values as the type's
   // text meanwhile, and read them back in the new attribute types.
-  const std::vector<TFldData *> columns = ColumnsOfDomain(Target(), *aTarget);
+  const std::vector<TFldData *> columns = ColumnsOfDomain(aKorrin.Target(), *aTarget);
   for (TFldData *column : columns) {
     column->DoBeforeDrop(); // views, keys and indexes over it come back later in the run
-    AlterColumnType(Exec(), *column, "text" + ArrayBrackets(*column), true);
+    AlterColumnType(aKorrin.Exec(), *column, "text" + ArrayBrackets(*column), true);
   }
   for (TFldData *attribute : retyped) {
     attribute->CreateUsedDomain();
     alter(" ALTER ATTRIBUTE " + attribute->QuoteIdent(attribute->ObjName()) + " TYPE " + attribute->FullTypeText());
   }
   for (TFldData *column : columns)
-    AlterColumnType(Exec(), *column, aMaster->ObjFullName() + ArrayBrackets(*column), true);
+    AlterColumnType(aKorrin.Exec(), *column, aMaster->ObjFullName() + ArrayBrackets(*column), true);
 }
 
-void TKorrin::DropDomains() {
+} // namespace
+
+void DropDomains(TKorrin &aKorrin) {
   auto surplus = [](TDbObj *domain) {
     return !domain->CompExclude && domain->RefObj() == nullptr && domain->GetObjCreated();
   };
   // Views over a domain that goes are rebuilt right after it, when the master has them.
-  for (TDbObj *domain : Target().Dmn) {
+  for (TDbObj *domain : aKorrin.Target().Dmn) {
     if (!surplus(domain))
       continue;
     for (const auto &link : domain->UseIn())
       if (link.Obj != nullptr && link.Obj->Is(TDbObjClass::Viw) &&
-          Master().Viw.Contains(link.Obj->ObjKeyDef()))
+          aKorrin.Master().Viw.Contains(link.Obj->ObjKeyDef()))
         static_cast<TViwData *>(link.Obj)->SetReCreate(true);
   }
   bool started = false;
-  for (TDbObj *domain : Target().Dmn) {
+  for (TDbObj *domain : aKorrin.Target().Dmn) {
     if (!surplus(domain))
       continue;
     if (!started)
-      Exec().AddComment("/* Drop domains... */");
+      aKorrin.Exec().AddComment("/* Drop domains... */");
     started = true;
     domain->DropDependDef();
   }
-  for (TDbObj *obj : Target().Viw) {
+  for (TDbObj *obj : aKorrin.Target().Viw) {
     auto *view = static_cast<TViwData *>(obj);
     if (!view->ReCreate())
       continue;
@@ -314,15 +331,15 @@ void TKorrin::DropDomains() {
   }
 }
 
-void TKorrin::CreateConversions() {
-  for (TDbObj *conversion : Master().Cnv)
+void CreateConversions(TKorrin &aKorrin) {
+  for (TDbObj *conversion : aKorrin.Master().Cnv)
     if (!conversion->CompExclude && conversion->RefObj() == nullptr &&
         !conversion->GetObjCreated())
       conversion->CreateDependDef();
 }
 
-void TKorrin::AlterConversions() {
-  for (TDbObj *conversion : Master().Cnv) {
+void AlterConversions(TKorrin &aKorrin) {
+  for (TDbObj *conversion : aKorrin.Master().Cnv) {
     TDbObj *twin = conversion->RefObj();
     if (conversion->CompExclude || twin == nullptr || conversion->Def() == twin->Def())
       continue;
@@ -331,8 +348,8 @@ void TKorrin::AlterConversions() {
   }
 }
 
-void TKorrin::DropConversions() {
-  for (TDbObj *conversion : Target().Cnv)
+void DropConversions(TKorrin &aKorrin) {
+  for (TDbObj *conversion : aKorrin.Target().Cnv)
     if (!conversion->CompExclude && conversion->RefObj() == nullptr &&
         conversion->GetObjCreated())
       conversion->DropDependDef();

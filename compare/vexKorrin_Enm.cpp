@@ -11,10 +11,12 @@
 // A range type whose definition changed is rebuilt the same way, its multirange type and
 // the columns of either converted along.
 
-#include "kinds/vexComp_Dmn.h"
-#include "kinds/vexComp_Prc.h"
+#include "compare/vexKorrin_Enm.h"
+
 #include "compare/vexHazards.h"
 #include "compare/vexKorrin.h"
+#include "kinds/vexComp_Dmn.h"
+#include "kinds/vexComp_Prc.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -91,7 +93,13 @@ bool RoutineUsesType(TCustomObjs &target, const TPrcData &aRoutine, const TDbObj
 
 } // namespace
 
-void TKorrin::AlterEnumLabels(TDmnData *aMaster, TDmnData *aTarget) {
+namespace {
+
+void RebuildType(TKorrin &aKorrin, TDmnData *aMaster, TDmnData *aTarget);
+
+} // namespace
+
+void AlterEnumLabels(TKorrin &aKorrin, TDmnData *aMaster, TDmnData *aTarget) {
   const TStringList &wanted = aMaster->PGOptions->EnumLabels;
   const TStringList &present = aTarget->PGOptions->EnumLabels;
   if (wanted == present)
@@ -103,13 +111,13 @@ void TKorrin::AlterEnumLabels(TDmnData *aMaster, TDmnData *aTarget) {
 
   bool inPlace = KeepsOrder(present, wanted);
   if (inPlace && !added.empty()) {
-    const std::string definitions = MasterDefinitions(Master());
+    const std::string definitions = MasterDefinitions(aKorrin.Master());
     inPlace = std::none_of(added.begin(), added.end(), [&](const std::string &label) {
       return definitions.find(EnumLabelLiteral(label)) != std::string::npos;
     });
   }
   if (!inPlace) {
-    RebuildType(aMaster, aTarget);
+    RebuildType(aKorrin, aMaster, aTarget);
     return;
   }
   const std::string prefix = "ALTER TYPE " + aMaster->ObjFullName() + " ADD VALUE ";
@@ -123,14 +131,16 @@ void TKorrin::AlterEnumLabels(TDmnData *aMaster, TDmnData *aTarget) {
       place = " AFTER " + EnumLabelLiteral(wanted[i - 1]);
     else if (!present.empty())
       place = " BEFORE " + EnumLabelLiteral(present.front());
-    Exec().Add(prefix + EnumLabelLiteral(wanted[i]) + place, stStatement, aMaster->ObjName(), dboEnum,
+    aKorrin.Exec().Add(prefix + EnumLabelLiteral(wanted[i]) + place, stStatement, aMaster->ObjName(), dboEnum,
                odbAlter, "");
   }
   aTarget->PGOptions->EnumLabels = wanted;
 }
 
-void TKorrin::RebuildType(TDmnData *aMaster, TDmnData *aTarget) {
-  TCustomObjs &target = Target();
+namespace {
+
+void RebuildType(TKorrin &aKorrin, TDmnData *aMaster, TDmnData *aTarget) {
+  TCustomObjs &target = aKorrin.Target();
   // Routines with the type in their signature cannot change it: they go first and come
   // back from the master's definitions once the new type is there.
   std::vector<TDbObj *> routines;
@@ -141,7 +151,7 @@ void TKorrin::RebuildType(TDmnData *aMaster, TDmnData *aTarget) {
     }
 
   auto add = [&](const std::string &text) {
-    return Exec().Add(text, stStatement, aMaster->ObjName(), dboEnum, odbAlter, "");
+    return aKorrin.Exec().Add(text, stStatement, aMaster->ObjName(), dboEnum, odbAlter, "");
   };
   // A value whose label the master no longer has cannot come back from its text.
   const TStringList &wanted = aMaster->PGOptions->EnumLabels;
@@ -164,7 +174,7 @@ void TKorrin::RebuildType(TDmnData *aMaster, TDmnData *aTarget) {
     TFldData *Of = nullptr;
   };
   std::vector<TConverted> converted;
-  AddGroupComment("Rebuild type " + aMaster->ObjFullName());
+  aKorrin.AddGroupComment("Rebuild type " + aMaster->ObjFullName());
   for (TFldData *column : columns) {
     TConverted c;
     c.Alter = "ALTER TABLE " + column->GetOwnObj()->ObjFullName() + " ALTER COLUMN " +
@@ -172,7 +182,7 @@ void TKorrin::RebuildType(TDmnData *aMaster, TDmnData *aTarget) {
     c.Column = column->QuoteIdent(column->ObjName());
     // The default names the old type; it is set again once the column has the new one.
     c.Default = column->DefValue();
-    if (TDbObj *masterTable = Master().Tbl.Find(column->GetOwnObj()->ObjKeyDef()))
+    if (TDbObj *masterTable = aKorrin.Master().Tbl.Find(column->GetOwnObj()->ObjKeyDef()))
       if (auto *masterColumn = static_cast<TFldData *>(masterTable->FindFieldObj(column->ObjName())))
         c.Default = masterColumn->DefValue();
     if (!column->DefValue().empty())
@@ -199,7 +209,7 @@ void TKorrin::RebuildType(TDmnData *aMaster, TDmnData *aTarget) {
     if (!c.Default.empty())
       add(c.Alter + " SET DEFAULT " + c.Default);
   }
-  AddSeparator();
+  aKorrin.AddSeparator();
   aTarget->PGOptions->EnumLabels = aMaster->PGOptions->EnumLabels;
   aTarget->PGOptions->RangeMultirange = aMaster->PGOptions->RangeMultirange;
   for (TDbObj *routine : routines)
@@ -211,11 +221,13 @@ void TKorrin::RebuildType(TDmnData *aMaster, TDmnData *aTarget) {
       link.Obj->SetObjCreated(false);
 }
 
-void TKorrin::AlterRange(TDmnData *aMaster, TDmnData *aTarget) {
+} // namespace
+
+void AlterRange(TKorrin &aKorrin, TDmnData *aMaster, TDmnData *aTarget) {
   // A range type has no ALTER for its definition: it is rebuilt like an enumeration, its
   // values converted through their text.
   if (aMaster->Def() != aTarget->Def())
-    RebuildType(aMaster, aTarget);
+    RebuildType(aKorrin, aMaster, aTarget);
 }
 
 } // namespace vex

@@ -1,39 +1,41 @@
 // Comparer steps for extensions: created right after the schemas, moved or updated in place
 // when they can be, dropped after everything that used them.
-#include "compare/vexKorrin.h"
 
+#include "compare/vexKorrin_Ext.h"
+
+#include "compare/vexKorrin.h"
 #include "kinds/vexComp_Ext.h"
 
 namespace vex {
 
-void TKorrin::CreateExtensions() {
+void CreateExtensions(TKorrin &aKorrin) {
   bool started = false;
-  for (TDbObj *obj : Master().Ext) {
+  for (TDbObj *obj : aKorrin.Master().Ext) {
     auto *extension = AsExt(obj);
     if (extension == nullptr || extension->CompExclude || extension->GetObjCreated())
       continue;
     if (!started)
-      AddGroupComment("Create Extensions...");
+      aKorrin.AddGroupComment("Create Extensions...");
     started = true;
     extension->CreateDependDef();
     // CREATE EXTENSION gives the extension the comment of its control file.
-    const TAvailableExtension *offered = OfferedBy(&Master(), extension->ObjName());
+    const TAvailableExtension *offered = OfferedBy(&aKorrin.Master(), extension->ObjName());
     const std::string given = offered != nullptr ? offered->Comment : std::string();
-    if (Compares(coDescription) && extension->Description() != given)
-      AddDescription(extension);
+    if (aKorrin.Compares(coDescription) && extension->Description() != given)
+      aKorrin.AddDescription(extension);
   }
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::AlterExtensions() {
+void AlterExtensions(TKorrin &aKorrin) {
   bool started = false;
   auto startGroup = [&] {
     if (!started)
-      AddGroupComment("Alter Extensions...");
+      aKorrin.AddGroupComment("Alter Extensions...");
     started = true;
   };
-  for (TDbObj *obj : Master().Ext) {
+  for (TDbObj *obj : aKorrin.Master().Ext) {
     auto *master = AsExt(obj);
     auto *target = master != nullptr ? AsExt(master->RefObj()) : nullptr;
     if (target == nullptr || master->CompExclude || !target->GetObjCreated())
@@ -41,7 +43,7 @@ void TKorrin::AlterExtensions() {
     if (master->ExtSchema != target->ExtSchema) {
       startGroup();
       if (target->Relocatable) {
-        ForObj(master, Exec().Add(target->SetSchemaDef(master->ExtSchema), stStatement,
+        ForObj(master, aKorrin.Exec().Add(target->SetSchemaDef(master->ExtSchema), stStatement,
                                   master->ObjName(), dboExtension, odbAlter, ""));
       } else {
         // Only a new installation moves it. Should anything still use its members, the
@@ -53,36 +55,36 @@ void TKorrin::AlterExtensions() {
     }
     if (master->Version != target->Version && !master->Version.empty()) {
       startGroup();
-      ForObj(master, Exec().Add(target->UpdateDef(master->Version), stStatement, master->ObjName(),
+      ForObj(master, aKorrin.Exec().Add(target->UpdateDef(master->Version), stStatement, master->ObjName(),
                                 dboExtension, odbAlter, ""));
     }
   }
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::DescribeExtensions() {
-  for (TDbObj *master : Master().Ext) {
+void DescribeExtensions(TKorrin &aKorrin) {
+  for (TDbObj *master : aKorrin.Master().Ext) {
     TDbObj *target = master->RefObj();
     if (target != nullptr && target->GetObjCreated() && !master->CompExclude &&
-        Compares(coDescription) &&
+        aKorrin.Compares(coDescription) &&
         master->Description() != target->Description())
-      AddDescription(master);
+      aKorrin.AddDescription(master);
   }
 }
 
-void TKorrin::DropExtensions() {
+void DropExtensions(TKorrin &aKorrin) {
   bool started = false;
-  for (TDbObj *obj : Target().Ext) {
+  for (TDbObj *obj : aKorrin.Target().Ext) {
     if (obj->CompExclude || obj->RefObj() != nullptr || !obj->GetObjCreated())
       continue;
     if (!started)
-      AddGroupComment("Drop Extensions...");
+      aKorrin.AddGroupComment("Drop Extensions...");
     started = true;
     obj->DropDependDef();
   }
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
 } // namespace vex

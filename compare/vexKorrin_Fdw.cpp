@@ -1,7 +1,9 @@
 // Comparer steps for foreign data: wrappers, servers, foreign tables and user mappings are
 // dropped, altered or created so that the target's match the master's.
-#include "compare/vexKorrin.h"
 
+#include "compare/vexKorrin_Fdw.h"
+
+#include "compare/vexKorrin.h"
 #include "kinds/vexComp_Fdw.h"
 #include "schema/vexQuoting.h"
 #include "schema/vexStatement.h"
@@ -97,24 +99,24 @@ bool ServerGoes(const TCustomObjs &target, const std::string &name) {
 
 } // namespace
 
-void TKorrin::DropForeignObjects() {
-  TGroup group(Exec(), "Drop foreign data...");
-  for (TDbObj *obj : Target().Ftb) {
+void DropForeignObjects(TKorrin &aKorrin) {
+  TGroup group(aKorrin.Exec(), "Drop foreign data...");
+  for (TDbObj *obj : aKorrin.Target().Ftb) {
     auto *table = As<TFtbData>(obj);
     if (!Live(table))
       continue;
     const auto *twin = As<TFtbData>(table->RefObj());
     if (twin == nullptr || twin->Columns != table->Columns || twin->Server != table->Server ||
-        ServerGoes(Target(), table->Server))
+        ServerGoes(aKorrin.Target(), table->Server))
       group.DropWithDependants(table);
   }
-  for (TDbObj *obj : Target().Usm)
-    if (Live(obj) && (obj->RefObj() == nullptr || ServerGoes(Target(), obj->Schema())))
+  for (TDbObj *obj : aKorrin.Target().Usm)
+    if (Live(obj) && (obj->RefObj() == nullptr || ServerGoes(aKorrin.Target(), obj->Schema())))
       group.Drop(obj);
-  for (TDbObj *obj : Target().Srv)
+  for (TDbObj *obj : aKorrin.Target().Srv)
     if (Live(obj) && ServerGoes(*As<TSrvData>(obj)))
       group.Drop(obj);
-  for (TDbObj *obj : Target().Fdw)
+  for (TDbObj *obj : aKorrin.Target().Fdw)
     if (Live(obj) && obj->RefObj() == nullptr)
       group.Drop(obj);
 }
@@ -165,9 +167,9 @@ void DescribeColumns(TGroup &group, TFtbData &master, const TFtbData *target) {
 
 } // namespace
 
-void TKorrin::CreateForeignObjects() {
-  TGroup group(Exec(), "Create foreign data...");
-  for (TDbObj *obj : Master().Fdw) {
+void CreateForeignObjects(TKorrin &aKorrin) {
+  TGroup group(aKorrin.Exec(), "Create foreign data...");
+  for (TDbObj *obj : aKorrin.Master().Fdw) {
     auto *wrapper = As<TFdwData>(obj);
     if (wrapper == nullptr || wrapper->CompExclude)
       continue;
@@ -177,9 +179,9 @@ void TKorrin::CreateForeignObjects() {
     } else if (const auto *twin = As<TFdwData>(wrapper->RefObj())) {
       AlterWrapper(group, *wrapper, *twin);
     }
-    Describe(Exec(), wrapper, false);
+    Describe(aKorrin.Exec(), wrapper, false);
   }
-  for (TDbObj *obj : Master().Srv) {
+  for (TDbObj *obj : aKorrin.Master().Srv) {
     auto *server = As<TSrvData>(obj);
     if (server == nullptr || server->CompExclude)
       continue;
@@ -190,9 +192,9 @@ void TKorrin::CreateForeignObjects() {
     } else if (const auto *twin = As<TSrvData>(server->RefObj())) {
       AlterServer(group, *server, *twin);
     }
-    Describe(Exec(), server, fresh);
+    Describe(aKorrin.Exec(), server, fresh);
   }
-  for (TDbObj *obj : Master().Ftb) {
+  for (TDbObj *obj : aKorrin.Master().Ftb) {
     auto *table = As<TFtbData>(obj);
     if (table == nullptr || table->CompExclude)
       continue;
@@ -205,15 +207,15 @@ void TKorrin::CreateForeignObjects() {
     } else if (const std::string options = AlterOptionsClause(table->Options, twin->Options); !options.empty()) {
       group.Add(table, "ALTER FOREIGN TABLE " + table->ObjFullName() + " " + options, odbAlter);
     }
-    Describe(Exec(), table, fresh);
+    Describe(aKorrin.Exec(), table, fresh);
     if (InSet(table->CompareObjects(), coDescription))
       DescribeColumns(group, *table, fresh ? nullptr : twin);
   }
 }
 
-void TKorrin::CreateUserMappings() {
-  TGroup group(Exec(), "Create user mappings...");
-  for (TDbObj *obj : Master().Usm) {
+void CreateUserMappings(TKorrin &aKorrin) {
+  TGroup group(aKorrin.Exec(), "Create user mappings...");
+  for (TDbObj *obj : aKorrin.Master().Usm) {
     auto *mapping = As<TUsmData>(obj);
     if (mapping == nullptr || mapping->CompExclude)
       continue;

@@ -2,9 +2,11 @@
 // column made them), changed ones altered in place so that they keep their position,
 // and surplus ones dropped unless their owner column took them along.
 
+#include "compare/vexKorrin_Gnr.h"
+
+#include "compare/vexKorrin.h"
 #include "kinds/vexComp_Gnr.h"
 #include "kinds/vexComp_Tbl.h"
-#include "compare/vexKorrin.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -151,66 +153,83 @@ bool GoneWithOwner(const TGnrData &sequence, TCustomObjs &target) {
 
 } // namespace
 
-void TKorrin::CreateGenerators() {
+namespace {
+
+// The ALTER SEQUENCE statements that make one target sequence like its master. The
+// position is kept; AFRESH: the target is a sequence this script has just made, which
+// has given out nothing and restarts at its (new) start.
+void AlterGenerator(TKorrin &aKorrin, TGnrData *aMaster, TGnrData *aTarget, bool aFresh = false);
+// A column that becomes serial gets the new sequence it owns as its default.
+void FeedSerialColumn(TKorrin &aKorrin, const TGnrData &aSequence);
+
+} // namespace
+
+void CreateGenerators(TKorrin &aKorrin) {
   bool started = false;
-  for (TDbObj *obj : Master().Gnr) {
+  for (TDbObj *obj : aKorrin.Master().Gnr) {
     auto *sequence = static_cast<TGnrData *>(obj);
     // Made ahead of a column default that calls it: its owner exists by now.
     if (const std::string ownedBy = sequence->TakePendingOwnedBy(); !ownedBy.empty())
       // No object of its own: sorted as the sequence's, it would move ahead of the table
       // it names. It stays where the frame puts it, after the tables.
-      Exec().Add(ownedBy, stStatement, sequence->ObjName(), dboGenerator, odbAlter, "");
+      aKorrin.Exec().Add(ownedBy, stStatement, sequence->ObjName(), dboGenerator, odbAlter, "");
     if (sequence->CompExclude || sequence->RefObj() != nullptr || sequence->GetObjCreated())
       continue;
     // CREATE TABLE or ADD COLUMN with a serial type made this sequence already; a second
     // CREATE SEQUENCE would fail.
-    if (MadeBySerialColumn(*sequence, Master())) {
+    if (MadeBySerialColumn(*sequence, aKorrin.Master())) {
       sequence->SetObjCreated(true);
-      CompleteSerialSequence(*sequence, SerialOwner(*sequence, Master()));
-      if (Compares(coDescription) && !sequence->Description().empty())
-        AddDescription(sequence);
+      CompleteSerialSequence(aKorrin, *sequence, SerialOwner(*sequence, aKorrin.Master()));
+      if (aKorrin.Compares(coDescription) && !sequence->Description().empty())
+        aKorrin.AddDescription(sequence);
       continue;
     }
     if (!started)
-      Exec().AddComment("/* Create sequence... */");
+      aKorrin.Exec().AddComment("/* Create sequence... */");
     started = true;
-    ForObj(sequence, Exec().Add(sequence->CreateDef(), stStatement, sequence->ObjName(), dboGenerator, odbCreate,
+    ForObj(sequence, aKorrin.Exec().Add(sequence->CreateDef(), stStatement, sequence->ObjName(), dboGenerator, odbCreate,
                ""));
     sequence->SetObjCreated(true);
-    FeedSerialColumn(*sequence);
-    if (Compares(coDescription) && !sequence->Description().empty())
-      AddDescription(sequence);
+    FeedSerialColumn(aKorrin, *sequence);
+    if (aKorrin.Compares(coDescription) && !sequence->Description().empty())
+      aKorrin.AddDescription(sequence);
   }
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::FeedSerialColumn(const TGnrData &aSequence) {
-  TFldData *column = ColumnTurnedSerial(aSequence, Master());
+namespace {
+
+void FeedSerialColumn(TKorrin &aKorrin, const TGnrData &aSequence) {
+  TFldData *column = ColumnTurnedSerial(aSequence, aKorrin.Master());
   if (column == nullptr || column->OwnObj == nullptr)
     return;
-  ForObj(column, Exec().Add("ALTER TABLE " + column->OwnObj->ObjFullName() + " ALTER COLUMN " +
+  ForObj(column, aKorrin.Exec().Add("ALTER TABLE " + column->OwnObj->ObjFullName() + " ALTER COLUMN " +
                  column->QuoteIdent(column->ObjName()) + " SET DEFAULT nextval(" +
                  QuoteLiteral(aSequence.ObjFullName(), dbPostgreSQL) + "::regclass)",
              stStatement, column->ObjName(), dboField, odbAlter, column->GetOwnName()));
 }
 
-void TKorrin::AlterGenerators() {
-  for (TDbObj *obj : Master().Gnr) {
+} // namespace
+
+void AlterGenerators(TKorrin &aKorrin) {
+  for (TDbObj *obj : aKorrin.Master().Gnr) {
     auto *sequence = static_cast<TGnrData *>(obj);
     auto *twin = dynamic_cast<TGnrData *>(sequence->RefObj());
     if (sequence->CompExclude || twin == nullptr)
       continue;
-    AlterGenerator(sequence, twin);
-    if (Compares(coDescription) && sequence->Description() != twin->Description())
-      AddDescription(sequence);
+    AlterGenerator(aKorrin, sequence, twin);
+    if (aKorrin.Compares(coDescription) && sequence->Description() != twin->Description())
+      aKorrin.AddDescription(sequence);
   }
 }
 
-void TKorrin::AlterGenerator(TGnrData *aMaster, TGnrData *aTarget, bool aFresh) {
+namespace {
+
+void AlterGenerator(TKorrin &aKorrin, TGnrData *aMaster, TGnrData *aTarget, bool aFresh) {
   const std::string prefix = "ALTER SEQUENCE " + aMaster->ObjFullName();
   auto alter = [&](const std::string &clause) {
-    return ForObj(aMaster, Exec().Add(prefix + clause, stStatement, aMaster->ObjName(), dboGenerator, odbAlter, ""));
+    return ForObj(aMaster, aKorrin.Exec().Add(prefix + clause, stStatement, aMaster->ObjName(), dboGenerator, odbAlter, ""));
   };
 
   // A new increment, like every change below, keeps the position: the next value follows
@@ -243,7 +262,7 @@ void TKorrin::AlterGenerator(TGnrData *aMaster, TGnrData *aTarget, bool aFresh) 
     TStatement *statement = alter(limits);
     if (boundsChange && !aFresh && PositionOutside(*aMaster, *aTarget) &&
         limits.find(" restart") == std::string::npos)
-      AddWarning("Sequence " + aMaster->ObjFullName() + ": its current value " + aTarget->LastValue +
+      aKorrin.AddWarning("Sequence " + aMaster->ObjFullName() + ": its current value " + aTarget->LastValue +
                      " lies outside the master's range; it is kept, so the server refuses the new bounds",
                  statement);
   }
@@ -273,12 +292,14 @@ void TKorrin::AlterGenerator(TGnrData *aMaster, TGnrData *aTarget, bool aFresh) 
   }
 }
 
-void TKorrin::CompleteSerialSequence(TGnrData &aSequence, TDbObj *aFor) {
-  const TFldData *column = SerialOwner(aSequence, Master());
+} // namespace
+
+void CompleteSerialSequence(TKorrin &aKorrin, TGnrData &aSequence, TDbObj *aFor) {
+  const TFldData *column = SerialOwner(aSequence, aKorrin.Master());
   if (column == nullptr)
     return;
   // What serial makes: a sequence of the column's type from 1 on, caching one value.
-  TGnrData made(&Master());
+  TGnrData made(&aKorrin.Master());
   made.SetSchema(aSequence.Schema());
   made.SetObjName(aSequence.ObjName());
   const bool big = column->FieldType == iftBigSerial;
@@ -290,17 +311,17 @@ void TKorrin::CompleteSerialSequence(TGnrData &aSequence, TDbObj *aFor) {
   made.OwnedBy = aSequence.OwnedBy;
   made.OwnerTable = aSequence.OwnerTable;
   made.OwnerColumn = aSequence.OwnerColumn;
-  const size_t before = Exec().StatSeq.size();
-  AlterGenerator(&aSequence, &made, true);
+  const size_t before = aKorrin.Exec().StatSeq.size();
+  AlterGenerator(aKorrin, &aSequence, &made, true);
   // Steps of the column's creation: sorted as the sequence's, they would move ahead of the
   // CREATE TABLE or ADD COLUMN that makes the sequence, which the column's default links.
-  for (size_t i = before; i < Exec().StatSeq.size() && aFor != nullptr; ++i)
-    if (Exec().StatSeq[i]->Typ != stComment)
-      Exec().StatSeq[i]->Obj = aFor;
+  for (size_t i = before; i < aKorrin.Exec().StatSeq.size() && aFor != nullptr; ++i)
+    if (aKorrin.Exec().StatSeq[i]->Typ != stComment)
+      aKorrin.Exec().StatSeq[i]->Obj = aFor;
 }
 
-void TKorrin::ReleaseSequenceOwners() {
-  for (TDbObj *obj : Master().Gnr) {
+void ReleaseSequenceOwners(TKorrin &aKorrin) {
+  for (TDbObj *obj : aKorrin.Master().Gnr) {
     auto *sequence = static_cast<TGnrData *>(obj);
     auto *twin = dynamic_cast<TGnrData *>(sequence->RefObj());
     if (sequence->CompExclude || twin == nullptr || !twin->GetObjCreated() || twin->OwnedBy.empty() ||
@@ -310,7 +331,7 @@ void TKorrin::ReleaseSequenceOwners() {
     // is dropped: it is let go before the tables change, and AlterGenerator gives it the
     // master's owner once the columns are in place. No object of its own: tied to the
     // sequence, the drop of a column whose default calls it would be sorted first.
-    Exec().Add("ALTER SEQUENCE " + twin->ObjFullName() + " OWNED BY NONE", stStatement, twin->ObjName(),
+    aKorrin.Exec().Add("ALTER SEQUENCE " + twin->ObjFullName() + " OWNED BY NONE", stStatement, twin->ObjName(),
                dboGenerator, odbAlter, "");
     twin->OwnedBy.clear();
     twin->OwnerTable.clear();
@@ -318,23 +339,23 @@ void TKorrin::ReleaseSequenceOwners() {
   }
 }
 
-void TKorrin::DropGenerators() {
+void DropGenerators(TKorrin &aKorrin) {
   bool started = false;
-  for (TDbObj *obj : Target().Gnr) {
+  for (TDbObj *obj : aKorrin.Target().Gnr) {
     auto *sequence = static_cast<TGnrData *>(obj);
     if (sequence->CompExclude || sequence->RefObj() != nullptr || !sequence->GetObjCreated())
       continue;
-    if (GoneWithOwner(*sequence, Target())) {
+    if (GoneWithOwner(*sequence, aKorrin.Target())) {
       sequence->SetObjCreated(false);
       continue;
     }
     if (!started)
-      Exec().AddComment("/* Drop sequence... */");
+      aKorrin.Exec().AddComment("/* Drop sequence... */");
     started = true;
     sequence->DropDependDef();
   }
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
 } // namespace vex

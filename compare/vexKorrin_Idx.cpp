@@ -2,9 +2,11 @@
 // partitions' attached indexes before their partitioned tables' ones), and changed ones
 // dropped and made again.
 
+#include "compare/vexKorrin_Idx.h"
+
+#include "compare/vexKorrin.h"
 #include "kinds/vexComp_Idx.h"
 #include "kinds/vexComp_Tbl.h"
-#include "compare/vexKorrin.h"
 
 #include <array>
 #include <vector>
@@ -17,11 +19,11 @@ TIdxData &AsIdx(TDbObj *obj) { return *static_cast<TIdxData *>(obj); }
 
 } // namespace
 
-void TKorrin::DropIndexes() {
-  for (TDbObj *obj : Master().Idx)
+void DropIndexes(TKorrin &aKorrin) {
+  for (TDbObj *obj : aKorrin.Master().Idx)
     AsIdx(obj).CreatedInRun = false;
   bool dropped = false;
-  for (TDbObj *idx : Target().Idx) {
+  for (TDbObj *idx : aKorrin.Target().Idx) {
     if (idx->CompExclude || idx->RefObj() != nullptr || !idx->GetObjCreated())
       continue;
     // The server drops an attached index with its partitioned index or its table, and
@@ -29,12 +31,12 @@ void TKorrin::DropIndexes() {
     if (AsIdx(idx).IsAttached())
       continue;
     if (!dropped)
-      AddGroupComment("Drop Index...");
+      aKorrin.AddGroupComment("Drop Index...");
     idx->DropDependDef();
     dropped = true;
   }
   if (dropped)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
 namespace {
@@ -80,34 +82,34 @@ bool MadeWithItsPartition(const TIdxData &idx, TCustomObjs &master) {
 
 } // namespace
 
-void TKorrin::CreateIndexes() {
+void CreateIndexes(TKorrin &aKorrin) {
   bool created = false;
-  for (TDbObj *obj : IndexesInCreateOrder(Master())) {
+  for (TDbObj *obj : IndexesInCreateOrder(aKorrin.Master())) {
     TIdxData &idx = AsIdx(obj);
-    if (idx.CompExclude || (idx.RefObj() != nullptr && idx.GetObjCreated()) || MadeWithItsPartition(idx, Master()))
+    if (idx.CompExclude || (idx.RefObj() != nullptr && idx.GetObjCreated()) || MadeWithItsPartition(idx, aKorrin.Master()))
       continue;
     if (!created)
-      AddGroupComment("Create index...");
+      aKorrin.AddGroupComment("Create index...");
     idx.CreateDependDef();
     if (!idx.Active)
-      ForObj(&idx, Exec().Add("ALTER INDEX " + idx.QuoteIdent(idx.ObjName()) + " INACTIVE", stStatement,
+      ForObj(&idx, aKorrin.Exec().Add("ALTER INDEX " + idx.QuoteIdent(idx.ObjName()) + " INACTIVE", stStatement,
                  idx.ObjName(), dboIndex, odbAlter, ""));
-    if (Compares(coDescription) && !idx.Description().empty())
-      AddDescription(&idx);
+    if (aKorrin.Compares(coDescription) && !idx.Description().empty())
+      aKorrin.AddDescription(&idx);
     created = true;
   }
   if (created)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::AlterIndexes() {
+void AlterIndexes(TKorrin &aKorrin) {
   bool changed = false;
   auto openGroup = [&] {
     if (!changed)
-      AddGroupComment("Alter index (Drop, Create)...");
+      aKorrin.AddGroupComment("Alter index (Drop, Create)...");
     changed = true;
   };
-  for (TDbObj *obj : Master().Idx) {
+  for (TDbObj *obj : aKorrin.Master().Idx) {
     TIdxData &master = AsIdx(obj);
     if (master.CompExclude || master.RefObj() == nullptr)
       continue;
@@ -120,15 +122,15 @@ void TKorrin::AlterIndexes() {
       master.CreateDependDef();
     } else if (!defsDiffer && master.Active != target.Active) {
       openGroup();
-      ForObj(&master, Exec().Add("ALTER INDEX " + master.ObjFullName() + (master.Active ? " ACTIVE" : " INACTIVE"),
+      ForObj(&master, aKorrin.Exec().Add("ALTER INDEX " + master.ObjFullName() + (master.Active ? " ACTIVE" : " INACTIVE"),
                  stStatement, master.ObjName(), dboIndex, odbAlter, ""));
       target.Active = master.Active;
     }
-    if (Compares(coDescription) && master.Description() != target.Description())
-      AddDescription(&master);
+    if (aKorrin.Compares(coDescription) && master.Description() != target.Description())
+      aKorrin.AddDescription(&master);
   }
   if (changed)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
 } // namespace vex

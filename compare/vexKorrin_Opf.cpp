@@ -1,19 +1,21 @@
 // Comparer steps for operator families: the missing are created, the members of those in
 // both dropped and added one by one, the surplus dropped.
-#include "compare/vexKorrin.h"
 
+#include "compare/vexKorrin_Opf.h"
+
+#include "compare/vexKorrin.h"
 #include "kinds/vexComp_Opf.h"
 
 namespace vex {
 
-void TKorrin::CreateOperatorFamilies() {
-  for (TDbObj *family : Master().Opf)
+void CreateOperatorFamilies(TKorrin &aKorrin) {
+  for (TDbObj *family : aKorrin.Master().Opf)
     if (!family->CompExclude && !family->GetObjCreated())
       family->CreateDependDef();
 }
 
-void TKorrin::AlterOperatorFamilies() {
-  for (TDbObj *obj : Master().Opf) {
+void AlterOperatorFamilies(TKorrin &aKorrin) {
+  for (TDbObj *obj : aKorrin.Master().Opf) {
     auto *master = static_cast<TOpfData *>(obj);
     if (master->CompExclude)
       continue;
@@ -21,7 +23,7 @@ void TKorrin::AlterOperatorFamilies() {
     // A family this run has made has no members yet; of a family in both, the target's
     // members that the master lacks or holds otherwise go first.
     auto alter = [&](const std::string &text) {
-      ForObj(master, Exec().Add(text, stStatement, master->ObjName(), dboOperatorFamily, odbAlter, ""));
+      ForObj(master, aKorrin.Exec().Add(text, stStatement, master->ObjName(), dboOperatorFamily, odbAlter, ""));
     };
     if (target != nullptr)
       for (const TOpfMember &member : target->Members)
@@ -37,13 +39,13 @@ void TKorrin::AlterOperatorFamilies() {
       prepared = true;
       alter(master->AddMemberDef(member));
     }
-    if (Compares(coDescription) && master->Description() != (target != nullptr ? target->Description() : ""))
-      AddDescription(master);
+    if (aKorrin.Compares(coDescription) && master->Description() != (target != nullptr ? target->Description() : ""))
+      aKorrin.AddDescription(master);
   }
 }
 
-void TKorrin::DropOperatorFamilies() {
-  for (TDbObj *family : Target().Opf)
+void DropOperatorFamilies(TKorrin &aKorrin) {
+  for (TDbObj *family : aKorrin.Target().Opf)
     if (!family->CompExclude && family->RefObj() == nullptr && family->GetObjCreated())
       family->DropDependDef();
 }

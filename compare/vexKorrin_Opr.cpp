@@ -1,7 +1,9 @@
 // Comparer steps for operators and operator classes: the missing are created, those that
 // differ dropped and made again, the surplus dropped.
-#include "compare/vexKorrin.h"
 
+#include "compare/vexKorrin_Opr.h"
+
+#include "compare/vexKorrin.h"
 #include "kinds/vexComp_Opr.h"
 
 namespace vex {
@@ -27,14 +29,14 @@ bool DroppedAsDependant(const TDbObj *obj) {
 
 } // namespace
 
-void TKorrin::CreateOperators() {
-  for (TDbObj *op : Master().Opr)
+void CreateOperators(TKorrin &aKorrin) {
+  for (TDbObj *op : aKorrin.Master().Opr)
     if (Missing(op))
       op->CreateDependDef();
 }
 
-void TKorrin::AlterOperators() {
-  for (TDbObj *op : Master().Opr) {
+void AlterOperators(TKorrin &aKorrin) {
+  for (TDbObj *op : aKorrin.Master().Opr) {
     if (Changed(op))
       op->RefObj()->DropDependDef();
     else if (!DroppedAsDependant(op))
@@ -43,20 +45,20 @@ void TKorrin::AlterOperators() {
   }
 }
 
-void TKorrin::DropOperators() {
-  for (TDbObj *op : Target().Opr)
+void DropOperators(TKorrin &aKorrin) {
+  for (TDbObj *op : aKorrin.Target().Opr)
     if (Surplus(op))
       op->DropDependDef();
 }
 
-void TKorrin::CreateOperatorClasses() {
-  for (TDbObj *opClass : Master().Opc)
+void CreateOperatorClasses(TKorrin &aKorrin) {
+  for (TDbObj *opClass : aKorrin.Master().Opc)
     if (Missing(opClass))
       opClass->CreateDependDef();
 }
 
-void TKorrin::AlterOperatorClasses() {
-  for (TDbObj *opClass : Master().Opc) {
+void AlterOperatorClasses(TKorrin &aKorrin) {
+  for (TDbObj *opClass : aKorrin.Master().Opc) {
     if (Changed(opClass))
       opClass->RefObj()->DropDependDef();
     else if (!DroppedAsDependant(opClass))
@@ -65,8 +67,8 @@ void TKorrin::AlterOperatorClasses() {
   }
 }
 
-void TKorrin::DropOperatorClasses() {
-  for (TDbObj *opClass : Target().Opc)
+void DropOperatorClasses(TKorrin &aKorrin) {
+  for (TDbObj *opClass : aKorrin.Target().Opc)
     if (Surplus(opClass))
       opClass->DropDependDef();
 }

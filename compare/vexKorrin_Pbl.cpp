@@ -1,19 +1,21 @@
 // Comparer step for publications: the missing are created, those in both altered in place, a
 // target's one whose twin is gone or differs in FOR ALL TABLES dropped (and made again).
-#include "compare/vexKorrin.h"
 
+#include "compare/vexKorrin_Pbl.h"
+
+#include "compare/vexKorrin.h"
 #include "kinds/vexComp_Pbl.h"
 
 namespace vex {
 
-void TKorrin::AlterPublications() {
+void AlterPublications(TKorrin &aKorrin) {
   bool started = false;
   auto startGroup = [&] {
     if (!started)
-      AddGroupComment("Publications...");
+      aKorrin.AddGroupComment("Publications...");
     started = true;
   };
-  for (TDbObj *obj : Target().Pbl) {
+  for (TDbObj *obj : aKorrin.Target().Pbl) {
     const auto *twin = static_cast<const TPblData *>(obj->RefObj());
     if (obj->CompExclude || !obj->GetObjCreated() ||
         (twin != nullptr && twin->AllTables == static_cast<TPblData *>(obj)->AllTables))
@@ -21,7 +23,7 @@ void TKorrin::AlterPublications() {
     startGroup();
     obj->DropDependDef();
   }
-  for (TDbObj *obj : Master().Pbl) {
+  for (TDbObj *obj : aKorrin.Master().Pbl) {
     auto *master = static_cast<TPblData *>(obj);
     const auto *target = static_cast<const TPblData *>(master->RefObj());
     if (master->CompExclude)
@@ -29,13 +31,13 @@ void TKorrin::AlterPublications() {
     if (!master->GetObjCreated()) {
       startGroup();
       master->CreateDependDef();
-      if (Compares(coDescription) && !master->Description().empty())
-        AddDescription(master);
+      if (aKorrin.Compares(coDescription) && !master->Description().empty())
+        aKorrin.AddDescription(master);
       continue;
     }
     auto alter = [&](const std::string &text) {
       startGroup();
-      ForObj(master, Exec().Add(master->AlterDef(text), stStatement, master->ObjName(), dboPublication, odbAlter, ""));
+      ForObj(master, aKorrin.Exec().Add(master->AlterDef(text), stStatement, master->ObjName(), dboPublication, odbAlter, ""));
     };
     if (master->OptionsDef() != target->OptionsDef())
       alter("SET (" + master->OptionsDef() + ")");
@@ -52,11 +54,11 @@ void TKorrin::AlterPublications() {
         alter("DROP " + listed);
       }
     }
-    if (Compares(coDescription) && master->Description() != target->Description())
-      AddDescription(master);
+    if (aKorrin.Compares(coDescription) && master->Description() != target->Description())
+      aKorrin.AddDescription(master);
   }
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
 } // namespace vex

@@ -1,31 +1,33 @@
 // Comparer steps for policies and the tables' row security: policies that differ are dropped
 // and created again, row security enabled or forced as on the master's tables.
-#include "compare/vexKorrin.h"
 
+#include "compare/vexKorrin_Pol.h"
+
+#include "compare/vexKorrin.h"
 #include "kinds/vexComp_Pol.h"
 #include "kinds/vexComp_Tbl.h"
 
 namespace vex {
 
-void TKorrin::DropPolicies() {
+void DropPolicies(TKorrin &aKorrin) {
   bool started = false;
-  for (TDbObj *policy : Target().Pol) {
+  for (TDbObj *policy : aKorrin.Target().Pol) {
     if (policy->CompExclude || !policy->GetObjCreated())
       continue;
     const TDbObj *twin = policy->RefObj();
     if (twin != nullptr && twin->Def() == policy->Def())
       continue;
     if (!started)
-      AddGroupComment("Drop policies...");
+      aKorrin.AddGroupComment("Drop policies...");
     started = true;
     policy->DropDependDef();
   }
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::AlterRowSecurity() {
-  for (TDbObj *obj : Master().Tbl) {
+void AlterRowSecurity(TKorrin &aKorrin) {
+  for (TDbObj *obj : aKorrin.Master().Tbl) {
     auto *table = static_cast<TTblData *>(obj);
     if (table->CompExclude || !table->GetObjCreated())
       continue;
@@ -35,34 +37,34 @@ void TKorrin::AlterRowSecurity() {
     const bool forced = twin != nullptr && twin->GetObjCreated() && twin->ForceRowSecurity;
     const std::string prefix = "ALTER TABLE " + table->ObjFullName();
     if (table->RowSecurity != enabled)
-      Exec().Add(prefix + (table->RowSecurity ? " ENABLE" : " DISABLE") + " ROW LEVEL SECURITY",
+      aKorrin.Exec().Add(prefix + (table->RowSecurity ? " ENABLE" : " DISABLE") + " ROW LEVEL SECURITY",
                  stStatement, table->ObjName(), dboTable, odbAlter, "");
     if (table->ForceRowSecurity != forced)
-      Exec().Add(prefix + (table->ForceRowSecurity ? " FORCE" : " NO FORCE") + " ROW LEVEL SECURITY",
+      aKorrin.Exec().Add(prefix + (table->ForceRowSecurity ? " FORCE" : " NO FORCE") + " ROW LEVEL SECURITY",
                  stStatement, table->ObjName(), dboTable, odbAlter, "");
   }
 }
 
-void TKorrin::CreatePolicies() {
+void CreatePolicies(TKorrin &aKorrin) {
   bool started = false;
-  for (TDbObj *policy : Master().Pol) {
+  for (TDbObj *policy : aKorrin.Master().Pol) {
     if (policy->CompExclude)
       continue;
     TDbObj *twin = policy->RefObj();
     if (policy->GetObjCreated()) {
-      if (Compares(coDescription) && twin != nullptr && twin->Description() != policy->Description())
-        AddDescription(policy);
+      if (aKorrin.Compares(coDescription) && twin != nullptr && twin->Description() != policy->Description())
+        aKorrin.AddDescription(policy);
       continue;
     }
     if (!started)
-      AddGroupComment("Create policies...");
+      aKorrin.AddGroupComment("Create policies...");
     started = true;
     policy->CreateDependDef();
-    if (Compares(coDescription) && !policy->Description().empty())
-      AddDescription(policy);
+    if (aKorrin.Compares(coDescription) && !policy->Description().empty())
+      aKorrin.AddDescription(policy);
   }
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
 } // namespace vex

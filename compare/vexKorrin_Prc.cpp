@@ -2,8 +2,10 @@
 // a changed one are emptied while it changes, signatures that cannot be replaced in place
 // are dropped and created anew, and emptied bodies are restored afterwards.
 
-#include "kinds/vexComp_Prc.h"
+#include "compare/vexKorrin_Prc.h"
+
 #include "compare/vexKorrin.h"
+#include "kinds/vexComp_Prc.h"
 #include "schema/vexTextHelpers.h"
 
 #include <algorithm>
@@ -24,37 +26,38 @@ bool UsedByRoutine(const TDbObj &obj) {
   });
 }
 
-} // namespace
-
-void TKorrin::AddParamDescriptions(TDbObj *aPrc) {
-  if (!Compares(coDescription))
+// COMMENT statements of a routine's parameters and result columns.
+void AddParamDescriptions(TKorrin &aKorrin, TDbObj *aPrc) {
+  if (!aKorrin.Compares(coDescription))
     return;
   for (TDbObj *param : aPrc->GetParamObjs())
     if (!param->Description().empty())
-      AddDescription(param);
+      aKorrin.AddDescription(param);
   for (TDbObj *field : aPrc->GetReturnObjs())
     if (!field->Description().empty())
-      AddDescription(field);
+      aKorrin.AddDescription(field);
 }
 
-void TKorrin::CreateProcedures() {
-  for (TDbObj *obj : Master().Prc) {
+} // namespace
+
+void CreateProcedures(TKorrin &aKorrin) {
+  for (TDbObj *obj : aKorrin.Master().Prc) {
     if (obj->RefObj() != nullptr || obj->GetObjCreated())
       continue;
     const std::string text = obj->CreateDef(); // switches the schema first
-    ForObj(obj, Exec().Add(text, stProcedure, obj->ObjFullName(), dboProcedure, odbCreate, ""));
+    ForObj(obj, aKorrin.Exec().Add(text, stProcedure, obj->ObjFullName(), dboProcedure, odbCreate, ""));
     obj->SetObjCreated(true);
   }
 }
 
-void TKorrin::DropProcedures() {
+void DropProcedures(TKorrin &aKorrin) {
   bool emptied = false;
-  for (TDbObj *obj : Target().Prc) {
+  for (TDbObj *obj : aKorrin.Target().Prc) {
     if (obj->RefObj() != nullptr || !HasActiveUseOf(*obj))
       continue;
     if (TrimControls(obj->CurrentDefinition()) != TrimControls(obj->EmptyDef())) {
       if (!emptied)
-        Exec().AddComment(obj->GenComment("Alter Procedure (Before Drop)..."));
+        aKorrin.Exec().AddComment(obj->GenComment("Alter Procedure (Before Drop)..."));
       emptied = true;
       obj->AssignEmptyBody(true);
     }
@@ -62,30 +65,33 @@ void TKorrin::DropProcedures() {
       link.Active = false;
   }
   if (emptied)
-    AddSeparator();
+    aKorrin.AddSeparator();
 
   bool dropped = false;
-  for (TDbObj *obj : Target().Prc) {
+  for (TDbObj *obj : aKorrin.Target().Prc) {
     if (obj->CompExclude || obj->RefObj() != nullptr)
       continue;
     if (!dropped)
-      Exec().AddComment(obj->GenComment("Drop Procedure..."));
+      aKorrin.Exec().AddComment(obj->GenComment("Drop Procedure..."));
     dropped = true;
     obj->DropDependDef();
   }
   if (dropped)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::RestoreProcedures() {
+void RestoreProcedures(TKorrin &aKorrin) {
   // Right after the keys: bodies and signatures are brought up to date before triggers
   // are created on them. The later pass finds only what changed in between.
-  AlterProcedures();
+  AlterProcedures(aKorrin);
 }
 
-void TKorrin::RebuildChangedSignatures() {
-  const bool postgres = fDatabaseType == dbPostgreSQL;
-  for (TDbObj *obj : Master().Prc) {
+namespace {
+
+// The four passes of AlterProcedures, in order.
+void RebuildChangedSignatures(TKorrin &aKorrin) {
+  const bool postgres = aKorrin.DatabaseType() == dbPostgreSQL;
+  for (TDbObj *obj : aKorrin.Master().Prc) {
     auto *master = static_cast<TPrcData *>(obj);
     auto *target = AsPrc(master->RefObj());
     if (target == nullptr || target->CurrentDefinition() == master->Def())
@@ -108,7 +114,7 @@ void TKorrin::RebuildChangedSignatures() {
       if (!link.Active || user == nullptr)
         continue;
       if (user->Is(TDbObjClass::Prc) && user->Body() != user->EmptyBody()) {
-        Exec().AddComment(user->GenComment(" Empty " + user->ObjName() + " for " + target->ObjName() +
+        aKorrin.Exec().AddComment(user->GenComment(" Empty " + user->ObjName() + " for " + target->ObjName() +
                                            "(param list change) "));
         user->AssignEmptyBody(true);
         user->SetCurrentDefinition(user->Def());
@@ -122,30 +128,30 @@ void TKorrin::RebuildChangedSignatures() {
   }
 }
 
-void TKorrin::EmptyForNewParamLists() {
-  for (TDbObj *obj : Target().Prc) {
+void EmptyForNewParamLists(TKorrin &aKorrin) {
+  for (TDbObj *obj : aKorrin.Target().Prc) {
     auto *target = static_cast<TPrcData *>(obj);
     auto *master = AsPrc(target->RefObj());
     if (master == nullptr || master->ParamDef(true) == target->ParamDef(true) ||
         master->CurrentDefinition() == target->CurrentDefinition() || !UsedByRoutine(*master))
       continue;
-    Exec().AddComment(master->GenComment("Alter empty procedure " + master->ObjName() +
+    aKorrin.Exec().AddComment(master->GenComment("Alter empty procedure " + master->ObjName() +
                                          " with new param-list"));
-    ForObj(master, Exec().Add(master->AlterEmptyDef(), stProcedure, master->ObjName(), dboProcedure, odbEmpty, ""));
+    ForObj(master, aKorrin.Exec().Add(master->AlterEmptyDef(), stProcedure, master->ObjName(), dboProcedure, odbEmpty, ""));
     target->AssignEmptyBody(false);
     target->SetCurrentDefinition("CREATE " + master->EmptyFunctionText());
-    AddParamDescriptions(master);
+    AddParamDescriptions(aKorrin, master);
   }
 }
 
-void TKorrin::AlterChangedBodies() {
+void AlterChangedBodies(TKorrin &aKorrin) {
   bool opened = false;
   auto openGroup = [&](TDbObj *obj) {
     if (!opened)
-      Exec().AddComment(obj->GenComment("Alter Procedure..."));
+      aKorrin.Exec().AddComment(obj->GenComment("Alter Procedure..."));
     opened = true;
   };
-  for (TDbObj *obj : Master().Prc) {
+  for (TDbObj *obj : aKorrin.Master().Prc) {
     auto *master = static_cast<TPrcData *>(obj);
     auto *target = AsPrc(master->RefObj());
     if (master->CompExclude || (target != nullptr && master->Def() == target->CurrentDefinition()))
@@ -157,15 +163,15 @@ void TKorrin::AlterChangedBodies() {
         TDbObj *used = target->UseOf()[i].Obj;
         if (used == nullptr || !used->Is(TDbObjClass::Prc))
           continue;
-        TDbObj *usedMaster = Master().Prc.Find(used->ObjKeyDef());
-        TDbObj *usedTarget = Target().Prc.Find(used->ObjKeyDef());
+        TDbObj *usedMaster = aKorrin.Master().Prc.Find(used->ObjKeyDef());
+        TDbObj *usedTarget = aKorrin.Target().Prc.Find(used->ObjKeyDef());
         if (usedMaster == nullptr || usedTarget == nullptr ||
             usedMaster->ParamDef(true) == usedTarget->ParamDef(true) || target->IsEmptied())
           continue;
         openGroup(master);
-        Exec().AddComment(usedMaster->GenComment("Params list changed into " +
+        aKorrin.Exec().AddComment(usedMaster->GenComment("Params list changed into " +
                                                  usedMaster->QuoteIdent(usedMaster->ObjName()) + "... "));
-        Exec().AddComment(target->GenComment("Empty: " + target->ObjName()));
+        aKorrin.Exec().AddComment(target->GenComment("Empty: " + target->ObjName()));
         target->AssignEmptyBody(true);
         target->SetCurrentDefinition(target->Def());
       }
@@ -174,14 +180,14 @@ void TKorrin::AlterChangedBodies() {
         TDbObj *user = target->UseIn()[i].Obj;
         if (user == nullptr || !user->Is(TDbObjClass::Prc))
           continue;
-        auto *userTarget = AsPrc(Target().Prc.Find(user->ObjKeyDef()));
+        auto *userTarget = AsPrc(aKorrin.Target().Prc.Find(user->ObjKeyDef()));
         if (userTarget == nullptr)
           throw std::runtime_error("Procedure not found: " + user->ObjName());
-        if (Master().Prc.Find(user->ObjKeyDef()) == nullptr || userTarget->IsEmptied())
+        if (aKorrin.Master().Prc.Find(user->ObjKeyDef()) == nullptr || userTarget->IsEmptied())
           continue;
         openGroup(master);
-        Exec().AddComment(userTarget->GenComment("empty dependent procedure body"));
-        Exec().AddComment(userTarget->GenComment("Clear: " + userTarget->ObjName() +
+        aKorrin.Exec().AddComment(userTarget->GenComment("empty dependent procedure body"));
+        aKorrin.Exec().AddComment(userTarget->GenComment("Clear: " + userTarget->ObjName() +
                                                  " for: " + master->ObjName()));
         userTarget->AssignEmptyBody(true);
         userTarget->SetCurrentDefinition(userTarget->Def());
@@ -196,11 +202,11 @@ void TKorrin::AlterChangedBodies() {
       if ((used->Is(TDbObjClass::Viw) || used->Is(TDbObjClass::Tbl)) && !used->GetObjCreated()) {
         used->CreateDependDef();
       } else if (used->Is(TDbObjClass::Prc)) {
-        TDbObj *usedTarget = Target().Prc.Find(used->ObjKeyDef());
+        TDbObj *usedTarget = aKorrin.Target().Prc.Find(used->ObjKeyDef());
         if (usedTarget != nullptr && used->ParamDef(true) != usedTarget->ParamDef(true) &&
             used->CurrentDefinition() != usedTarget->CurrentDefinition()) {
           openGroup(master);
-          ForObj(used, Exec().Add(used->AlterDef(), stProcedure, used->ObjName(), dboProcedure, odbAlter, ""));
+          ForObj(used, aKorrin.Exec().Add(used->AlterDef(), stProcedure, used->ObjName(), dboProcedure, odbAlter, ""));
           usedTarget->SetCurrentDefinition(used->CurrentDefinition());
         }
       }
@@ -209,40 +215,42 @@ void TKorrin::AlterChangedBodies() {
     if (target != nullptr && master->Def() != target->CurrentDefinition()) {
       master->DoBeforeCreate();
       openGroup(master);
-      Exec().AddComment(master->GenComment("Alter (" + master->ObjName() + ")"));
+      aKorrin.Exec().AddComment(master->GenComment("Alter (" + master->ObjName() + ")"));
       const std::string text = master->AlterDef(); // switches the schema first
-      ForObj(master, Exec().Add(text, stProcedure, master->ObjName(), dboProcedure, odbAlter, ""));
+      ForObj(master, aKorrin.Exec().Add(text, stProcedure, master->ObjName(), dboProcedure, odbAlter, ""));
       target->SetCurrentDefinition(master->Def());
       master->SetRestoreBody(false);
       master->SetObjCreated(true);
-      AddParamDescriptions(master);
+      AddParamDescriptions(aKorrin, master);
     }
   }
 }
 
-void TKorrin::RestoreEmptiedBodies() {
-  for (TDbObj *obj : Master().Prc) {
+void RestoreEmptiedBodies(TKorrin &aKorrin) {
+  for (TDbObj *obj : aKorrin.Master().Prc) {
     auto *master = static_cast<TPrcData *>(obj);
     if (!master->GetRestoreBody())
       continue;
     TDbObj *target = master->RefObj();
     if (target != nullptr && target->CurrentDefinition() == master->Def())
       continue;
-    Exec().AddComment(master->GenComment("Restore proc. body: " + master->ObjName()));
+    aKorrin.Exec().AddComment(master->GenComment("Restore proc. body: " + master->ObjName()));
     const std::string text = master->AlterDef(); // switches the schema first
-    ForObj(master, Exec().Add(text, stProcedure, master->ObjName(), dboProcedure, odbRestore, ""));
+    ForObj(master, aKorrin.Exec().Add(text, stProcedure, master->ObjName(), dboProcedure, odbRestore, ""));
     if (target != nullptr)
       target->SetCurrentDefinition(master->Def());
     master->SetRestoreBody(false);
-    AddParamDescriptions(master);
+    AddParamDescriptions(aKorrin, master);
   }
 }
 
-void TKorrin::AlterProcedures() {
-  RebuildChangedSignatures();
-  EmptyForNewParamLists();
-  AlterChangedBodies();
-  RestoreEmptiedBodies();
+} // namespace
+
+void AlterProcedures(TKorrin &aKorrin) {
+  RebuildChangedSignatures(aKorrin);
+  EmptyForNewParamLists(aKorrin);
+  AlterChangedBodies(aKorrin);
+  RestoreEmptiedBodies(aKorrin);
 }
 
 } // namespace vex

@@ -1,7 +1,9 @@
 // Comparer steps for roles and grants: roles are created by kind (roles, logins, users) and
 // dropped the other way round; grants that differ are taken back and given again.
-#include "compare/vexKorrin.h"
 
+#include "compare/vexKorrin_Rol.h"
+
+#include "compare/vexKorrin.h"
 #include "kinds/vexComp_Acl.h"
 #include "kinds/vexComp_Rol.h"
 #include "schema/vexQuoting.h"
@@ -41,80 +43,80 @@ constexpr std::array<TRoleGroup, 3> kRoleGroups{{
 
 } // namespace
 
-void TKorrin::CreateRoles() {
+void CreateRoles(TKorrin &aKorrin) {
   for (const TRoleGroup &group : kRoleGroups) {
     bool started = false;
-    for (TDbObj *role : Master().Rol) {
+    for (TDbObj *role : aKorrin.Master().Rol) {
       if (role->CompExclude || role->GetUserType() != group.type)
         continue;
       if (role->RefObj() != nullptr && role->RefObj()->GetObjCreated())
         continue;
       if (!started)
-        Exec().AddComment(group.createComment);
+        aKorrin.Exec().AddComment(group.createComment);
       started = true;
       role->CreateDependDef();
     }
     if (started)
-      AddSeparator();
+      aKorrin.AddSeparator();
   }
-  if (!Compares(coDescription))
+  if (!aKorrin.Compares(coDescription))
     return;
-  for (TDbObj *role : Master().Rol) {
+  for (TDbObj *role : aKorrin.Master().Rol) {
     const TDbObj *twin = role->RefObj();
     const std::string twinDescription = twin != nullptr ? twin->Description() : std::string();
     if (!role->CompExclude && role->Description() != twinDescription)
-      AddDescription(role);
+      aKorrin.AddDescription(role);
   }
 }
 
-void TKorrin::RevokeGrants() {
-  for (TDbObj *grant : Target().Gnt) {
-    if (grant->CompExclude || !PassesGrantFilter(*grant, fCompareObjects) ||
+void RevokeGrants(TKorrin &aKorrin) {
+  for (TDbObj *grant : aKorrin.Target().Gnt) {
+    if (grant->CompExclude || !PassesGrantFilter(*grant, aKorrin.CompareObjects()) ||
         !grant->GetObjCreated())
       continue;
     const TDbObj *twin = grant->RefObj();
     const std::string def = grant->Def();
     if (twin != nullptr && twin->Def() == def)
       continue;
-    Exec().AddComment("/* DROP: -- " + CommentSafe(def) + " */");
-    ForObj(grant, Exec().Add(grant->DropDef(), stStatement, def, dboGrant, odbDrop, ""));
+    aKorrin.Exec().AddComment("/* DROP: -- " + CommentSafe(def) + " */");
+    ForObj(grant, aKorrin.Exec().Add(grant->DropDef(), stStatement, def, dboGrant, odbDrop, ""));
     // Gone from the target: a master twin is given again by the grant step.
     grant->SetObjCreated(false);
-    ForgetColumnGrantsTakenWith(*grant, Target().Gnt);
+    ForgetColumnGrantsTakenWith(*grant, aKorrin.Target().Gnt);
   }
 }
 
-void TKorrin::CreateGrants() {
+void CreateGrants(TKorrin &aKorrin) {
   bool started = false;
-  for (TDbObj *grant : Master().Gnt) {
-    if (grant->CompExclude || !PassesGrantFilter(*grant, fCompareObjects))
+  for (TDbObj *grant : aKorrin.Master().Gnt) {
+    if (grant->CompExclude || !PassesGrantFilter(*grant, aKorrin.CompareObjects()))
       continue;
     if (grant->RefObj() != nullptr && grant->GetObjCreated())
       continue;
     if (!started)
-      Exec().AddComment("/* Create(Add) Crant */");
+      aKorrin.Exec().AddComment("/* Create(Add) Crant */");
     started = true;
-    ForObj(grant, Exec().Add(grant->CreateDef(), stStatement, grant->Def(), dboGrant, odbCreate, ""));
+    ForObj(grant, aKorrin.Exec().Add(grant->CreateDef(), stStatement, grant->Def(), dboGrant, odbCreate, ""));
     grant->SetObjCreated(true);
   }
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::DropRoles() {
+void DropRoles(TKorrin &aKorrin) {
   for (auto group = kRoleGroups.rbegin(); group != kRoleGroups.rend(); ++group) {
     bool started = false;
-    for (TDbObj *role : Target().Rol) {
+    for (TDbObj *role : aKorrin.Target().Rol) {
       if (role->CompExclude || role->GetUserType() != group->type || role->RefObj() != nullptr ||
           !role->GetObjCreated())
         continue;
       if (!started)
-        Exec().AddComment(group->dropComment);
+        aKorrin.Exec().AddComment(group->dropComment);
       started = true;
       role->DropDependDef();
     }
     if (started)
-      AddSeparator();
+      aKorrin.AddSeparator();
   }
 }
 

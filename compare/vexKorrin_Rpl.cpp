@@ -4,16 +4,18 @@
 // place: the step runs last but for the event triggers, so the index it names exists
 // whatever else the dependency order moves.
 
-#include "kinds/vexComp_Tbl.h"
+#include "compare/vexKorrin_Rpl.h"
+
 #include "compare/vexKorrin.h"
+#include "kinds/vexComp_Tbl.h"
 
 namespace vex {
 
-void TKorrin::AlterReplicaIdentities() {
+void AlterReplicaIdentities(TKorrin &aKorrin) {
   // A table or index this run made (again) starts without being, or having, an identity.
-  const std::unordered_set<const TDbObj *> created = CreatedInScript();
+  const std::unordered_set<const TDbObj *> created = aKorrin.CreatedInScript();
   bool started = false;
-  for (TDbObj *obj : Master().Tbl) {
+  for (TDbObj *obj : aKorrin.Master().Tbl) {
     auto *master = static_cast<TTblData *>(obj);
     const auto *target = static_cast<const TTblData *>(master->RefObj());
     if (master->CompExclude || !master->GetObjCreated())
@@ -24,22 +26,22 @@ void TKorrin::AlterReplicaIdentities() {
       if (master->ReplicaIndex.empty())
         continue;
       const std::string key = SchemaQualify(master->Schema(), SchemaQualify(master->ObjName(), master->ReplicaIndex.str()));
-      const TDbObj *index = Master().Idx.Find(key);
+      const TDbObj *index = aKorrin.Master().Idx.Find(key);
       if (index == nullptr)
-        index = Master().Ctr.Find(key);
+        index = aKorrin.Master().Ctr.Find(key);
       if (index != nullptr && created.count(index))
         present.clear();
     }
     if (master->ReplicaIdentityDef() == present)
       continue;
     if (!started)
-      AddGroupComment("Replica identity...");
+      aKorrin.AddGroupComment("Replica identity...");
     started = true;
-    ForObj(master, Exec().Add("ALTER TABLE " + master->ObjFullName() + " REPLICA IDENTITY " + master->ReplicaIdentityDef(),
+    ForObj(master, aKorrin.Exec().Add("ALTER TABLE " + master->ObjFullName() + " REPLICA IDENTITY " + master->ReplicaIdentityDef(),
                               stStatement, master->ObjName(), dboTable, odbAlter, ""));
   }
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
 } // namespace vex

@@ -1,16 +1,20 @@
 // The comparer's steps for schemas, tables and columns: which tables and columns differ,
 // and the creates, changes and drops of schemas, tables and columns.
 
-#include "kinds/vexComp_Tbl.h"
+#include "compare/vexKorrin_Tbl.h"
+
 #include "compare/vexKorrin.h"
+#include "compare/vexKorrin_TblForm.h"
+#include "compare/vexKorrin_TblRows.h"
+#include "kinds/vexComp_Tbl.h"
 
 namespace vex {
 
-void TKorrin::CheckTables() {
-  DoLogNextLine("Đang kiểm tra tables...");
-  for (TDbObj *obj : Master().Tbl) {
+void CheckTables(TKorrin &aKorrin) {
+  aKorrin.DoLogNextLine("Đang kiểm tra tables...");
+  for (TDbObj *obj : aKorrin.Master().Tbl) {
     auto *master = static_cast<TTblData *>(obj);
-    DoLogNextLine("Đang kiểm tra table:" + master->ObjKeyDef());
+    aKorrin.DoLogNextLine("Đang kiểm tra table:" + master->ObjKeyDef());
     master->Exists = false;
     master->Compare = false;
     for (const auto &fld : master->Flds) {
@@ -51,8 +55,8 @@ void TKorrin::CheckTables() {
   }
 }
 
-void TKorrin::CreateSchemas() {
-  for (TDbObj *schema : Master().Sch) {
+void CreateSchemas(TKorrin &aKorrin) {
+  for (TDbObj *schema : aKorrin.Master().Sch) {
     if (schema->CompExclude || schema->ObjName() == "public")
       continue;
     if (schema->RefObj() == nullptr || !schema->GetObjCreated())
@@ -60,56 +64,56 @@ void TKorrin::CreateSchemas() {
   }
 }
 
-void TKorrin::DescribeSchemas() {
-  for (TDbObj *schema : Master().Sch) {
+void DescribeSchemas(TKorrin &aKorrin) {
+  for (TDbObj *schema : aKorrin.Master().Sch) {
     if (schema->ObjName() == "public" || schema->CompExclude)
       continue;
     // A schema this script creates gets its comment too.
     TDbObj *twin = schema->RefObj();
     const std::string targetDescription = twin != nullptr ? twin->Description() : std::string();
     if (schema->Description() != targetDescription)
-      AddDescription(schema);
+      aKorrin.AddDescription(schema);
   }
 }
 
-void TKorrin::DropSchemas() {
-  for (TDbObj *schema : Target().Sch) {
+void DropSchemas(TKorrin &aKorrin) {
+  for (TDbObj *schema : aKorrin.Target().Sch) {
     if (schema->ObjName() != "public" && !schema->CompExclude && schema->RefObj() == nullptr &&
         schema->GetObjCreated())
       schema->DropDependDef();
   }
 }
 
-void TKorrin::CreateTables() {
-  RebuildRepartitioned();
-  HoldRowsOfRepartitionedTrees();
-  DetachReboundPartitions();
+void CreateTables(TKorrin &aKorrin) {
+  RebuildRepartitioned(aKorrin);
+  HoldRowsOfRepartitionedTrees(aKorrin);
+  DetachReboundPartitions(aKorrin);
   bool created = false;
-  for (TDbObj *obj : Master().Tbl) {
+  for (TDbObj *obj : aKorrin.Master().Tbl) {
     auto *table = static_cast<TTblData *>(obj);
     if (table->CompExclude || table->GetObjCreated())
       continue;
     if (!created)
-      AddGroupComment("Create Table...");
+      aKorrin.AddGroupComment("Create Table...");
     created = true;
     // First the table without its computed columns, then those columns.
     table->SetSkipComputedDef(true);
     table->CreateDependDef();
     table->SetSkipComputedDef(false);
     table->CreateDependDef();
-    if (Compares(coDescription)) {
+    if (aKorrin.Compares(coDescription)) {
       if (!table->Description().empty())
-        AddDescription(table);
+        aKorrin.AddDescription(table);
       for (const auto &fld : table->Flds)
         if (!fld->Description().empty())
-          AddDescription(fld.get());
+          aKorrin.AddDescription(fld.get());
     }
   }
   if (created)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::CreateFields() {
+void CreateFields(TKorrin &aKorrin) {
   auto createMissing = [&](TTblData &table) {
     for (const auto &fld : table.Flds) {
       if (fld->CompExclude || fld->GetObjCreated())
@@ -131,7 +135,7 @@ void TKorrin::CreateFields() {
     }
   };
   // A child's column first: the parent's same column then merges with it.
-  const std::vector<TTblData *> tables = ChildTablesFirst(Master(), true);
+  const std::vector<TTblData *> tables = ChildTablesFirst(aKorrin.Master(), true);
   for (TTblData *table : tables) {
     if (table->CompExclude || table->RefObj() == nullptr)
       continue;
@@ -150,34 +154,34 @@ void TKorrin::CreateFields() {
       table->SetInheritedDefaults();
 }
 
-void TKorrin::AlterTables() {
+void AlterTables(TKorrin &aKorrin) {
   std::vector<TTblData *> reformed;
   // Parents first: a partition is attached to its parent as the parent is at last.
-  for (TTblData *table : ChildTablesFirst(Master(), false)) {
+  for (TTblData *table : ChildTablesFirst(aKorrin.Master(), false)) {
     auto *twin = dynamic_cast<TTblData *>(table->RefObj());
     if (!table->Exists || table->Compare || twin == nullptr)
       continue;
-    if (Compares(coDescription) && table->Description() != twin->Description())
-      AddDescription(table);
+    if (aKorrin.Compares(coDescription) && table->Description() != twin->Description())
+      aKorrin.AddDescription(table);
     if (!SameTableForm(*table, *twin)) {
-      AlterTableForm(*table, *twin);
+      AlterTableForm(aKorrin, *table, *twin);
       reformed.push_back(table);
     }
     if (table->GlobalTemporary != twin->GlobalTemporary) {
-      ForObj(twin, Exec().Add(twin->DropDef(), stStatement, twin->ObjName(), dboTable, odbDrop, ""));
-      ForObj(table, Exec().Add(table->Def(), stStatement, table->ObjName(), dboTable, odbCreate, ""));
-      if (Compares(coDescription))
+      ForObj(twin, aKorrin.Exec().Add(twin->DropDef(), stStatement, twin->ObjName(), dboTable, odbDrop, ""));
+      ForObj(table, aKorrin.Exec().Add(table->Def(), stStatement, table->ObjName(), dboTable, odbCreate, ""));
+      if (aKorrin.Compares(coDescription))
         for (const auto &fld : table->Flds)
           if (!fld->Description().empty())
-            AddDescription(fld.get());
+            aKorrin.AddDescription(fld.get());
     }
   }
-  AlterTableLogging(reformed);
-  ReturnHeldRows();
+  AlterTableLogging(aKorrin, reformed);
+  ReturnHeldRows(aKorrin);
 }
 
-void TKorrin::AlterFields() {
-  for (TDbObj *obj : Master().Tbl) {
+void AlterFields(TKorrin &aKorrin) {
+  for (TDbObj *obj : aKorrin.Master().Tbl) {
     auto *table = static_cast<TTblData *>(obj);
     auto *twin = dynamic_cast<TTblData *>(table->RefObj());
     if (table->CompExclude || twin == nullptr || table->Rebuilt)
@@ -191,21 +195,21 @@ void TKorrin::AlterFields() {
       auto alter = [&](const std::string &change) {
         // What depends on the column goes first and is created again later in the run.
         target->DoBeforeDrop();
-        ForObj(fld.get(), Exec().Add(prefix + column + change, stStatement, fld->ObjName(), dboField, odbAlter,
+        ForObj(fld.get(), aKorrin.Exec().Add(prefix + column + change, stStatement, fld->ObjName(), dboField, odbAlter,
                    twin->ObjName()));
       };
       if (fld->Inherited) {
         // Type and nullability follow the parent; a default may be the child's own.
         if (fld->DefValue() != target->DefValue())
-          ForObj(fld.get(), Exec().Add(twin->AlterOnlyPrefix() + " ALTER COLUMN " + column +
+          ForObj(fld.get(), aKorrin.Exec().Add(twin->AlterOnlyPrefix() + " ALTER COLUMN " + column +
                          (fld->DefValue().empty() ? std::string(" DROP DEFAULT")
                                                   : " SET DEFAULT " + fld->DefValue()),
                      stStatement, fld->ObjName(), dboField, odbAlter, twin->ObjName()));
         continue;
       }
-      if (RebuildGeneratedColumn(*table, *fld, *target))
+      if (RebuildGeneratedColumn(aKorrin, *table, *fld, *target))
         continue;
-      DropColumnForm(*table, *fld, *target);
+      DropColumnForm(aKorrin, *table, *fld, *target);
       if (fld->Def() != target->Def()) {
         bool defaultDropped = false;
         if (fld->FullTypeText() != target->FullTypeText()) {
@@ -231,10 +235,10 @@ void TKorrin::AlterFields() {
         }
         if (fld->Nullable != target->Nullable)
           alter(fld->Nullable ? " DROP NOT NULL" : " SET NOT NULL");
-        AlterColumnForm(*table, *fld, *target);
+        AlterColumnForm(aKorrin, *table, *fld, *target);
       }
-      if (Compares(coDescription) && fld->Description() != target->Description())
-        AddDescription(fld.get());
+      if (aKorrin.Compares(coDescription) && fld->Description() != target->Description())
+        aKorrin.AddDescription(fld.get());
     }
     if (table->Flds.Count() == twin->Flds.Count()) {
       for (const auto &fld : table->Flds) {
@@ -248,10 +252,10 @@ void TKorrin::AlterFields() {
   }
 }
 
-void TKorrin::DropFields() {
+void DropFields(TKorrin &aKorrin) {
   bool dropped = false;
   // A parent's column first: a child's copy cannot be dropped while it is inherited.
-  for (TTblData *table : ChildTablesFirst(Target(), false)) {
+  for (TTblData *table : ChildTablesFirst(aKorrin.Target(), false)) {
     auto *twin = dynamic_cast<TTblData *>(table->RefObj());
     if (table->CompExclude || twin == nullptr || twin->Rebuilt)
       continue;
@@ -265,32 +269,32 @@ void TKorrin::DropFields() {
         continue;
       }
       if (!dropped)
-        AddGroupComment("Drop table-fields...");
+        aKorrin.AddGroupComment("Drop table-fields...");
       dropped = true;
       fld->DropDependDef();
       twin->SetUpdateFieldPosition(true);
     }
   }
   if (dropped)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::DropTables() {
+void DropTables(TKorrin &aKorrin) {
   bool started = false;
   bool dropped = false;
-  for (TDbObj *table : Target().Tbl) {
+  for (TDbObj *table : aKorrin.Target().Tbl) {
     if (table->CompExclude || table->RefObj() != nullptr || !table->GetObjCreated())
       continue;
     if (!started) {
-      Exec().AddReConnect();
-      AddGroupComment("Drop tables...");
+      aKorrin.Exec().AddReConnect();
+      aKorrin.AddGroupComment("Drop tables...");
       started = true;
     }
     table->DropDependDef();
     dropped = dropped || !table->GetObjCreated();
   }
   if (dropped)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
 } // namespace vex

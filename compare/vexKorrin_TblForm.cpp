@@ -2,10 +2,12 @@
 // partitions attached, detached and moved to other bounds with their rows, inheritance;
 // and the identity and generated forms of columns.
 
+#include "compare/vexKorrin_TblForm.h"
+
+#include "compare/vexKorrin.h"
 #include "kinds/vexComp_Ctr.h"
 #include "kinds/vexComp_Gnr.h"
 #include "kinds/vexComp_Tbl.h"
-#include "compare/vexKorrin.h"
 
 #include <algorithm>
 #include <cctype>
@@ -97,19 +99,26 @@ std::string HashKeyList(const std::string &key) {
 
 } // namespace
 
-void TKorrin::AlterTableForm(TTblData &aMaster, TTblData &aTarget) {
+namespace {
+
+// The rows of a detached partition that its new bound leaves out, to its parent.
+void MoveRowsOutOfBound(TKorrin &aKorrin, TTblData &aMaster, TTblData &aTarget);
+
+} // namespace
+
+void AlterTableForm(TKorrin &aKorrin, TTblData &aMaster, TTblData &aTarget) {
   auto add = [&](const std::string &text) {
-    ForObj(&aTarget, Exec().Add(text, stStatement, aTarget.ObjName(), dboTable, odbAlter, ""));
+    ForObj(&aTarget, aKorrin.Exec().Add(text, stStatement, aTarget.ObjName(), dboTable, odbAlter, ""));
   };
   if (aMaster.Rebuilt)
     return;
   if (aMaster.PartitionOf != aTarget.PartitionOf || aMaster.PartitionBound != aTarget.PartitionBound) {
-    DetachFromParent(aTarget);
+    aKorrin.DetachFromParent(aTarget);
     if (aMaster.IsPartition()) {
-      if (TTblData *parent = TableOf(&Master(), aMaster.PartitionOf))
+      if (TTblData *parent = TableOf(&aKorrin.Master(), aMaster.PartitionOf))
         parent->CreateDependDef();
       if (aTarget.ReboundFrom == aMaster.PartitionOfName)
-        MoveRowsOutOfBound(aMaster, aTarget);
+        MoveRowsOutOfBound(aKorrin, aMaster, aTarget);
       add("ALTER TABLE " + aMaster.PartitionOfName + " ATTACH PARTITION " + aTarget.ObjFullName() +
           " " + aMaster.PartitionBound);
       aTarget.PartitionOf = aMaster.PartitionOf;
@@ -124,7 +133,7 @@ void TKorrin::AlterTableForm(TTblData &aMaster, TTblData &aTarget) {
   for (size_t i = 0; i < aMaster.Parents.size(); ++i)
     if (std::find(aTarget.Parents.begin(), aTarget.Parents.end(), aMaster.Parents[i]) ==
         aTarget.Parents.end()) {
-      if (TTblData *parent = TableOf(&Master(), aMaster.Parents[i]))
+      if (TTblData *parent = TableOf(&aKorrin.Master(), aMaster.Parents[i]))
         parent->CreateDependDef();
       add("ALTER TABLE " + aTarget.ObjFullName() + " INHERIT " + aMaster.ParentNames[i]);
     }
@@ -141,7 +150,7 @@ void TKorrin::AlterTableForm(TTblData &aMaster, TTblData &aTarget) {
   }
 }
 
-void TKorrin::AlterTableLogging(const std::vector<TTblData *> &aMasters) {
+void AlterTableLogging(TKorrin &aKorrin, const std::vector<TTblData *> &aMasters) {
   std::vector<TTblData *> toLogged, toUnlogged;
   for (TTblData *master : aMasters) {
     auto *target = dynamic_cast<TTblData *>(master->RefObj());
@@ -153,12 +162,12 @@ void TKorrin::AlterTableLogging(const std::vector<TTblData *> &aMasters) {
     return;
   // A logged table may reference logged tables only: a referenced table is logged before
   // the tables that reference it, and made unlogged after them.
-  const std::multimap<std::string, std::string> referenced = ReferencedTables(Target());
+  const std::multimap<std::string, std::string> referenced = ReferencedTables(aKorrin.Target());
   std::multimap<std::string, std::string> referencedBy;
   for (const auto &[from, to] : referenced)
     referencedBy.emplace(to, from);
   auto add = [&](TTblData &target, const char *change) {
-    ForObj(&target, Exec().Add("ALTER TABLE " + target.ObjFullName() + change, stStatement, target.ObjName(),
+    ForObj(&target, aKorrin.Exec().Add("ALTER TABLE " + target.ObjFullName() + change, stStatement, target.ObjName(),
                                dboTable, odbAlter, ""));
   };
   for (TTblData *target : InWaitOrder(toUnlogged, referencedBy))
@@ -167,21 +176,21 @@ void TKorrin::AlterTableLogging(const std::vector<TTblData *> &aMasters) {
     add(*target, " SET LOGGED");
 }
 
-void TKorrin::DetachReboundPartitions() {
+void DetachReboundPartitions(TKorrin &aKorrin) {
   // A partition whose bound changes leaves its parent before the parent's new partitions
   // come, which would overlap the old bound; it is attached again with its new bound in
   // AlterTableForm.
-  for (TDbObj *obj : Master().Tbl) {
+  for (TDbObj *obj : aKorrin.Master().Tbl) {
     auto *master = static_cast<TTblData *>(obj);
     auto *target = dynamic_cast<TTblData *>(master->RefObj());
     if (master->CompExclude || target == nullptr || master->Rebuilt || !master->IsPartition() ||
         master->PartitionOf != target->PartitionOf || master->PartitionBound == target->PartitionBound)
       continue;
-    TTblData *parent = TableOf(&Target(), target->PartitionOf);
+    TTblData *parent = TableOf(&aKorrin.Target(), target->PartitionOf);
     if (parent == nullptr || parent->Rebuilt || !parent->GetObjCreated())
       continue;
     const std::string parentName = target->PartitionOfName;
-    DetachFromParent(*target);
+    aKorrin.DetachFromParent(*target);
     target->ReboundFrom = parentName;
   }
 }
@@ -212,8 +221,8 @@ std::string MovedColumns(const TTblData &aTable) {
 
 } // namespace
 
-void TKorrin::HoldRowsOfRepartitionedTrees() {
-  for (TDbObj *obj : Master().Tbl) {
+void HoldRowsOfRepartitionedTrees(TKorrin &aKorrin) {
+  for (TDbObj *obj : aKorrin.Master().Tbl) {
     auto *master = static_cast<TTblData *>(obj);
     auto *target = dynamic_cast<TTblData *>(master->RefObj());
     if (master->CompExclude || target == nullptr || master->Rebuilt || target->Rebuilt ||
@@ -225,7 +234,7 @@ void TKorrin::HoldRowsOfRepartitionedTrees() {
     // or changes: PostgreSQL attaches neither over rows that the new bounds put elsewhere.
     std::vector<TTblData *> leaving;
     TTblData *byDefault = nullptr;
-    for (TTblData *partition : PartitionsOf(Target(), key)) {
+    for (TTblData *partition : PartitionsOf(aKorrin.Target(), key)) {
       const auto *twin = dynamic_cast<const TTblData *>(partition->RefObj());
       if (twin == nullptr || twin->Rebuilt || twin->PartitionOf != master->ObjKeyDef())
         continue;
@@ -235,7 +244,7 @@ void TKorrin::HoldRowsOfRepartitionedTrees() {
         leaving.push_back(partition);
     }
     bool newcomers = false;
-    for (TDbObj *other : Master().Tbl) {
+    for (TDbObj *other : aKorrin.Master().Tbl) {
       const auto *partition = static_cast<const TTblData *>(other);
       const auto *twin = dynamic_cast<const TTblData *>(partition->RefObj());
       newcomers = newcomers || (!partition->CompExclude && partition->PartitionOf == master->ObjKeyDef() &&
@@ -250,13 +259,13 @@ void TKorrin::HoldRowsOfRepartitionedTrees() {
                            QuoteDBIdent(target->ObjName() + "_kelm_rows", dbPostgreSQL);
     target->HeldColumns = MovedColumns(*target);
     auto add = [&](TTblData &table, const std::string &text) {
-      ForObj(&table, Exec().Add(text, stStatement, table.ObjName(), dboTable, odbAlter, ""));
+      ForObj(&table, aKorrin.Exec().Add(text, stStatement, table.ObjName(), dboTable, odbAlter, ""));
     };
     // The statements count as the partitions': a change of the parent would wait for the
     // drops of its partitions that go.
     add(*leaving.front(), "CREATE TABLE " + target->HoldingTable + " (LIKE " + target->ObjFullName() + ")");
     for (TTblData *partition : leaving) {
-      DetachFromParent(*partition);
+      aKorrin.DetachFromParent(*partition);
       partition->ReboundFrom = target->ObjFullName();
       add(*partition, "WITH moved AS (DELETE FROM " + partition->ObjFullName() + " RETURNING *) INSERT INTO " +
                           target->HoldingTable + " (" + target->HeldColumns + ") SELECT " + target->HeldColumns +
@@ -265,8 +274,8 @@ void TKorrin::HoldRowsOfRepartitionedTrees() {
   }
 }
 
-void TKorrin::ReturnHeldRows() {
-  for (TDbObj *obj : Target().Tbl) {
+void ReturnHeldRows(TKorrin &aKorrin) {
+  for (TDbObj *obj : aKorrin.Target().Tbl) {
     auto *target = static_cast<TTblData *>(obj);
     if (target->HoldingTable.empty())
       continue;
@@ -275,7 +284,7 @@ void TKorrin::ReturnHeldRows() {
     // statements count as that partition's: the parent's new partitions, which must be
     // there before the rows, come after every change of the parent.
     TTblData *last = nullptr;
-    for (TDbObj *other : Target().Tbl) {
+    for (TDbObj *other : aKorrin.Target().Tbl) {
       auto *partition = static_cast<TTblData *>(other);
       if (partition->ReboundFrom != target->ObjFullName())
         continue;
@@ -283,7 +292,7 @@ void TKorrin::ReturnHeldRows() {
       const auto *twin = dynamic_cast<const TTblData *>(partition->RefObj());
       if (partition->IsPartition() || twin == nullptr)
         continue;
-      ForObj(partition, Exec().Add("ALTER TABLE " + target->ObjFullName() + " ATTACH PARTITION " +
+      ForObj(partition, aKorrin.Exec().Add("ALTER TABLE " + target->ObjFullName() + " ATTACH PARTITION " +
                                        partition->ObjFullName() + " " + twin->PartitionBound,
                                    stStatement, partition->ObjName(), dboTable, odbAlter, ""));
       partition->PartitionOf = twin->PartitionOf;
@@ -294,7 +303,7 @@ void TKorrin::ReturnHeldRows() {
       continue;
     // A row that no partition takes fails the statement, and the change with it.
     auto add = [&](const std::string &text) {
-      ForObj(last, Exec().Add(text, stStatement, last->ObjName(), dboTable, odbAlter, ""));
+      ForObj(last, aKorrin.Exec().Add(text, stStatement, last->ObjName(), dboTable, odbAlter, ""));
     };
     add("INSERT INTO " + target->ObjFullName() + " (" + target->HeldColumns + ") OVERRIDING SYSTEM VALUE SELECT " +
         target->HeldColumns + " FROM " + target->HoldingTable);
@@ -303,11 +312,13 @@ void TKorrin::ReturnHeldRows() {
   }
 }
 
-void TKorrin::MoveRowsOutOfBound(TTblData &aMaster, TTblData &aTarget) {
+namespace {
+
+void MoveRowsOutOfBound(TKorrin &aKorrin, TTblData &aMaster, TTblData &aTarget) {
   // Only a hash bound names its rows by a function the server offers; rows of another
   // bound that do not fit fail the attach, and the change with it.
   const auto bound = HashBound(aMaster.PartitionBound);
-  TTblData *parent = TableOf(&Master(), aMaster.PartitionOf);
+  TTblData *parent = TableOf(&aKorrin.Master(), aMaster.PartitionOf);
   const std::string keys = parent != nullptr ? HashKeyList(parent->PartitionKey) : std::string();
   if (!bound || keys.empty())
     return;
@@ -317,7 +328,7 @@ void TKorrin::MoveRowsOutOfBound(TTblData &aMaster, TTblData &aTarget) {
       columns += (columns.empty() ? "" : ", ") + fld->QuoteIdent(fld->ObjName());
   // The rows the new bound leaves out go to the parent, which routes them to the
   // partitions that the master's bounds give them.
-  ForObj(&aTarget, Exec().Add("WITH moved AS (DELETE FROM ONLY " + aTarget.ObjFullName() +
+  ForObj(&aTarget, aKorrin.Exec().Add("WITH moved AS (DELETE FROM ONLY " + aTarget.ObjFullName() +
                                   " WHERE NOT pg_catalog.satisfies_hash_partition(" +
                                   QuoteLiteral(aMaster.PartitionOfName, dbPostgreSQL) + "::pg_catalog.regclass, " + bound->first +
                                   ", " + bound->second + ", " + keys + ") RETURNING *) " +
@@ -325,6 +336,8 @@ void TKorrin::MoveRowsOutOfBound(TTblData &aMaster, TTblData &aTarget) {
                                   " FROM moved",
                               stStatement, aTarget.ObjName(), dboTable, odbAlter, ""));
 }
+
+} // namespace
 
 void TKorrin::DetachFromParent(TTblData &aTarget) {
   if (!aTarget.IsPartition())
@@ -345,7 +358,7 @@ std::string AlterColumnPrefix(const TFldData &aTarget) {
 
 } // namespace
 
-bool TKorrin::RebuildGeneratedColumn(TTblData &aTable, TFldData &aMaster, TFldData &aTarget) {
+bool RebuildGeneratedColumn(TKorrin &aKorrin, TTblData &aTable, TFldData &aMaster, TFldData &aTarget) {
   if (!aMaster.IsGeneratedStored() ||
       (aTarget.IsGeneratedStored() && aMaster.Extras().GeneratedAs == aTarget.Extras().GeneratedAs))
     return false;
@@ -357,9 +370,9 @@ bool TKorrin::RebuildGeneratedColumn(TTblData &aTable, TFldData &aMaster, TFldDa
   return true;
 }
 
-void TKorrin::DropColumnForm(TTblData &aTable, TFldData &aMaster, TFldData &aTarget) {
+void DropColumnForm(TKorrin &aKorrin, TTblData &aTable, TFldData &aMaster, TFldData &aTarget) {
   auto add = [&](const std::string &change) {
-    ForObj(&aMaster, Exec().Add(AlterColumnPrefix(aTarget) + change, stStatement, aMaster.ObjName(), dboField,
+    ForObj(&aMaster, aKorrin.Exec().Add(AlterColumnPrefix(aTarget) + change, stStatement, aMaster.ObjName(), dboField,
                odbAlter, aTable.ObjName()));
   };
   // A generated column that becomes a plain one keeps its values.
@@ -374,7 +387,7 @@ void TKorrin::DropColumnForm(TTblData &aTable, TFldData &aMaster, TFldData &aTar
     // Its place in the frame is the right one: before the new sequence that may take the
     // identity's sequence name. Tied to the column, the dependency order would move it
     // behind that sequence's create, which the column's new default waits for.
-    Exec().Add(AlterColumnPrefix(aTarget) + " DROP IDENTITY", stStatement, aMaster.ObjName(), dboField, odbAlter,
+    aKorrin.Exec().Add(AlterColumnPrefix(aTarget) + " DROP IDENTITY", stStatement, aMaster.ObjName(), dboField, odbAlter,
                aTable.ObjName());
     aTarget.Identity = false;
     aTarget.EditExtras().IdentityOptions.clear();
@@ -382,15 +395,15 @@ void TKorrin::DropColumnForm(TTblData &aTable, TFldData &aMaster, TFldData &aTar
   }
 }
 
-void TKorrin::AlterColumnForm(TTblData &aTable, TFldData &aMaster, TFldData &aTarget) {
+void AlterColumnForm(TKorrin &aKorrin, TTblData &aTable, TFldData &aMaster, TFldData &aTarget) {
   if (SameColumnForm(aMaster, aTarget) || !aMaster.Identity)
     return;
   auto add = [&](const std::string &change) {
-    ForObj(&aMaster, Exec().Add(AlterColumnPrefix(aTarget) + change, stStatement, aMaster.ObjName(), dboField,
+    ForObj(&aMaster, aKorrin.Exec().Add(AlterColumnPrefix(aTarget) + change, stStatement, aMaster.ObjName(), dboField,
                odbAlter, aTable.ObjName()));
   };
   if (!aTarget.Identity) {
-    AddIdentity(aTable, aMaster, aTarget);
+    aKorrin.AddIdentity(aTable, aMaster, aTarget);
     return;
   }
   const TFldExtras &master = aMaster.Extras();
@@ -398,7 +411,7 @@ void TKorrin::AlterColumnForm(TTblData &aTable, TFldData &aMaster, TFldData &aTa
   if (master.IdentityAlways != target.IdentityAlways)
     add(" SET " + aMaster.IdentityKindText());
   if (master.IdentityOptions != target.IdentityOptions)
-    ForObj(&aMaster, Exec().Add("ALTER SEQUENCE " + master.IdentitySequence + " " + master.IdentityOptions,
+    ForObj(&aMaster, aKorrin.Exec().Add("ALTER SEQUENCE " + master.IdentitySequence + " " + master.IdentityOptions,
                stStatement, aMaster.ObjName(), dboField, odbAlter, aTable.ObjName()));
 }
 

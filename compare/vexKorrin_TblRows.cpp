@@ -24,10 +24,13 @@
 // Every statement of the rebuild is recorded as a change (odbAlter) of the table: the table
 // and its rows stay, so none of them is the drop of a table that holds rows.
 
-#include "kinds/vexComp_Gnr.h"
-#include "kinds/vexComp_Tbl.h"
+#include "compare/vexKorrin_TblRows.h"
+
 #include "compare/vexHazards.h"
 #include "compare/vexKorrin.h"
+#include "compare/vexKorrin_Gnr.h"
+#include "kinds/vexComp_Gnr.h"
+#include "kinds/vexComp_Tbl.h"
 
 #include <algorithm>
 #include <cctype>
@@ -75,8 +78,19 @@ TGnrData *OwnedSequence(TCustomObjs &aMaster, const TTblData &aTable, const TFld
 
 } // namespace
 
-void TKorrin::RebuildRepartitioned() {
-  for (TTblData *master : ChildTablesFirst(Master(), false)) {
+namespace {
+
+void RebuildWithRows(TKorrin &aKorrin, TTblData &aMaster, TTblData &aTarget);
+// The master's partitions of APARENT (and theirs) in the tree that ROOT's rebuild makes:
+// created, or attached when the target has them as tables already.
+void CreatePartitionsOf(TKorrin &aKorrin, TTblData &aParent, TTblData &aRoot);
+// The comments of a table made again, and of its columns.
+void DescribeRebuilt(TKorrin &aKorrin, TTblData &aMaster);
+
+} // namespace
+
+void RebuildRepartitioned(TKorrin &aKorrin) {
+  for (TTblData *master : ChildTablesFirst(aKorrin.Master(), false)) {
     auto *target = dynamic_cast<TTblData *>(master->RefObj());
     // A partitioned table cannot be partitioned otherwise, nor can a table become one or
     // stop being one: the table is made again, with its rows. A partition of a tree rebuilt
@@ -84,7 +98,7 @@ void TKorrin::RebuildRepartitioned() {
     if (master->CompExclude || target == nullptr || master->Rebuilt || !target->GetObjCreated() ||
         master->PartitionKey == target->PartitionKey)
       continue;
-    RebuildWithRows(*master, *target);
+    RebuildWithRows(aKorrin, *master, *target);
   }
 }
 
@@ -109,19 +123,17 @@ void MarkCopyHazards(TStatement &copy, const TTblData &aMaster, const TTblData &
   }
 }
 
-} // namespace
-
-void TKorrin::RebuildWithRows(TTblData &aMaster, TTblData &aTarget) {
-  Exec().AddComment(aTarget.GenComment("Rebuild table with its rows: " + aTarget.ObjName()));
+void RebuildWithRows(TKorrin &aKorrin, TTblData &aMaster, TTblData &aTarget) {
+  aKorrin.Exec().AddComment(aTarget.GenComment("Rebuild table with its rows: " + aTarget.ObjName()));
   // Recorded as changes of the table, not as its drop and create: its rows stay.
   auto add = [&](const std::string &text) {
-    return ForObj(&aMaster, Exec().Add(text, stStatement, aMaster.ObjName(), dboTable, odbAlter, ""));
+    return ForObj(&aMaster, aKorrin.Exec().Add(text, stStatement, aMaster.ObjName(), dboTable, odbAlter, ""));
   };
   auto addSequence = [&](const std::string &text, const TDbObj &aSequence) {
-    ForObj(&aMaster, Exec().Add(text, stStatement, aSequence.ObjName(), dboGenerator, odbAlter, ""));
+    ForObj(&aMaster, aKorrin.Exec().Add(text, stStatement, aSequence.ObjName(), dboGenerator, odbAlter, ""));
   };
 
-  DetachFromParent(aTarget);
+  aKorrin.DetachFromParent(aTarget);
   // Columns the master lacks: their values go, which their own drops say. A column of the
   // partition key, or one the table inherits, cannot be dropped: it is left out of the copy.
   for (const auto &fld : aTarget.Flds) {
@@ -144,7 +156,7 @@ void TKorrin::RebuildWithRows(TTblData &aMaster, TTblData &aTarget) {
   const std::string key = aTarget.ObjKeyDef();
   std::vector<TGnrData *> kept;  // owned sequences the master keeps: they move to the new table
   std::vector<TGnrData *> going; // owned sequences the master lacks: they go with the old one
-  for (TDbObj *obj : Target().Gnr) {
+  for (TDbObj *obj : aKorrin.Target().Gnr) {
     auto *sequence = static_cast<TGnrData *>(obj);
     if (sequence->OwnerTable != key || !sequence->GetObjCreated() || sequence->CompExclude)
       continue;
@@ -168,7 +180,7 @@ void TKorrin::RebuildWithRows(TTblData &aMaster, TTblData &aTarget) {
   const std::string text = aMaster.CreateDefWith([&](const TFldData &fld) {
     if (!fld.IsSerial())
       return fld.Def();
-    TGnrData *sequence = OwnedSequence(Master(), aMaster, fld);
+    TGnrData *sequence = OwnedSequence(aKorrin.Master(), aMaster, fld);
     auto *twin = sequence != nullptr ? dynamic_cast<TGnrData *>(sequence->RefObj()) : nullptr;
     if (twin == nullptr || !twin->GetObjCreated()) {
       madeSerial.push_back(const_cast<TFldData *>(&fld));
@@ -183,13 +195,13 @@ void TKorrin::RebuildWithRows(TTblData &aMaster, TTblData &aTarget) {
   aMaster.SetObjCreated(true);
   aMaster.DoAfterCreate();
   for (TFldData *fld : madeSerial)
-    if (TGnrData *sequence = OwnedSequence(Master(), aMaster, *fld)) {
+    if (TGnrData *sequence = OwnedSequence(aKorrin.Master(), aMaster, *fld)) {
       sequence->SetObjCreated(true);
-      CompleteSerialSequence(*sequence, &aMaster);
-      if (Compares(coDescription) && !sequence->Description().empty())
-        AddDescription(sequence);
+      CompleteSerialSequence(aKorrin, *sequence, &aMaster);
+      if (aKorrin.Compares(coDescription) && !sequence->Description().empty())
+        aKorrin.AddDescription(sequence);
     }
-  CreatePartitionsOf(aMaster, aMaster);
+  CreatePartitionsOf(aKorrin, aMaster, aMaster);
 
   // The rows: the columns both tables have; a generated column computes its own values.
   std::string columns, values;
@@ -218,7 +230,7 @@ void TKorrin::RebuildWithRows(TTblData &aMaster, TTblData &aTarget) {
     if (old == nullptr || !fresh)
       continue;
     std::string source;
-    TDbObj *defaultSequence = old->DefaultSequence.empty() ? nullptr : Target().Gnr.Find(old->DefaultSequence);
+    TDbObj *defaultSequence = old->DefaultSequence.empty() ? nullptr : aKorrin.Target().Gnr.Find(old->DefaultSequence);
     auto *called = dynamic_cast<TGnrData *>(defaultSequence);
     if (old->Identity || old->IsSerial() || (called != nullptr && called->OwnerTable == key && called->OwnerColumn == old->ObjName()))
       source = SerialSequenceOf(asideName, old->ObjName());
@@ -248,29 +260,29 @@ void TKorrin::RebuildWithRows(TTblData &aMaster, TTblData &aTarget) {
   aTarget.RowSecurity = aTarget.ForceRowSecurity = false;
   aTarget.RowsCarrier = nullptr;
   aTarget.CarriedPartitions.clear();
-  DescribeRebuilt(aMaster);
+  DescribeRebuilt(aKorrin, aMaster);
 }
 
-void TKorrin::CreatePartitionsOf(TTblData &aParent, TTblData &aRoot) {
+void CreatePartitionsOf(TKorrin &aKorrin, TTblData &aParent, TTblData &aRoot) {
   const std::string key = aParent.ObjKeyDef();
-  for (TDbObj *obj : Master().Tbl) {
+  for (TDbObj *obj : aKorrin.Master().Tbl) {
     auto *child = static_cast<TTblData *>(obj);
     if (child->CompExclude || child->PartitionOf != key)
       continue;
     auto *twin = dynamic_cast<TTblData *>(child->RefObj());
-    const size_t before = Exec().StatSeq.size();
+    const size_t before = aKorrin.Exec().StatSeq.size();
     if (!child->GetObjCreated()) {
       child->SetSkipComputedDef(false);
       child->CreateDependDef();
       child->Rebuilt = true;
       if (twin != nullptr)
         twin->Rebuilt = true;
-      DescribeRebuilt(*child);
+      DescribeRebuilt(aKorrin, *child);
     } else if (twin != nullptr && (twin->PartitionOf != child->PartitionOf || twin->PartitionBound != child->PartitionBound)) {
       // A table of the target that becomes a partition of the new tree: attached before the
       // rows are copied, so that they can go there.
-      DetachFromParent(*twin);
-      Exec().Add("ALTER TABLE " + child->PartitionOfName + " ATTACH PARTITION " + twin->ObjFullName() + " " +
+      aKorrin.DetachFromParent(*twin);
+      aKorrin.Exec().Add("ALTER TABLE " + child->PartitionOfName + " ATTACH PARTITION " + twin->ObjFullName() + " " +
                      child->PartitionBound,
                  stStatement, twin->ObjName(), dboTable, odbAlter, "");
       twin->PartitionOf = child->PartitionOf;
@@ -279,26 +291,28 @@ void TKorrin::CreatePartitionsOf(TTblData &aParent, TTblData &aRoot) {
     }
     // Steps of the rebuild: tied to the partition, the sort would move them behind the
     // whole rebuild of the parent it names, the copy included.
-    for (size_t i = before; i < Exec().StatSeq.size(); ++i)
-      if (Exec().StatSeq[i]->Typ != stComment)
-        Exec().StatSeq[i]->Obj = &aRoot;
-    CreatePartitionsOf(*child, aRoot);
+    for (size_t i = before; i < aKorrin.Exec().StatSeq.size(); ++i)
+      if (aKorrin.Exec().StatSeq[i]->Typ != stComment)
+        aKorrin.Exec().StatSeq[i]->Obj = &aRoot;
+    CreatePartitionsOf(aKorrin, *child, aRoot);
   }
 }
 
-void TKorrin::DescribeRebuilt(TTblData &aMaster) {
+void DescribeRebuilt(TKorrin &aKorrin, TTblData &aMaster) {
   auto *twin = dynamic_cast<TTblData *>(aMaster.RefObj());
-  if (Compares(coDescription)) {
+  if (aKorrin.Compares(coDescription)) {
     if (!aMaster.Description().empty())
-      AddDescription(&aMaster);
+      aKorrin.AddDescription(&aMaster);
     for (const auto &fld : aMaster.Flds)
       if (!fld->Description().empty())
-        AddDescription(fld.get());
+        aKorrin.AddDescription(fld.get());
   }
   // The old table's comments went with it: the comparison of the table's own comment
   // has nothing left to do.
   if (twin != nullptr)
     twin->SetDescription(aMaster.Description());
 }
+
+} // namespace
 
 } // namespace vex

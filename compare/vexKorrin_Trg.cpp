@@ -1,8 +1,10 @@
 // The comparer's steps for triggers: triggers on views that go are emptied first, surplus
 // ones dropped, new ones created, and changed ones replaced or made anew.
 
-#include "kinds/vexComp_Trg.h"
+#include "compare/vexKorrin_Trg.h"
+
 #include "compare/vexKorrin.h"
+#include "kinds/vexComp_Trg.h"
 #include "schema/vexTextHelpers.h"
 
 #include <algorithm>
@@ -13,8 +15,8 @@ namespace {
 
 } // namespace
 
-void TKorrin::EmptyTriggers() {
-  for (TDbObj *obj : Target().Trg) {
+void EmptyTriggers(TKorrin &aKorrin) {
+  for (TDbObj *obj : aKorrin.Target().Trg) {
     auto *trg = static_cast<TTrgData *>(obj);
     TDbObj *owner = trg->OwnObj();
     if (trg->CompExclude || trg->RefObj() != nullptr || owner == nullptr ||
@@ -23,40 +25,43 @@ void TKorrin::EmptyTriggers() {
     if (TrimControls(trg->Body()) == TrimControls(trg->EmptyBody()))
       continue;
     trg->SetBody(trg->EmptyBody());
-    Exec().AddComment(trg->GenComment("Empty trigger body before drop..."));
-    ForObj(trg, Exec().Add(trg->AlterDef(), stTrigger, trg->ObjName(), dboTrigger, odbEmptyDrop, ""));
+    aKorrin.Exec().AddComment(trg->GenComment("Empty trigger body before drop..."));
+    ForObj(trg, aKorrin.Exec().Add(trg->AlterDef(), stTrigger, trg->ObjName(), dboTrigger, odbEmptyDrop, ""));
   }
 }
 
-void TKorrin::DropTriggers() {
+void DropTriggers(TKorrin &aKorrin) {
   bool dropped = false;
-  for (TDbObj *obj : Target().Trg) {
+  for (TDbObj *obj : aKorrin.Target().Trg) {
     if (obj->CompExclude || obj->RefObj() != nullptr || !obj->GetObjCreated())
       continue;
     if (!dropped)
-      Exec().AddComment(obj->GenComment("Drop Trigger..."));
+      aKorrin.Exec().AddComment(obj->GenComment("Drop Trigger..."));
     dropped = true;
     obj->DropDependDef();
   }
   if (dropped)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::CreateTriggers() {
+void CreateTriggers(TKorrin &aKorrin) {
   bool created = false;
-  for (TDbObj *obj : Master().Trg) {
+  for (TDbObj *obj : aKorrin.Master().Trg) {
     if (obj->CompExclude || obj->RefObj() != nullptr || obj->GetObjCreated())
       continue;
     if (!created)
-      Exec().AddComment(obj->GenComment("Create trigger..."));
+      aKorrin.Exec().AddComment(obj->GenComment("Create trigger..."));
     created = true;
     obj->CreateDependDef();
   }
   if (created)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::RewriteTrigger(TDbObj *aMaster, TDbObj *aTarget) {
+namespace {
+
+// Drops and creates, or replaces, one master trigger (AlterTriggers).
+void RewriteTrigger(TKorrin &aKorrin, TDbObj *aMaster, TDbObj *aTarget) {
   if (aTarget != nullptr && aTarget->EmptyDef() != aMaster->EmptyDef()) {
     // The header changed: the trigger is made anew.
     aTarget->DropDependDef();
@@ -67,18 +72,20 @@ void TKorrin::RewriteTrigger(TDbObj *aMaster, TDbObj *aTarget) {
     aTarget->DropDependDef();
   aMaster->DoBeforeCreate();
   if (const TTrgData *trg = AsTrg(aMaster); aMaster->GetObjCreated() && trg != nullptr && !trg->CanBeReplaced()) {
-    ForObj(aMaster, Exec().Add(aMaster->DropDef(), stTrigger, aMaster->ObjName(), dboTrigger, odbDrop, ""));
-    ForObj(aMaster, Exec().Add(aMaster->Def(), stTrigger, aMaster->ObjName(), dboTrigger, odbCreate, ""));
+    ForObj(aMaster, aKorrin.Exec().Add(aMaster->DropDef(), stTrigger, aMaster->ObjName(), dboTrigger, odbDrop, ""));
+    ForObj(aMaster, aKorrin.Exec().Add(aMaster->Def(), stTrigger, aMaster->ObjName(), dboTrigger, odbCreate, ""));
   } else if (aMaster->GetObjCreated()) {
-    ForObj(aMaster, Exec().Add(aMaster->AlterDef(), stTrigger, aMaster->ObjName(), dboTrigger, odbCreate, ""));
+    ForObj(aMaster, aKorrin.Exec().Add(aMaster->AlterDef(), stTrigger, aMaster->ObjName(), dboTrigger, odbCreate, ""));
   } else {
-    ForObj(aMaster, Exec().Add(aMaster->Def(), stTrigger, aMaster->ObjName(), dboTrigger, odbCreate, ""));
+    ForObj(aMaster, aKorrin.Exec().Add(aMaster->Def(), stTrigger, aMaster->ObjName(), dboTrigger, odbCreate, ""));
     aMaster->DoAfterCreate();
   }
 }
 
-void TKorrin::AlterTriggers() {
-  for (TDbObj *obj : Master().Trg) {
+} // namespace
+
+void AlterTriggers(TKorrin &aKorrin) {
+  for (TDbObj *obj : aKorrin.Master().Trg) {
     auto *master = static_cast<TTrgData *>(obj);
     if (master->CompExclude)
       continue;
@@ -86,24 +93,24 @@ void TKorrin::AlterTriggers() {
     bool rewrite = false;
     if (target != nullptr) {
       if (target->Def() != master->Def()) {
-        Exec().AddComment(master->GenComment("Alter exist trigger..."));
+        aKorrin.Exec().AddComment(master->GenComment("Alter exist trigger..."));
         rewrite = true;
       }
       // A target copy dropped along with what it belonged to or called is made again.
       rewrite = rewrite || master->GetRestoreBody() || !master->GetObjCreated();
     } else if (master->GetObjCreated() && master->CreateBody != master->Body()) {
-      Exec().AddComment(master->GenComment("Alter created trigger..."));
+      aKorrin.Exec().AddComment(master->GenComment("Alter created trigger..."));
       rewrite = true;
     }
 
     if (rewrite) {
-      RewriteTrigger(master, target);
+      RewriteTrigger(aKorrin, master, target);
       master->SetRestoreBody(false);
-      if (Compares(coDescription) && !master->Description().empty())
-        AddDescription(master);
-    } else if (Compares(coDescription) && target != nullptr &&
+      if (aKorrin.Compares(coDescription) && !master->Description().empty())
+        aKorrin.AddDescription(master);
+    } else if (aKorrin.Compares(coDescription) && target != nullptr &&
                target->Description() != master->Description()) {
-      AddDescription(master);
+      aKorrin.AddDescription(master);
     }
   }
 }

@@ -1,7 +1,9 @@
 // Comparer steps for text search dictionaries and configurations: changed in place where ALTER
 // can, else dropped and made again; the indexes over a configuration changed in place rebuilt.
-#include "compare/vexKorrin.h"
 
+#include "compare/vexKorrin_Tsr.h"
+
+#include "compare/vexKorrin.h"
 #include "kinds/vexComp_Tsr.h"
 
 #include <algorithm>
@@ -22,20 +24,20 @@ void AddIndexesOver(const TDbObj &configuration, std::vector<TDbObj *> &indexes)
 
 } // namespace
 
-void TKorrin::CreateTextSearchObjects() {
+void CreateTextSearchObjects(TKorrin &aKorrin) {
   bool started = false;
   std::vector<TDbObj *> stale; // the target's indexes over configurations changed in place
   auto start = [&] {
     if (!started)
-      AddGroupComment("Create text search dictionaries and configurations...");
+      aKorrin.AddGroupComment("Create text search dictionaries and configurations...");
     started = true;
   };
   auto describe = [&](TDbObj &master, const TDbObj *target, bool made) {
-    if (Compares(coDescription) &&
+    if (aKorrin.Compares(coDescription) &&
         (made ? !master.Description().empty() : master.Description() != target->Description()))
-      AddDescription(&master);
+      aKorrin.AddDescription(&master);
   };
-  for (TDbObj *obj : Master().Tsd) {
+  for (TDbObj *obj : aKorrin.Master().Tsd) {
     auto *master = static_cast<TTsdData *>(obj);
     auto *target = static_cast<TTsdData *>(master->RefObj());
     if (master->CompExclude)
@@ -44,7 +46,7 @@ void TKorrin::CreateTextSearchObjects() {
       if (master->TemplateText() == target->TemplateText()) {
         if (const std::string alter = master->OptionsAlterDef(*target); !alter.empty()) {
           start();
-          ForObj(master, Exec().Add(alter, stStatement, master->ObjName(), dboTextSearchDictionary, odbAlter, ""));
+          ForObj(master, aKorrin.Exec().Add(alter, stStatement, master->ObjName(), dboTextSearchDictionary, odbAlter, ""));
           for (const TDependObj &link : target->UseIn())
             if (link.Obj != nullptr && link.Obj->Is(TDbObjClass::Tsc))
               AddIndexesOver(*link.Obj, stale);
@@ -60,7 +62,7 @@ void TKorrin::CreateTextSearchObjects() {
     master->CreateDependDef();
     describe(*master, target, true);
   }
-  for (TDbObj *obj : Master().Tsc) {
+  for (TDbObj *obj : aKorrin.Master().Tsc) {
     auto *master = static_cast<TTscData *>(obj);
     auto *target = static_cast<TTscData *>(master->RefObj());
     if (master->CompExclude)
@@ -81,7 +83,7 @@ void TKorrin::CreateTextSearchObjects() {
     // The mappings of a configuration just made are part of making it: they follow the
     // dictionaries it uses, not the target's configuration that is gone.
     for (const std::string &text : mappings)
-      ForObj(master, Exec().Add(text, stStatement, master->ObjName(), dboTextSearchConfiguration,
+      ForObj(master, aKorrin.Exec().Add(text, stStatement, master->ObjName(), dboTextSearchConfiguration,
                                 kept ? odbAlter : odbSet, ""));
     if (kept && !mappings.empty())
       AddIndexesOver(*target, stale);
@@ -93,29 +95,29 @@ void TKorrin::CreateTextSearchObjects() {
     const TDbObj *twin = index->RefObj();
     if (index->CompExclude || !index->GetObjCreated() || twin == nullptr || twin->Def() != index->Def())
       continue;
-    ForObj(index, Exec().Add("REINDEX INDEX " + index->ObjFullName(), stStatement, index->ObjName(), dboIndex,
+    ForObj(index, aKorrin.Exec().Add("REINDEX INDEX " + index->ObjFullName(), stStatement, index->ObjName(), dboIndex,
                              odbAlter, index->GetTblName()));
   }
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::DropTextSearchObjects() {
+void DropTextSearchObjects(TKorrin &aKorrin) {
   bool started = false;
   auto drop = [&](TObjList &list) {
     for (TDbObj *obj : list) {
       if (obj->CompExclude || obj->RefObj() != nullptr || !obj->GetObjCreated())
         continue;
       if (!started)
-        AddGroupComment("Drop text search configurations and dictionaries...");
+        aKorrin.AddGroupComment("Drop text search configurations and dictionaries...");
       started = true;
       obj->DropDependDef();
     }
   };
-  drop(Target().Tsc);
-  drop(Target().Tsd);
+  drop(aKorrin.Target().Tsc);
+  drop(aKorrin.Target().Tsd);
   if (started)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
 } // namespace vex

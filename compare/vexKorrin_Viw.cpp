@@ -1,29 +1,31 @@
 // The comparer's steps for views: surplus views are dropped, new ones created, and a
 // changed view dropped and created again.
 
-#include "kinds/vexComp_Viw.h"
+#include "compare/vexKorrin_Viw.h"
+
 #include "compare/vexKorrin.h"
+#include "kinds/vexComp_Viw.h"
 
 namespace vex {
 
-void TKorrin::DropViews() {
+void DropViews(TKorrin &aKorrin) {
   bool dropped = false;
-  for (TDbObj *view : Target().Viw) {
+  for (TDbObj *view : aKorrin.Target().Viw) {
     if (view->CompExclude || view->RefObj() != nullptr || !view->GetObjCreated())
       continue;
     if (!dropped)
-      AddGroupComment("Drop View...");
+      aKorrin.AddGroupComment("Drop View...");
     dropped = true;
     view->DropDependDef();
     view->SetCurrentDefinition({});
   }
   if (dropped)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::CreateViews() {
+void CreateViews(TKorrin &aKorrin) {
   bool created = false;
-  for (TDbObj *obj : Master().Viw) {
+  for (TDbObj *obj : aKorrin.Master().Viw) {
     TViwData *view = AsView(obj);
     if (view == nullptr)
       continue;
@@ -32,55 +34,55 @@ void TKorrin::CreateViews() {
     if (view->CompExclude || view->GetObjCreated())
       continue;
     if (!created)
-      AddGroupComment("Create Views...");
+      aKorrin.AddGroupComment("Create Views...");
     created = true;
     view->CreateDependDef();
     view->SetReCreate(false);
-    if (Compares(coDescription) && !view->Description().empty())
-      AddDescription(view);
+    if (aKorrin.Compares(coDescription) && !view->Description().empty())
+      aKorrin.AddDescription(view);
     if (TDbObj *twin = view->RefObj())
       twin->SetCurrentDefinition(view->CurrentDefinition());
   }
   if (created)
-    AddSeparator();
+    aKorrin.AddSeparator();
 }
 
-void TKorrin::AlterViews() {
+void AlterViews(TKorrin &aKorrin) {
   bool started = false;
-  for (TDbObj *obj : Master().Viw) {
+  for (TDbObj *obj : aKorrin.Master().Viw) {
     TViwData *view = AsView(obj);
     TViwData *twin = view != nullptr ? AsView(view->RefObj()) : nullptr;
     if (twin == nullptr || view->CompExclude)
       continue;
     if (view->CurrentDefinition() != twin->CurrentDefinition() || view->ReCreate()) {
       if (!started)
-        AddGroupComment("Alter View (Drop, Create)...");
+        aKorrin.AddGroupComment("Alter View (Drop, Create)...");
       started = true;
       const std::string recreate = view->ReCreate() ? " (recreate)" : "";
-      Exec().AddComment(twin->GenComment("Drop altered view: " + twin->ObjName() + recreate));
+      aKorrin.Exec().AddComment(twin->GenComment("Drop altered view: " + twin->ObjName() + recreate));
       twin->DropDependDef();
       twin->SetCurrentDefinition({});
       view->SetObjCreated(false);
-      Exec().AddComment(twin->GenComment("Create altered view: " + twin->ObjName() + recreate));
+      aKorrin.Exec().AddComment(twin->GenComment("Create altered view: " + twin->ObjName() + recreate));
       view->CreateDependDef();
       twin->SetCurrentDefinition(view->CurrentDefinition());
       view->SetReCreate(false);
-      if (Compares(coDescription)) {
+      if (aKorrin.Compares(coDescription)) {
         if (!view->Description().empty())
-          AddDescription(view);
+          aKorrin.AddDescription(view);
         for (const auto &fld : view->Flds)
           if (!fld->Description().empty())
-            AddDescription(fld.get());
+            aKorrin.AddDescription(fld.get());
       }
-    } else if (Compares(coDescription)) {
+    } else if (aKorrin.Compares(coDescription)) {
       if (view->Description() != twin->Description()) {
-        AddDescription(view);
-        AddSeparator();
+        aKorrin.AddDescription(view);
+        aKorrin.AddSeparator();
       }
       for (const auto &fld : view->Flds) {
         TDbObj *twinFld = fld->RefObj();
         if (twinFld != nullptr && fld->Description() != twinFld->Description())
-          AddDescription(fld.get());
+          aKorrin.AddDescription(fld.get());
       }
     }
   }

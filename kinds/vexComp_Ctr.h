@@ -3,7 +3,7 @@
 // PostgreSQL ADD and DROP CONSTRAINT texts, the rule that recognises a name the server
 // generated (such a constraint is paired by its definition instead of its name), and the
 // create and drop hooks that keep foreign keys behind the keys they reference. The
-// comparer steps are TKorrin::DropKeys and TKorrin::CreateKeys.
+// comparer steps are DropKeys and CreateKeys (compare/vexKorrin_Ctr.h).
 
 #include "schema/vexClasses.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Indexes that stand on their own (not the index behind a primary key or unique
 // constraint): their PostgreSQL CREATE and DROP INDEX texts and drop hook. The comparer
-// steps are TKorrin::DropIndexes, CreateIndexes and AlterIndexes.
+// steps are DropIndexes, CreateIndexes and AlterIndexes (compare/vexKorrin_Idx.h).
 
 #include "kinds/vexComp_Tbl.h"
 #include "schema/vexClasses.h"
