@@ -276,7 +276,10 @@ void LinkViewAndRuleDependencies(TPGDBExtract &aRun) {
     return;
 
   // What each view's query reads, as the server recorded it for the view's rewrite rule:
-  // relations (with the column when one is named) and types.
+  // relations (with the column when one is named) and types. Sorted, because the links are
+  // made in the order of the rows, and the order in which a view's dependants are dropped
+  // follows them: without it the order would follow the plan the server picks for the
+  // union, which changes with the catalog's statistics.
   auto q = aRun.NewQuery();
   auto &sql = q->SQL();
   sql.push_back("select distinct vn.nspname as view_schema, v.relname as view_name,");
@@ -306,6 +309,7 @@ void LinkViewAndRuleDependencies(TPGDBExtract &aRun) {
   sql.push_back("   and d.refclassid = 'pg_catalog.pg_type'::pg_catalog.regclass");
   sql.push_back("   and v.relkind in ('v', 'm') and w.rulename = '_RETURN'");
   aRun.AddSystemSchemaFilter(*q, "vn", "and");
+  sql.push_back("order by 1, 2, 3, 4, 5, 6");
 
   q->Open();
   while (!q->Eof()) {
