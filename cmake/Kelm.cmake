@@ -29,3 +29,14 @@ function(kelm_test_suite layer)
     KELM_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KELM_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(test_${layer} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
+
+# kelm_fast_allocator(TARGET): the program TARGET allocates through mimalloc instead of the C
+# library's allocator. Reading a large schema makes millions of small objects on two threads
+# at once; mimalloc makes and frees them with less time and memory. It is linked even where
+# the program names none of its functions, so that it comes before the C library when
+# malloc and free are looked up, for every library of the process.
+function(kelm_fast_allocator target)
+  if(NOT KELM_SANITIZE)
+    target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed mimalloc -Wl,--pop-state)
+  endif()
+endfunction()

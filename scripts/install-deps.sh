@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpqxx-dev libpq-dev
   qt6-base-dev libgl-dev
-  libicu-dev
+  libicu-dev libmimalloc-dev
   postgresql-15 postgresql-client-15
   xvfb xauth
   time
