@@ -445,8 +445,8 @@ void TKorrin::AddIdentity(TTblData &aTable, TFldData &aMaster, TFldData &aTarget
     sequence->SetObjCreated(false);
   }
   // A default that called a sequence of its own: the values came from there.
-  if (source.empty() && !aTarget.DefaultSequence.empty())
-    if (TDbObj *sequence = Target().Gnr.Find(aTarget.DefaultSequence); sequence != nullptr && sequence->GetObjCreated())
+  if (source.empty() && !aTarget.Extras().DefaultSequence.empty())
+    if (TDbObj *sequence = Target().Gnr.Find(aTarget.Extras().DefaultSequence); sequence != nullptr && sequence->GetObjCreated())
       source = RegclassOf(sequence->ObjFullName());
   add(column + " ADD " + aMaster.GenerationClause());
   // The identity goes on after the values the column holds, not from its start again.

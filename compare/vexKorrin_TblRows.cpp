@@ -230,7 +230,7 @@ void RebuildWithRows(TKorrin &aKorrin, TTblData &aMaster, TTblData &aTarget) {
     if (old == nullptr || !fresh)
       continue;
     std::string source;
-    TDbObj *defaultSequence = old->DefaultSequence.empty() ? nullptr : aKorrin.Target().Gnr.Find(old->DefaultSequence);
+    TDbObj *defaultSequence = old->Extras().DefaultSequence.empty() ? nullptr : aKorrin.Target().Gnr.Find(old->Extras().DefaultSequence);
     auto *called = dynamic_cast<TGnrData *>(defaultSequence);
     if (old->Identity || old->IsSerial() || (called != nullptr && called->OwnerTable == key && called->OwnerColumn == old->ObjName()))
       source = SerialSequenceOf(asideName, old->ObjName());

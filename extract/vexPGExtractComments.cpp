@@ -61,8 +61,8 @@ void ReadComments(TPGDBExtract &aRun) {
     if (!generatedNames) {
       generatedNames.emplace();
       for (TDbObj *ctr : objs.Ctr)
-        if (ctr->ObjName().empty() && !ctr->SysName.empty())
-          generatedNames->emplace(SchemaQualify(ctr->Schema(), SchemaQualify(ctr->GetTblName(), ctr->SysName.str())), ctr);
+        if (ctr->ObjName().empty() && !ctr->GetSysName().empty())
+          generatedNames->emplace(SchemaQualify(ctr->Schema(), SchemaQualify(ctr->GetTblName(), ctr->GetSysName())), ctr);
     }
     const auto it = generatedNames->find(key);
     return it != generatedNames->end() ? it->second : nullptr;

@@ -209,7 +209,7 @@ std::string TableOf(const TDbObj &obj) {
 // aside, as its system name.
 std::string_view CatalogName(const TDbObj &obj) {
   if (obj.Is(TDbObjClass::Ctr) && obj.ObjName().empty())
-    return obj.SysName.str();
+    return obj.GetSysName();
   return obj.ObjName();
 }
 

@@ -210,7 +210,7 @@ void ExtractFunctions(TPGDBExtract &aRun) {
           prc->ObjFile = objFile;
           prc->LinkSymbol = source;
         }
-        prc->Text = TrimControls(aRun.fQ->FieldByName("FUNC_DEFN").AsString());
+        prc->SetExtractedText(TrimControls(aRun.fQ->FieldByName("FUNC_DEFN").AsString()));
 
         const std::string volatility = aRun.fQ->FieldByName("PROVOLATILE").AsString();
         prc->Volatile = volatility == "i" ? "IMMUTABLE" : volatility == "s" ? "STABLE" : "";
@@ -218,7 +218,7 @@ void ExtractFunctions(TPGDBExtract &aRun) {
         prc->RetSetOf = aRun.fQ->FieldByName("PRORETSET").AsBoolean();
         prc->SecurityDefiner = aRun.fQ->FieldByName("PROSECDEF").AsBoolean();
         prc->RoutineOptions = aRun.fQ->FieldByName("ROUTINE_OPTIONS").AsString();
-        prc->SetClauses = SetClausesOf(prc->Text);
+        prc->SetClauses = SetClausesOf(prc->ExtractedText());
 
         if (auto it = paramsByRoutine.find(oid); it != paramsByRoutine.end())
           AddParameters(aRun.Collection(), *prc, it->second);
@@ -298,8 +298,8 @@ void ExtractTriggers(TPGDBExtract &aRun) {
           trg->Deferrable = aRun.fQ->FieldByName("TGDEFERRABLE").AsBoolean();
           trg->InitiallyDeferred = aRun.fQ->FieldByName("TGINITDEFERRED").AsBoolean();
 
-          trg->Text = TrimControls(aRun.fQ->FieldByName("TRG_DEFN").AsString());
-          trg->SetBody(TriggerAction(trg->Text));
+          trg->SetExtractedText(TrimControls(aRun.fQ->FieldByName("TRG_DEFN").AsString()));
+          trg->SetBody(TriggerAction(trg->ExtractedText()));
 
           TDbObj *routine = nullptr;
           if (auto it = aRun.fRoutineByOid.find(aRun.fQ->FieldByName("TGFOID").AsLargeInt()); it != aRun.fRoutineByOid.end())

@@ -228,11 +228,10 @@ std::unique_ptr<TFldData> TPGDBExtract::MakeColumn(const TPGColumnRow &row) cons
     fld->EditExtras().CollationSchema = row.CollationSchema;
     fld->EditExtras().Collation = row.Collation;
   }
-  if (!row.DefaultSequenceName.empty())
-    fld->DefaultSequence = row.DefaultSequenceSchema + "." + row.DefaultSequenceName;
   std::string defaultValue = fld->FDefValue;
-  if (PGApplySerialRule(fld->FieldType, defaultValue, row.SerialDefault))
-    fld->DefaultSequence.clear();
+  // A serial's default is its type's own: it names no sequence apart.
+  if (!PGApplySerialRule(fld->FieldType, defaultValue, row.SerialDefault) && !row.DefaultSequenceName.empty())
+    fld->EditExtras().DefaultSequence = row.DefaultSequenceSchema + "." + row.DefaultSequenceName;
   fld->FDefValue = std::move(defaultValue);
   fld->Identity = row.Identity != 0;
   if (fld->Identity) {

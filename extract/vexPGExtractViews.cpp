@@ -216,7 +216,7 @@ TInsUpdDelType RuleEvent(const std::string &evType) {
 
 // Fills the rule's parts from its definition text, as the DDL parser would.
 void ReadRuleText(TRulData &rule) {
-  const TPGRuleParts parts = PGSplitRuleDef(rule.Text);
+  const TPGRuleParts parts = PGSplitRuleDef(rule.ExtractedText());
   if (!parts.Read)
     return;
   // The server writes the table with its schema.
@@ -254,7 +254,7 @@ void ExtractRules(TPGDBExtract &aRun) {
       rule->Event = RuleEvent(aRun.fQ->FieldByName("EV_TYPE").AsString());
       if (aRun.fQ->FieldByName("IS_INSTEAD").AsBoolean())
         rule->Action = "INSTEAD";
-      rule->Text = TrimBlanks(aRun.fQ->FieldByName("RULE_DEFN").AsString());
+      rule->SetExtractedText(TrimBlanks(aRun.fQ->FieldByName("RULE_DEFN").AsString()));
       ReadRuleText(*rule);
       aRun.AddLogged(std::move(rule));
     });

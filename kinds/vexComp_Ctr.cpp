@@ -164,7 +164,7 @@ std::string TCtrData::DescriptionTarget() const {
   std::string name = ObjName();
   if (name.empty()) {
     const TDbObj *twin = RefObj();
-    name = twin != nullptr && twin->GetObjCreated() && !twin->SysName.empty() ? twin->SysName.str() : SysName.str();
+    name = twin != nullptr && twin->GetObjCreated() && !twin->GetSysName().empty() ? twin->GetSysName() : SysName.str();
   }
   return QuoteIdent(name) + " ON " + QualifiedTable(fTblName);
 }

@@ -47,6 +47,7 @@ public:
   TDbObjClass ObjClass() const override { return TDbObjClass::Ctr; }
   std::string ClassName() const override { return "TCtrData"; }
   std::string GetTblName() const override { return fTblName; }
+  const std::string &GetSysName() const override { return SysName.str(); }
   TCmpObjType GetConstraintKind() const override;
   TStringList GetFieldNames() const override { return Flds; }
   std::string GetRefTblName() const override { return fRefTblName; }
@@ -84,6 +85,7 @@ public:
   const std::string &RefSchema() const { return fRefSchema; }
   void SetRefSchema(const std::string &aValue) { fRefSchema = aValue; }
 
+  TOptionalText SysName; // the name the server generated (when the user gave none)
   TStringList Flds;
   TStringList RefFlds;
   // The columns ON DELETE SET NULL or SET DEFAULT sets when not all of Flds.

@@ -583,10 +583,11 @@ bool TFldData::ArrayBoundsDiff(const TFldData &aFld) const {
 }
 
 void TFldData::CreateUsedSequence() {
-  if (DefaultSequence.empty() || Objs() == nullptr)
+  const std::string &defaultSequence = Extras().DefaultSequence;
+  if (defaultSequence.empty() || Objs() == nullptr)
     return;
   TCustomObjs *master = Objs()->ObjsMaster();
-  auto *sequence = dynamic_cast<TGnrData *>((master != nullptr ? *master : *Objs()).Gnr.Find(DefaultSequence));
+  auto *sequence = dynamic_cast<TGnrData *>((master != nullptr ? *master : *Objs()).Gnr.Find(defaultSequence));
   if (sequence != nullptr && !sequence->CompExclude)
     sequence->CreateBeforeOwner();
 }

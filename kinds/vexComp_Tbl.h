@@ -176,6 +176,8 @@ struct TFldExtras {
   // sequence's options as CREATE TABLE writes them; ALWAYS, else BY DEFAULT.
   TOptionalText IdentitySequence;
   TOptionalText IdentityOptions;
+  // The key (schema.name) of the sequence the default calls; empty when it calls none.
+  TOptionalText DefaultSequence;
   bool IdentityAlways = false;
 };
 
@@ -238,33 +240,33 @@ public:
   // Forgets the user type's name, leaving a column without extras as it is.
   void ClearDomain();
 
-  // Declared by size, widest first, so that the columns carry no padding.
+  // Declared by size, widest first, so that the columns carry no padding: a large schema
+  // has millions of them. Positions, precision and scale stay far below 32,767 (a table
+  // has at most 1,600 columns, a numeric at most 1,000 digits).
   // The type as the server's format_type writes it, modifier included and array brackets
   // left out ("timestamp(6) without time zone", "public.pos"); when set, it is what
   // definitions write and comparisons compare. Empty for types not read from a catalog.
   TSharedText TypeText;
   TOptionalText FDefValue;
-  // The key (schema.name) of the sequence the default calls; empty when it calls none.
-  TOptionalText DefaultSequence;
   TDbObj *OwnObj = nullptr;
   std::int32_t FieldLength = 0;
   std::int32_t CharLength = 0; // -1: unlimited
-  std::int32_t Precision = 0;
-  std::int32_t Scale = 0;
-  std::int32_t Position = 0;
-  std::int32_t PositionTarget = -1;
+  std::int16_t Precision = 0;
+  std::int16_t Scale = 0;
+  std::int16_t Position = 0;
+  std::int16_t PositionTarget = -1;
   TDBFieldType FieldType = iftUnknown;
   TDBFieldType NumericFieldType = iftUnknown;
   TParamInOutType InOut = ioUnknown;
-  bool Nullable = true;
-  bool Exists = false;
-  bool Compare = false;
-  bool Identity = false;
   char Generated = 0;
+  bool Nullable : 1 = true;
+  bool Exists : 1 = false;
+  bool Compare : 1 = false;
+  bool Identity : 1 = false;
   // The column comes from a parent table (inheritance or partitioning): the parent creates,
   // retypes and drops it. Local: the table declares it as well.
-  bool Inherited = false;
-  bool Local = true;
+  bool Inherited : 1 = false;
+  bool Local : 1 = true;
 
   bool IsGeneratedStored() const { return Generated == 's'; }
   bool IsSerial() const { return FieldType == iftSerial || FieldType == iftBigSerial; }

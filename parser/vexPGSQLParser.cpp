@@ -496,7 +496,10 @@ void TPGSQLParser::ReadDataTypeAfter(TFldData &aFld, const std::string &word) {
                             aFld.FieldType == iftBlob || aFld.FieldType == iftClob ||
                             aFld.FieldType == iftDbClob || aFld.FieldType == iftVarBit;
     if (Sy == sy::IntegerValue) {
-      (lengthType ? aFld.CharLength : aFld.Precision) = IntVal;
+      if (lengthType)
+        aFld.CharLength = IntVal;
+      else
+        aFld.Precision = static_cast<std::int16_t>(IntVal);
       NextSy();
     } else {
       CheckSy(sy::IntegerValue);

@@ -52,20 +52,20 @@ void TPGSQLParser::ParseObjText(TDbObj *aObj) {
     return;
   if (aObj->Is(TDbObjClass::Prc)) {
     auto &prc = static_cast<TPrcData &>(*aObj);
-    if (!prc.Text.empty()) {
-      const std::string text = std::move(prc.Text);
-      prc.Text.clear();
+    if (!prc.ExtractedText().empty()) {
+      const std::string text = prc.ExtractedText();
+      prc.SetExtractedText({});
       WithText(text, aObj, [&] { FunctionDefinition(prc); });
     }
     RoutineBody(prc);
   } else if (aObj->Is(TDbObjClass::Trg)) {
     auto &trg = static_cast<TTrgData &>(*aObj);
-    if (!trg.Text.empty())
-      WithText(trg.Text, aObj, [&] { TriggerDefinition(trg); });
+    if (const std::string text = trg.ExtractedText(); !text.empty())
+      WithText(text, aObj, [&] { TriggerDefinition(trg); });
   } else if (aObj->Is(TDbObjClass::Rul)) {
     auto &rul = static_cast<TRulData &>(*aObj);
-    if (!rul.Text.empty())
-      WithText(rul.Text, aObj, [&] { RuleDefinition(rul); });
+    if (const std::string text = rul.ExtractedText(); !text.empty())
+      WithText(text, aObj, [&] { RuleDefinition(rul); });
   } else if (aObj->Is(TDbObjClass::Viw)) {
     auto &viw = static_cast<TViwData &>(*aObj);
     if (!viw.Body().empty())

@@ -2,6 +2,7 @@
 
 #include "schema/vexCustomSQLExec.h"
 #include "schema/vexQuoting.h"
+#include "schema/vexScopeExit.h"
 #include "schema/vexTextHelpers.h"
 
 #include <algorithm>
@@ -32,6 +33,11 @@ TDbObj::~TDbObj() = default;
 
 bool TDbObj::GetObjCreated() const { return fObjCreated; }
 
+const std::string &TDbObj::GetSysName() const {
+  static const std::string none;
+  return none;
+}
+
 void TDbObj::SetObjCreated(bool aValue) {
   fObjCreated = aValue;
   if (fRefObj != nullptr)
@@ -45,7 +51,7 @@ std::string TDbObj::GetCaption() const {
       return Is(TDbObjClass::Fld) ? ObjName() : ObjFullName();
     return shortName;
   }
-  return SysName.empty() ? Def() : SysName.str();
+  return GetSysName().empty() ? Def() : GetSysName();
 }
 
 std::string TDbObj::GetObjKeyDef() const {
@@ -101,10 +107,7 @@ void TDbObj::CreateDependDef() {
   if (fCreating)
     return;
   fCreating = true;
-  struct TReset {
-    bool &flag;
-    ~TReset() { flag = false; }
-  } reset{fCreating};
+  const TScopeExit reset([this] { fCreating = false; });
 
   DoBeforeCreate();
   if (DatabaseType() == dbPostgreSQL)
@@ -124,10 +127,10 @@ void TDbObj::CreateDependDef() {
       SetObjCreated(true);
     }
     if (DescriptionsCompared()) {
-      if (!fDescription.empty() && Is(TDbObjClass::Fld))
+      if (!Description().empty() && Is(TDbObjClass::Fld))
         AddDescriptionOf(this);
       if (Is(TDbObjClass::Prc)) {
-        if (!fDescription.empty())
+        if (!Description().empty())
           AddDescriptionOf(this);
         for (TDbObj *param : GetParamObjs())
           if (!param->Description().empty())
@@ -236,17 +239,14 @@ void TDbObj::DropDependDef() {
       return;
   }
   fDropping = true;
-  struct TReset {
-    bool &flag;
-    ~TReset() { flag = false; }
-  } reset{fDropping};
+  const TScopeExit reset([this] { fDropping = false; });
 
   DoBeforeDrop();
   if (GetObjCreated()) {
     if (Is(TDbObjClass::Tbl) || Is(TDbObjClass::Viw))
       MarkFieldsNotCreated();
     const std::string name =
-        Is(TDbObjClass::Ctr) && fObjName.empty() ? SysName.str() : fObjName;
+        Is(TDbObjClass::Ctr) && fObjName.empty() ? GetSysName() : fObjName;
     const std::string owner = Is(TDbObjClass::Fld) ? GetOwnName() : std::string();
     AddStatement(DropDef(), stStatement, name, fObjType, odbDrop, owner);
     SetObjCreated(false);
@@ -441,7 +441,7 @@ std::string TDbObj::DescriptionDef() const {
   if (kind.empty())
     return {};
   return "COMMENT ON " + kind + " " + DescriptionTarget() + " IS " +
-         QuoteLiteral(fDescription, dbPostgreSQL);
+         QuoteLiteral(Description(), dbPostgreSQL);
 }
 
 bool TDbObj::UseInActive() const {

@@ -149,6 +149,8 @@ public:
   virtual TDbObject GetGntUserType() const { return dboUnknown; }
   // User: the login it belongs to.
   virtual std::string GetLoginName() const { return {}; }
+  // Constraint: the name the server generated for it, kept apart from a name the user gave.
+  virtual const std::string &GetSysName() const;
 
   // --- Virtual protocol, in slot order ---------------------------------------------------
   virtual bool GetObjCreated() const;
@@ -183,20 +185,23 @@ public:
   // --- Properties ------------------------------------------------------------------------
   TDbObj *RefObj() const { return fRefObj; }
   void SetRefObj(TDbObj *aObj) { fRefObj = aObj; }
-  const std::string &Description() const { return fDescription; }
-  void SetDescription(const std::string &aValue) { fDescription = aValue; }
+  const std::string &Description() const { return SeldomText(&TSeldomTexts::Description); }
+  void SetDescription(const std::string &aValue) { SetSeldomText(&TSeldomTexts::Description, aValue); }
   TCustomObjs *Objs() const { return fObjs; }
   bool ObjCreated() const { return GetObjCreated(); }
   TDependList &UseIn() { return fUseIn; }
   const TDependList &UseIn() const { return fUseIn; }
   TDependList &UseOf() { return fUseOf; }
   const TDependList &UseOf() const { return fUseOf; }
-  const std::string &SourceDefinition() const { return DefinitionText(&TDefinitionTexts::Source); }
-  void SetSourceDefinition(const std::string &aValue) { SetDefinitionText(&TDefinitionTexts::Source, aValue); }
-  const std::string &CurrentDefinition() const { return DefinitionText(&TDefinitionTexts::Current); }
-  void SetCurrentDefinition(const std::string &aValue) { SetDefinitionText(&TDefinitionTexts::Current, aValue); }
-  const std::string &Body() const { return DefinitionText(&TDefinitionTexts::Body); }
-  void SetBody(const std::string &aValue) { SetDefinitionText(&TDefinitionTexts::Body, aValue); }
+  const std::string &SourceDefinition() const { return SeldomText(&TSeldomTexts::Source); }
+  void SetSourceDefinition(const std::string &aValue) { SetSeldomText(&TSeldomTexts::Source, aValue); }
+  const std::string &CurrentDefinition() const { return SeldomText(&TSeldomTexts::Current); }
+  void SetCurrentDefinition(const std::string &aValue) { SetSeldomText(&TSeldomTexts::Current, aValue); }
+  const std::string &Body() const { return SeldomText(&TSeldomTexts::Body); }
+  void SetBody(const std::string &aValue) { SetSeldomText(&TSeldomTexts::Body, aValue); }
+  // The definition text of a routine, trigger or rule as extraction read it.
+  const std::string &ExtractedText() const { return SeldomText(&TSeldomTexts::Extracted); }
+  void SetExtractedText(const std::string &aValue) { SetSeldomText(&TSeldomTexts::Extracted, aValue); }
   const std::string &ObjName() const { return fObjName; }
   void SetObjName(const std::string &aValue) { fObjName = aValue; }
   const std::string &Schema() const { return fSchema; }
@@ -222,33 +227,33 @@ public:
   bool DropInProgress() const { return fDropping; }
 
   // --- Public fields ---------------------------------------------------------------------
-  TOptionalText SysName;   // system-generated name (a constraint without a user name)
-  TOptionalText Text;      // source text as read by extraction
   TSharedText OwnUser;     // owner role
   std::int32_t ObjID = 0; // catalog identifier
-  std::int32_t Line = 0; // line in a source script where the object is defined
-  bool CompExclude = false; // no part in the comparison: create and comment texts empty
+  // The flags are bits beside the identifier, so that the object carries no padding.
+  bool CompExclude : 1 = false; // no part in the comparison: create and comment texts empty
 
-  // The flags are declared together, here, so that the object carries no padding.
 private:
-  bool fCreating = false; // guards the create cascade against dependency cycles
-  bool fDropping = false; // guards the drop cascade against dependency cycles
+  bool fCreating : 1 = false; // guards the create cascade against dependency cycles
+  bool fDropping : 1 = false; // guards the drop cascade against dependency cycles
 
 protected:
-  bool fObjCreated = true;
+  bool fObjCreated : 1 = true;
   TDbObject fObjType = dboUnknown;
   TCustomObjs *fObjs = nullptr;
   TDependList fUseIn; // dependants
   TDependList fUseOf; // dependencies
-  // The definitions and the body of views, routines and triggers (and a computed column's
-  // expression): most objects have none, so the three share one block, made when one of
-  // them is first set.
-  struct TDefinitionTexts {
+  // The texts most objects lack: the definitions, body and extracted text of views,
+  // routines, triggers and rules (and a computed column's expression), and the comment.
+  // They share one block, made when one of them is first set, so that the hundreds of
+  // thousands of columns and keys of a large schema pay one pointer for them.
+  struct TSeldomTexts {
     TOptionalText Source;
     TOptionalText Current;
     TOptionalText Body;
+    TOptionalText Extracted;
+    TOptionalText Description;
   };
-  std::unique_ptr<TDefinitionTexts> fDefinitions;
+  std::unique_ptr<TSeldomTexts> fSeldom;
   std::string fObjName;
   TSharedText fSchema;
 
@@ -266,18 +271,18 @@ protected:
   virtual std::string DescriptionTarget() const;
 
 private:
-  // One text of the definition block: empty while there is no block; setting an empty text
+  // One text of the seldom block: empty while there is no block; setting an empty text
   // makes none.
-  const std::string &DefinitionText(TOptionalText TDefinitionTexts::*aText) const {
+  const std::string &SeldomText(TOptionalText TSeldomTexts::*aText) const {
     static const std::string none;
-    return fDefinitions != nullptr ? (*fDefinitions.*aText).str() : none;
+    return fSeldom != nullptr ? (*fSeldom.*aText).str() : none;
   }
-  void SetDefinitionText(TOptionalText TDefinitionTexts::*aText, const std::string &aValue) {
-    if (fDefinitions == nullptr && aValue.empty())
+  void SetSeldomText(TOptionalText TSeldomTexts::*aText, const std::string &aValue) {
+    if (fSeldom == nullptr && aValue.empty())
       return;
-    if (fDefinitions == nullptr)
-      fDefinitions = std::make_unique<TDefinitionTexts>();
-    (*fDefinitions).*aText = aValue;
+    if (fSeldom == nullptr)
+      fSeldom = std::make_unique<TSeldomTexts>();
+    (*fSeldom).*aText = aValue;
   }
 
   // One step of DoBeforeCreate for link L to U.
@@ -285,7 +290,6 @@ private:
   void HandleDependant(TDependObj &L);
 
   TDbObj *fRefObj = nullptr;
-  TOptionalText fDescription;
 };
 
 inline const std::string &TDependObj::ObjName() const { return Obj->ObjName(); }

@@ -195,7 +195,7 @@ TPlanStatement PlanStatementOf(const TSQLExec &exec, const TStatement &st) {
   if (st.Obj != nullptr) {
     record.Object = PlanObjectName(*st.Obj);
     if (st.Obj->ObjName().empty())
-      record.SystemName = st.Obj->SysName.str();
+      record.SystemName = st.Obj->GetSysName();
   } else if (!st.ObjName.empty() && st.Typ != stComment) {
     record.Object = st.ObjName;
   }

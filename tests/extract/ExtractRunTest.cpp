@@ -333,7 +333,7 @@ line two';
   EXPECT_EQ(small->FieldType, iftSmallInt);
   // Not the column's own sequence: the default stays, qualified.
   EXPECT_EQ(small->RawDefValue(), "nextval('public.t_id_seq'::regclass)");
-  EXPECT_EQ(small->DefaultSequence, "public.t_id_seq");
+  EXPECT_EQ(small->Extras().DefaultSequence, "public.t_id_seq");
 
   TFldData *name = Column(rig, "public.t", "name");
   EXPECT_EQ(name->FieldType, iftVarchar);

@@ -77,7 +77,7 @@ TEST_F(KeysExtractTest, ConstraintIndexesAreReadAsTheirConstraintsOnly) {
 TEST_F(KeysExtractTest, ForeignKeyKeepsActionsMatchAndTheReferencedSchema) {
   TCtrData *fk = nullptr;
   for (TDbObj *obj : rig->Objs().Ctr)
-    if (obj->SysName == "wide_hid_fkey")
+    if (obj->GetSysName() == "wide_hid_fkey")
       fk = static_cast<TCtrData *>(obj);
   ASSERT_NE(fk, nullptr) << "a generated name makes the key nameless";
   EXPECT_EQ(fk->OnDelete, udaDefault);
@@ -88,7 +88,7 @@ TEST_F(KeysExtractTest, ForeignKeyKeepsActionsMatchAndTheReferencedSchema) {
   // Linked to the key it references, so that key is never dropped before it.
   TDbObj *pk = nullptr;
   for (TDbObj *obj : rig->Objs().Ctr)
-    if (obj->SysName == "head_pkey")
+    if (obj->GetSysName() == "head_pkey")
       pk = obj;
   ASSERT_NE(pk, nullptr);
   bool linked = false;

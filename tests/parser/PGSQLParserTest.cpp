@@ -62,7 +62,7 @@ struct Fixture {
     if (asBody)
       obj->SetBody(text);
     else
-      obj->Text = text;
+      obj->SetExtractedText(text);
     return static_cast<T *>(objs.AddObj(std::move(obj)));
   }
 
@@ -175,7 +175,7 @@ TEST(PGSQLParserFunction, DefinitionFillsParametersReturnsAndOptions) {
                               "AS $function$\nBEGIN\n  UPDATE s1.u SET c = 1 WHERE id = a;\n  RETURN;\nEND\n$function$");
   f.parser->ParseObjText(prc);
   EXPECT_TRUE(f.Errors().empty()) << f.Errors().front();
-  EXPECT_TRUE(prc->Text.empty());
+  EXPECT_TRUE(prc->ExtractedText().empty());
   ASSERT_EQ(prc->Params.Count(), 4);
   const TFldData &a = *prc->Params.Objects(0), &b = *prc->Params.Objects(1), &n = *prc->Params.Objects(2),
                  &v = *prc->Params.Objects(3);
