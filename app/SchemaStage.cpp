@@ -19,6 +19,7 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -70,6 +71,7 @@ struct TSide {
   TPqConnection *Driver = nullptr; // none for a side built from kept rows
   TDBStructure Structure;
   TPGDBExtract Extract;
+  bool Extracted = false; // built already: a comparison does not read it again
 
   // A side read from DRIVER's database.
   TSide(TPqConnection &driver, bool filterSupportObjects, const std::function<void(int, int)> &progress,
@@ -97,6 +99,7 @@ struct TSide {
     if (!Extract.ExtractDatabase())
       // Comparing with a half-read structure would drop or recreate what was not read.
       throw std::runtime_error("Extraction of database " + database + " failed");
+    Extracted = true;
   }
 
   // The extraction's warnings, each as one line to WARNINGS.
@@ -141,7 +144,11 @@ void ExtractBoth(TSide &master, const std::string &masterName, TSide &target, co
   const auto extractMaster = [&] { master.ExtractWith(kinds, masterName); };
   const auto extractTarget = [&] { target.ExtractWith(kinds, targetName); };
   TSideErrors errors;
-  if (master.Driver != nullptr && master.Driver == target.Driver) {
+  if (master.Extracted) {
+    // Read on this thread, the target's objects take the room that this thread's objects of
+    // an earlier comparison left, instead of a worker's fresh room.
+    errors.Target = Captured(extractTarget);
+  } else if (master.Driver != nullptr && master.Driver == target.Driver) {
     errors.Master = Captured(extractMaster);
     if (!errors.Master)
       errors.Target = Captured(extractTarget);
@@ -230,27 +237,23 @@ TMasterRows ReadMasterRows(TPqConnection &master, TCmpObjSetType kinds, bool fil
   return {std::move(recording), name};
 }
 
-TChangePlan CompareSchemas(const TMasterSide &master, TPqConnection &target, TCmpObjSetType kinds,
-                           bool filterSupportObjects, const TProgress &progress,
-                           const std::function<void()> &beforeCompare, const TWarnings &warnings,
-                           TPGSessionUse targetSession, const TStatementFilter &filterStatements) {
-  auto progressOf = [&progress](const std::string &database) -> std::function<void(int, int)> {
-    if (!progress)
-      return {};
-    return [progress, database](int value, int maxValue) { progress(database, value, maxValue); };
-  };
-  const std::string masterName = master.DatabaseName();
+namespace {
+
+// Extracts TARGET (and MASTER_SIDE, unless built already) and compares them, as
+// CompareSchemas does. MASTER_CONNECTION: the master's database, none for kept rows.
+TChangePlan CompareWithTarget(TSide &masterSide, TPqConnection *masterConnection, const std::string &masterName,
+                              TPqConnection &target, TCmpObjSetType kinds, bool filterSupportObjects,
+                              const std::function<void(int, int)> &targetProgress,
+                              const std::function<void()> &beforeCompare, const TWarnings &warnings,
+                              TPGSessionUse targetSession, const TStatementFilter &filterStatements) {
   const std::string targetName = target.DatabaseName();
-  std::shared_ptr<TRecordedRows> recording;
-  const std::unique_ptr<TSide> masterSide =
-      MasterSideOf(master, filterSupportObjects, progressOf(masterName), recording);
-  TSide targetSide(target, filterSupportObjects, progressOf(targetName), targetSession);
+  TSide targetSide(target, filterSupportObjects, targetProgress, targetSession);
 
   TPGSQLExec changeScript;
   TKorrin korrin;
   korrin.SetDatabaseType(dbPostgreSQL);
   korrin.SetCompareObjects(kinds);
-  korrin.SetDBStructureMaster(&masterSide->Structure);
+  korrin.SetDBStructureMaster(&masterSide.Structure);
   korrin.SetDBStructureTarget(&targetSide.Structure);
   korrin.SetSQLExec(&changeScript);
   korrin.PGSQLServerOptions().SQLServerVersion = st_PostgreSQL_9x;
@@ -262,13 +265,11 @@ TChangePlan CompareSchemas(const TMasterSide &master, TPqConnection &target, TCm
 
   {
     std::optional<TCatalogReadTimeout> masterTimeout;
-    if (master.Connection != nullptr)
-      masterTimeout.emplace(*master.Connection);
+    if (masterConnection != nullptr)
+      masterTimeout.emplace(*masterConnection);
     const TCatalogReadTimeout targetTimeout(target);
-    ExtractBoth(*masterSide, masterName, targetSide, targetName, korrin.CompareObjects(), warnings);
+    ExtractBoth(masterSide, masterName, targetSide, targetName, korrin.CompareObjects(), warnings);
   }
-  if (master.Keep != nullptr)
-    *master.Keep = {std::move(recording), masterName};
   if (beforeCompare)
     beforeCompare();
   korrin.CompareDatabases();
@@ -285,7 +286,29 @@ TChangePlan CompareSchemas(const TMasterSide &master, TPqConnection &target, TCm
   for (const auto &st : changeScript.StatSeq)
     if (!st->Disabled)
       plan.Statements.push_back(PlanStatementOf(changeScript, *st));
-  FreeBoth(*masterSide, targetSide);
+  FreeBoth(masterSide, targetSide);
+  return plan;
+}
+
+} // namespace
+
+TChangePlan CompareSchemas(const TMasterSide &master, TPqConnection &target, TCmpObjSetType kinds,
+                           bool filterSupportObjects, const TProgress &progress,
+                           const std::function<void()> &beforeCompare, const TWarnings &warnings,
+                           TPGSessionUse targetSession, const TStatementFilter &filterStatements) {
+  auto progressOf = [&progress](const std::string &database) -> std::function<void(int, int)> {
+    if (!progress)
+      return {};
+    return [progress, database](int value, int maxValue) { progress(database, value, maxValue); };
+  };
+  const std::string masterName = master.DatabaseName();
+  std::shared_ptr<TRecordedRows> recording;
+  std::unique_ptr<TSide> masterSide = MasterSideOf(master, filterSupportObjects, progressOf(masterName), recording);
+  TChangePlan plan = CompareWithTarget(*masterSide, master.Connection, masterName, target, kinds,
+                                       filterSupportObjects, progressOf(target.DatabaseName()), beforeCompare,
+                                       warnings, targetSession, filterStatements);
+  if (master.Keep != nullptr)
+    *master.Keep = {std::move(recording), masterName};
   return plan;
 }
 
@@ -382,9 +405,27 @@ TSelfCheck ApplyScriptChecked(const TMasterSide &master, TPqConnection &target, 
                               int lockTimeoutSeconds, TCmpObjSetType kinds, bool filterSupportObjects,
                               const TStatementFilter &filterStatements) {
   TSelfCheck check;
+  if (master.Connection != nullptr) {
+    ApplyInTransaction(target, plan, lockTimeoutSeconds, [&] {
+      check.Leftover = CompareSchemas(master, target, kinds, filterSupportObjects, {}, {}, {},
+                                      TPGSessionUse::InOpenTransaction, filterStatements);
+      return check.Converged();
+    });
+    return check;
+  }
+  // The master's structure is built from its kept rows while the statements run: the
+  // server is busy with them meanwhile, and the check then waits for the target's read only.
+  const std::string masterName = master.DatabaseName();
+  std::future<std::unique_ptr<TSide>> masterBuilt = std::async(std::launch::async, [&] {
+    std::shared_ptr<TRecordedRows> unused;
+    std::unique_ptr<TSide> side = MasterSideOf(master, filterSupportObjects, {}, unused);
+    side->ExtractWith(kinds, masterName);
+    return side;
+  });
   ApplyInTransaction(target, plan, lockTimeoutSeconds, [&] {
-    check.Leftover = CompareSchemas(master, target, kinds, filterSupportObjects, {}, {}, {},
-                                    TPGSessionUse::InOpenTransaction, filterStatements);
+    const std::unique_ptr<TSide> masterSide = masterBuilt.get();
+    check.Leftover = CompareWithTarget(*masterSide, nullptr, masterName, target, kinds, filterSupportObjects, {}, {},
+                                       {}, TPGSessionUse::InOpenTransaction, filterStatements);
     return check.Converged();
   });
   return check;
