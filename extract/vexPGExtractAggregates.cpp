@@ -85,7 +85,7 @@ void ExtractAggregates(TPGDBExtract &aRun) {
       if (TDbObj *added = aRun.AddLogged(std::move(aggregate))) {
         aRun.fRoutineByOid[oid] = added;
         for (TDbObj *routine : used)
-          objs->LinkDepend(added, routine, "", 0, 0);
+          objs->LinkDepend(added, routine, "");
       }
     });
   });
@@ -117,7 +117,7 @@ void ExtractEventTriggers(TPGDBExtract &aRun) {
       if (auto it = aRun.fRoutineByOid.find(aRun.fQ->FieldByName("EVTFOID").AsLargeInt()); it != aRun.fRoutineByOid.end())
         routine = it->second;
       if (TDbObj *added = aRun.AddLogged(std::move(trigger)); added != nullptr && routine != nullptr)
-        objs->LinkDepend(added, routine, "", 0, 0);
+        objs->LinkDepend(added, routine, "");
     });
   });
 }

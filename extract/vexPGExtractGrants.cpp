@@ -148,7 +148,7 @@ void ExtractGrants(TPGDBExtract &aRun) {
     acl->SetObjName(acl->Def());
     if (TDbObj *added = aRun.AddObj(std::move(acl)))
       for (TDbObj *owner : owners)
-        objs->LinkDepend(added, owner, "", 0, 0);
+        objs->LinkDepend(added, owner, "");
   });
 }
 

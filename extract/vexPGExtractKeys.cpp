@@ -54,9 +54,9 @@ TTblData *FindTable(TCustomObjs &objs, const std::string &schema, const std::str
 void LinkToTableColumns(TCustomObjs &objs, TDbObj *user, TTblData *table, const TStringList &columns) {
   if (table == nullptr)
     return;
-  objs.LinkDepend(user, table, "", 0, 0);
+  objs.LinkDepend(user, table, "");
   for (const std::string &column : columns)
-    objs.LinkDepend(user, table, column, 0, 0);
+    objs.LinkDepend(user, table, column);
 }
 
 std::string ColumnsKey(const std::string &schema, const std::string &table, const TStringList &columns) {
@@ -389,14 +389,14 @@ void LinkKeysAndIndexes(TPGDBExtract &aRun) {
     LinkToTableColumns(objs, idx, FindTable(objs, idx->Schema(), idx->TblName), idx->Flds);
     // An index of a materialized view goes and comes with the view.
     if (TDbObj *view = objs.Viw.Find(SchemaQualify(idx->Schema(), idx->TblName)))
-      objs.LinkDepend(idx, view, "", 0, 0);
+      objs.LinkDepend(idx, view, "");
     if (idx->Unique && idx->Body().empty())
       referencable.emplace(ColumnsKey(idx->Schema(), idx->TblName, idx->Flds), idx);
     // A partitioned table's index takes over its partitions' attached indexes when it is
     // made and takes them along when it is dropped: it comes after them and goes before.
     if (idx->IsAttached())
       if (TDbObj *parent = objs.Idx.Find(idx->AttachedTo))
-        objs.LinkDepend(parent, idx, "", 0, 0);
+        objs.LinkDepend(parent, idx, "");
   }
   for (TDbObj *obj : objs.Ctr) {
     auto *ctr = static_cast<TCtrData *>(obj);
@@ -412,7 +412,7 @@ void LinkKeysAndIndexes(TPGDBExtract &aRun) {
     LinkToTableColumns(objs, ctr, FindTable(objs, refSchema, ctr->RefTblName()), ctr->RefFlds);
     auto it = referencable.find(ColumnsKey(refSchema, ctr->RefTblName(), ctr->RefFlds));
     if (it != referencable.end())
-      objs.LinkDepend(ctr, it->second, "", 0, 0);
+      objs.LinkDepend(ctr, it->second, "");
   }
 }
 

@@ -139,7 +139,7 @@ void LinkOperatorsOf(TPGDBExtract &aRun, TOpcData &aOpc) {
                             (entry->lArg.empty() ? "NONE" : entry->lArg) + ", " +
                             (entry->rArg.empty() ? "NONE" : entry->rArg) + ")";
     if (TDbObj *op = objs->Opr.Find(key))
-      objs->LinkDepend(&aOpc, op, "", 0, 0);
+      objs->LinkDepend(&aOpc, op, "");
   }
 }
 

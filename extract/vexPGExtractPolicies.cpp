@@ -65,7 +65,7 @@ void ExtractPolicies(TPGDBExtract &aRun) {
       if (TDbObj *added = aRun.AddLogged(std::move(policy))) {
         policyByOid[oid] = added;
         if (table != nullptr)
-          objs->LinkDepend(added, table, "", 0, 0);
+          objs->LinkDepend(added, table, "");
       }
     });
   });
@@ -99,7 +99,7 @@ void ExtractPolicies(TPGDBExtract &aRun) {
         used = objs->Viw.Find(key);
     }
     if (used != nullptr)
-      objs->LinkDepend(policy->second, used, "", 0, 0);
+      objs->LinkDepend(policy->second, used, "");
   });
 }
 

@@ -305,7 +305,7 @@ void ExtractTriggers(TPGDBExtract &aRun) {
           if (auto it = aRun.fRoutineByOid.find(aRun.fQ->FieldByName("TGFOID").AsLargeInt()); it != aRun.fRoutineByOid.end())
             routine = it->second;
           if (TDbObj *added = aRun.AddLogged(std::move(trg)); added != nullptr && routine != nullptr)
-            aRun.Collection()->LinkDepend(added, routine, "", 0, 0);
+            aRun.Collection()->LinkDepend(added, routine, "");
         },
         TPGDBExtract::TRowLoop::StopOnRequest);
   });

@@ -298,7 +298,7 @@ void LinkChildTables(TPGDBExtract &aRun) {
       parents.push_back(tbl->PartitionOf);
     for (const std::string &key : parents)
       if (TDbObj *parent = objs.Tbl.Find(key))
-        objs.LinkDepend(tbl, parent, "", 0, 0);
+        objs.LinkDepend(tbl, parent, "");
   }
 }
 

@@ -102,7 +102,7 @@ void ExtractRanges(TPGDBExtract &aRun) {
       TDbObj *added = aRun.AddLogged(std::move(range));
       if (added != nullptr)
         if (TDbObj *subtype = aRun.Collection()->Dmn.Find(subtypeKey); subtype != nullptr && subtype != added)
-          aRun.Collection()->LinkDepend(added, subtype, "", 0, 0);
+          aRun.Collection()->LinkDepend(added, subtype, "");
     });
   });
 }

@@ -270,7 +270,7 @@ void LinkViewAndRuleDependencies(TPGDBExtract &aRun) {
     auto *rule = static_cast<TRulData *>(obj);
     const std::string key = SchemaQualify(rule->Schema(), rule->TblName);
     TDbObj *table = objs.Tbl.Find(key);
-    objs.LinkDepend(rule, table != nullptr ? table : objs.Viw.Find(key), "", 0, 0);
+    objs.LinkDepend(rule, table != nullptr ? table : objs.Viw.Find(key), "");
   }
   if (objs.Viw.IsEmpty())
     return;
@@ -322,17 +322,17 @@ void LinkViewAndRuleDependencies(TPGDBExtract &aRun) {
     if (view != nullptr) {
       if (kind == "r" || kind == "p") {
         if (TDbObj *table = objs.Tbl.Find(key)) {
-          objs.LinkDepend(view, table, "", 0, 0);
+          objs.LinkDepend(view, table, "");
           if (!column.empty())
-            objs.LinkDepend(view, table, column, 0, 0);
+            objs.LinkDepend(view, table, column);
         }
       } else if (kind == "v" || kind == "m") {
         // The view as a whole: dropping it must reach this view through its dependants.
-        objs.LinkDepend(view, objs.Viw.Find(key), "", 0, 0);
+        objs.LinkDepend(view, objs.Viw.Find(key), "");
       } else if (kind == "S") {
-        objs.LinkDepend(view, objs.Gnr.Find(key), "", 0, 0);
+        objs.LinkDepend(view, objs.Gnr.Find(key), "");
       } else if (kind == "T") {
-        objs.LinkDepend(view, objs.Dmn.Find(key), "", 0, 0);
+        objs.LinkDepend(view, objs.Dmn.Find(key), "");
       }
     }
     q->Next();

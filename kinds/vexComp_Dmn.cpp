@@ -204,10 +204,6 @@ void TDmnData::DoBeforeDrop() {
     if (user->Is(TDbObjClass::Dmn) || user->Is(TDbObjClass::Viw)) {
       user->DropDependDef();
       link.Active = false;
-    } else if (user->Is(TDbObjClass::Tbl) && !link.ObjField.empty()) {
-      // The table object itself knows its column; no lookup by bare name.
-      if (TDbObj *column = user->FindFieldObj(link.ObjField))
-        column->DoBeforeDrop();
     } else if (user->Is(TDbObjClass::Fld)) {
       user->DoBeforeDrop();
     }

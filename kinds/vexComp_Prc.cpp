@@ -258,11 +258,6 @@ void TPrcData::DoBeforeDrop() {
     if (user->Is(TDbObjClass::Fld) && !user->Body().empty()) {
       user->DropDependDef();
       link.Active = false;
-    } else if (user->Is(TDbObjClass::Tbl) && !link.ObjField.empty()) {
-      TDbObj *column = user->FindFieldObj(link.ObjField);
-      if (column != nullptr && !column->Body().empty())
-        column->DropDependDef();
-      link.Active = false;
     }
   }
 }

@@ -146,8 +146,6 @@ void TViwData::DoBeforeCreate() {
         used->CreateDependDef();
       }
       CreateUsedViewAgain(used);
-    } else if (used->Is(TDbObjClass::Tbl) && !link.ObjField.empty()) {
-      CreateUsedTableColumn(used, link.ObjField);
     } else if (used->Is(TDbObjClass::Gnr) && !used->GetObjCreated()) {
       used->CreateDependDef();
     }
@@ -177,20 +175,6 @@ void TViwData::CreateUsedViewAgain(TDbObj *aUsed) {
     exec->AddComment(GenComment("Alter view (create): " + forThis));
   master->CreateDependDef();
   target->SetCurrentDefinition(master->CurrentDefinition());
-}
-
-void TViwData::CreateUsedTableColumn(TDbObj *aTable, const std::string &aField) {
-  TDbObj *column = aTable->FindFieldObj(aField);
-  auto *targetObjs =
-      Objs() != nullptr ? dynamic_cast<TObjs *>(Objs()->ObjsTarget()) : nullptr;
-  if (column == nullptr || targetObjs == nullptr)
-    return;
-  TDbObj *targetColumn = targetObjs->GetTableField(aTable->ObjKeyDef(), aField);
-  if (targetColumn == nullptr || targetColumn->GetObjCreated() || !column->UseOf().empty())
-    return;
-  column->CreateDependDef();
-  column->SetObjCreated(true);
-  targetColumn->SetObjCreated(true);
 }
 
 void TViwData::DoAfterCreate() {

@@ -74,7 +74,6 @@ private:
   // The triggers on this view in AOBJS (the gathered ones when AOBJS is the own collection).
   std::vector<TDbObj *> TriggersIn(TCustomObjs *aObjs) const;
   void CreateUsedViewAgain(TDbObj *aUsed);
-  void CreateUsedTableColumn(TDbObj *aTable, const std::string &aField);
   void CreateTriggersEmpty();
 
   bool fReCreate = false;

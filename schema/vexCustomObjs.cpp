@@ -173,19 +173,12 @@ void TCustomObjs::SortGrants() {
   Gnt.ReKey([](const TDbObj &grant) { return grant.ObjKeyDef(); });
 }
 
-void TCustomObjs::AddDependPair(TDbObj *d1Obj, TDbObj *d2Obj, int aPosX, int aPosY) {
-  auto makeLink = [&](TDbObj *to) {
-    TDependObj link(to);
-    link.PosX = aPosX;
-    link.PosY = aPosY;
-    return link;
-  };
-  d1Obj->UseOf().push_back(makeLink(d2Obj));
-  d2Obj->UseIn().push_back(makeLink(d1Obj));
+void TCustomObjs::AddDependPair(TDbObj *d1Obj, TDbObj *d2Obj) {
+  d1Obj->UseOf().push_back(TDependObj(d2Obj));
+  d2Obj->UseIn().push_back(TDependObj(d1Obj));
 }
 
-void TCustomObjs::LinkDepend(TDbObj *d1Obj, TDbObj *d2Obj, const std::string &FldName, int aPosX,
-                             int aPosY) {
+void TCustomObjs::LinkDepend(TDbObj *d1Obj, TDbObj *d2Obj, const std::string &FldName) {
   if (d1Obj == nullptr || d2Obj == nullptr)
     return;
   std::string field = FldName;
@@ -197,7 +190,7 @@ void TCustomObjs::LinkDepend(TDbObj *d1Obj, TDbObj *d2Obj, const std::string &Fl
       }
     } else if (d1Obj->Is(TDbObjClass::Tbl) &&
                (d2Obj->Is(TDbObjClass::Ctr) || d2Obj->Is(TDbObjClass::Dmn))) {
-      LinkDepend(d1Obj, d2Obj, "", aPosX, aPosY);
+      LinkDepend(d1Obj, d2Obj, "");
       if (TDbObj *column = d1Obj->FindFieldObj(field)) {
         d1Obj = column;
         field.clear();
@@ -206,28 +199,24 @@ void TCustomObjs::LinkDepend(TDbObj *d1Obj, TDbObj *d2Obj, const std::string &Fl
       field.clear();
     }
   }
-  for (const auto &link : d1Obj->UseOf())
-    if (link.Obj == d2Obj && link.ObjField == field)
-      return;
-  if (field.empty()) {
-    AddDependPair(d1Obj, d2Obj, aPosX, aPosY);
+  // A column the object does not have: no link.
+  if (!field.empty())
     return;
-  }
-  // A field the object does not have: one more look, then no link.
-  if (d2Obj->Is(TDbObjClass::Tbl) || d2Obj->Is(TDbObjClass::Viw))
-    if (TDbObj *column = d2Obj->FindFieldObj(field))
-      LinkDepend(d1Obj, column, "", aPosX, aPosY);
+  for (const auto &link : d1Obj->UseOf())
+    if (link.Obj == d2Obj)
+      return;
+  AddDependPair(d1Obj, d2Obj);
 }
 
 void TCustomObjs::LinkCatalogDepend(TDbObj *d1Obj, TDbObj *d2Obj) {
   if (d1Obj == nullptr || d2Obj == nullptr || d1Obj == d2Obj)
     return;
-  LinkDepend(d1Obj, d2Obj, "", 0, 0);
+  LinkDepend(d1Obj, d2Obj, "");
   for (auto &link : d1Obj->UseOf())
-    if (link.Obj == d2Obj && link.ObjField.empty())
+    if (link.Obj == d2Obj)
       link.Catalog = true;
   for (auto &link : d2Obj->UseIn())
-    if (link.Obj == d1Obj && link.ObjField.empty())
+    if (link.Obj == d1Obj)
       link.Catalog = true;
 }
 

@@ -38,8 +38,9 @@ public:
   TDbObj *AddGrant(std::unique_ptr<TDbObj> &gntData);
   // Lists every grant again under its current key.
   void SortGrants();
-  // Records that D1OBJ uses D2OBJ (FLDNAME: the referenced column of D2OBJ, if any).
-  void LinkDepend(TDbObj *d1Obj, TDbObj *d2Obj, const std::string &FldName, int aPosX, int aPosY);
+  // Records that D1OBJ uses D2OBJ. FLDNAME (when given) names a column of D2OBJ, and the
+  // link goes to that column; none is made when D2OBJ has no such column.
+  void LinkDepend(TDbObj *d1Obj, TDbObj *d2Obj, const std::string &FldName = {});
   // Records a dependency the server keeps in its catalog: D1OBJ uses D2OBJ, and both links
   // of the pair are marked as the server's (see TDependObj::Catalog).
   void LinkCatalogDepend(TDbObj *d1Obj, TDbObj *d2Obj);
@@ -115,7 +116,7 @@ protected:
   bool CanAddObj(TDbObj *aObj);
   // The list that holds objects of AOBJ's class; none for a class without a list.
   TObjList *ListFor(const TDbObj &aObj);
-  void AddDependPair(TDbObj *d1Obj, TDbObj *d2Obj, int aPosX, int aPosY);
+  void AddDependPair(TDbObj *d1Obj, TDbObj *d2Obj);
 
   TCustomDBStructure *fDBStructure = nullptr;
   TCustomObjs *fLinkedObjs = nullptr;

@@ -497,8 +497,6 @@ TUpdateDescriptionType TDbObj::UpdateDescriptionMode() const {
 // TDependObj
 
 std::string TDependObj::Caption() const {
-  if (!ObjField.empty())
-    return ObjName() + " (field: " + ObjField + ")";
   if (Computed)
     return "(+/-) " + ObjName();
   return Obj->Caption();

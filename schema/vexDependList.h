@@ -2,13 +2,12 @@
 // TDependObj, one dependency link between schema objects, and TDependList, the links an
 // object holds: the objects it needs (UseOf) or the objects that need it (UseIn).
 
-#include "schema/vexOptionalText.h"
 #include "schema/vexTypes.h"
 
 #include <cstdint>
-#include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace vex {
 
@@ -16,7 +15,7 @@ class TDbObj;
 
 // One dependency link; the object it names is not owned. A plain record rather than a
 // schema object of its own: a large schema holds several links per key and index column,
-// so a link carries no more than it needs.
+// so a link carries no more than the object and its flags.
 class TDependObj {
 public:
   TDependObj() = default;
@@ -27,20 +26,15 @@ public:
   TDbObject ObjType() const;
   std::string Caption() const;
 
-  TOptionalText ObjField;    // field of the linked object; empty for links made here
   TDbObj *Obj = nullptr;     // the linked object; never null in a list
-  std::int32_t PosX = 0;     // column of the reference in the source text
-  // The line and the flags share one word: a large schema holds a few links per key and
-  // index column, and the record stays at three words.
-  std::int32_t PosY : 29 = 0; // line of the reference in the source text
-  bool Active : 1 = true;     // still to be handled by the running create or drop cascade
-  bool Computed : 1 = false;  // link of a computed column
+  bool Active = true;        // still to be handled by the running create or drop cascade
+  bool Computed = false;     // link of a computed column
   // The server recorded this dependency (pg_depend); a link read only from a body that
   // PostgreSQL does not check when it creates the object (PL/pgSQL and other string
   // bodies) has it false and may give way when statements are ordered.
-  bool Catalog : 1 = false;
+  bool Catalog = false;
 };
-static_assert(sizeof(TDependObj) == 3 * sizeof(void *), "a link is three words");
+static_assert(sizeof(TDependObj) == 2 * sizeof(void *), "a link is two words");
 
 // An object's links, held by value in one block that starts with their count and room: a
 // large schema has hundreds of thousands of objects, most with a few links or none, so the

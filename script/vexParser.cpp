@@ -1144,18 +1144,14 @@ std::string TCustomSQLParser::ExtractToTerm(const TStringList &aTerms) {
 void TCustomSQLParser::LinkDependObj(TDbObj *aObj, TDbObj *aTarget, const std::string &aField) {
   if (aObj == nullptr || aTarget == nullptr || Objs == nullptr)
     return;
-  const bool known = std::any_of(aObj->UseOf().begin(), aObj->UseOf().end(), [&](const auto &l) {
-    return l.Obj == aTarget && l.ObjField == aField;
-  });
-  if (!known)
-    Objs->LinkDepend(aObj, aTarget, aField, PosX(), PosY());
+  Objs->LinkDepend(aObj, aTarget, aField);
   if (aObj->Is(TDbObjClass::Viw) && aTarget->Is(TDbObjClass::Tbl) && !aField.empty()) {
     for (TDbObj *column : aTarget->GetFieldObjs()) {
       const std::string domainName = column->GetDomainName();
       if (domainName.empty())
         continue;
       if (TDbObj *domain = Objs->Dmn.Find(domainName))
-        Objs->LinkDepend(aObj, domain, "", PosX(), PosY());
+        Objs->LinkDepend(aObj, domain, "");
     }
   }
 }

@@ -127,8 +127,8 @@ TEST_F(DomainsTest, SurplusDomainPreparesTheColumnsThatUseIt) {
   ColumnCheck check(&T());
   check.SetObjName("ck");
   check.SetObjType(dboConstraint);
-  T().LinkDepend(column, domain, "", 0, 0);
-  T().LinkDepend(&check, column, "", 0, 0);
+  T().LinkDepend(column, domain, "");
+  T().LinkDepend(&check, column, "");
   Compare();
   EXPECT_EQ(Script(), (Lines{"/* Drop domains... */", "ALTER TABLE public.t DROP CONSTRAINT ck;",
                              "", "DROP DOMAIN public.flag;", ""}));

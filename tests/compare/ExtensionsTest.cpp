@@ -78,10 +78,10 @@ TEST_F(ExtensionsTest, RequiredExtensionIsCreatedFirstAndDroppedLast) {
   // "a_dist" sorts before "z_cube", which it requires.
   TExtData *dist = AddExtension(M(), "a_dist", "public", "1.1");
   TExtData *cube = AddExtension(M(), "z_cube", "public", "1.5");
-  M().LinkDepend(dist, cube, "", 0, 0);
+  M().LinkDepend(dist, cube, "");
   TExtData *oldDist = AddExtension(T(), "b_dist", "public", "1.1");
   TExtData *oldCube = AddExtension(T(), "y_cube", "public", "1.5");
-  T().LinkDepend(oldDist, oldCube, "", 0, 0);
+  T().LinkDepend(oldDist, oldCube, "");
   T().AvailableExtensions["a_dist"] = {"1.1", ""};
   T().AvailableExtensions["z_cube"] = {"1.5", ""};
   Compare();

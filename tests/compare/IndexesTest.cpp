@@ -39,9 +39,9 @@ protected:
     idx->SetBody(body);
     auto *added = static_cast<TIdxData *>(objs.AddObj(std::move(idx)));
     if (TDbObj *tbl = objs.Tbl.Find("public." + table)) {
-      objs.LinkDepend(added, tbl, "", 0, 0);
+      objs.LinkDepend(added, tbl, "");
       for (const std::string &f : fields)
-        objs.LinkDepend(added, tbl, f, 0, 0);
+        objs.LinkDepend(added, tbl, f);
     }
     return added;
   }

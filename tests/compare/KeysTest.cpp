@@ -56,9 +56,9 @@ protected:
       TDbObj *tbl = objs.Tbl.Find(SchemaQualify(k.schema, table));
       if (added == nullptr || tbl == nullptr)
         return;
-      objs.LinkDepend(added, tbl, "", 0, 0);
+      objs.LinkDepend(added, tbl, "");
       for (const std::string &f : fields)
-        objs.LinkDepend(added, tbl, f, 0, 0);
+        objs.LinkDepend(added, tbl, f);
     };
     link(k.table, k.fields);
     if (k.type == ctFKey)
@@ -67,7 +67,7 @@ protected:
   }
 
   // Both sides, linking a foreign key to the key it references.
-  static void Reference(TCustomObjs &objs, TDbObj *fk, TDbObj *key) { objs.LinkDepend(fk, key, "", 0, 0); }
+  static void Reference(TCustomObjs &objs, TDbObj *fk, TDbObj *key) { objs.LinkDepend(fk, key, ""); }
 };
 
 const Key kPk{ctPKey, "public", "p", "p_pkey", {"id"}};

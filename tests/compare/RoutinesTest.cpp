@@ -202,7 +202,7 @@ TEST_F(RoutinesTest, RoutineEmptiedForADroppedColumnGetsItsBodyBack) {
   TTblData *table = AddTable(T(), "public", "t", {{"a"}, {"b"}});
   AddFunction(M(), "f", {}, "SELECT 1");
   TPrcData *user = AddFunction(T(), "f", {}, "SELECT 1");
-  T().LinkDepend(user, table, "b", 0, 0);
+  T().LinkDepend(user, table, "b");
   Compare();
 
   const Lines texts = Executable();
@@ -223,7 +223,7 @@ TEST_F(RoutinesTest, SurplusFunctionTakesItsTriggersAlongFirst) {
   TPrcData *fn = AddFunction(T(), "guard", {}, "BEGIN RETURN NEW; END", iftUnknown);
   fn->RetValue = "trigger";
   TTrgData *trg = AddTrigger(T(), "t_guard", "t", {iudUpdate}, "EXECUTE FUNCTION public.guard()");
-  T().LinkDepend(trg, fn, "", 0, 0);
+  T().LinkDepend(trg, fn, "");
   Compare();
   EXPECT_EQ(Executable(), (Lines{"DROP TRIGGER t_guard ON public.t", "DROP FUNCTION public.guard()"}));
 }

@@ -341,7 +341,7 @@ TEST_F(OperatorsTest, ChangedOperatorTakesTheClassThatHoldsItAlong) {
     entry->ObjName = "===";
     entry->lArg = entry->rArg = "int4";
   }
-  T().LinkDepend(targetClass, targetOp, "", 0, 0);
+  T().LinkDepend(targetClass, targetOp, "");
   Compare();
   const Lines statements = Ddl(*this);
   ASSERT_EQ(statements.size(), 4u);

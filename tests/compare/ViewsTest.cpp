@@ -106,7 +106,7 @@ TEST_F(ViewsTest, SurplusViewIsDroppedExcludedOneIsKept) {
 TEST_F(ViewsTest, UsedViewIsCreatedFirst) {
   TViwData *outer = AddView(M(), "public", "a_outer", "SELECT * FROM public.b_inner");
   TViwData *inner = AddView(M(), "public", "b_inner", "SELECT 1");
-  M().LinkDepend(outer, inner, "", 0, 0);
+  M().LinkDepend(outer, inner, "");
   Compare();
   Lines views;
   for (const std::string &text : Statements())
@@ -121,7 +121,7 @@ TEST_F(ViewsTest, ViewOverAChangedViewIsDroppedFirstAndCreatedAgain) {
   for (TCustomObjs *objs : {&M(), &T()}) {
     TViwData *inner = AddView(*objs, "public", "inner_v", objs == &M() ? "SELECT 2" : "SELECT 1");
     TViwData *outer = AddView(*objs, "public", "outer_v", "SELECT * FROM public.inner_v");
-    objs->LinkDepend(outer, inner, "", 0, 0);
+    objs->LinkDepend(outer, inner, "");
   }
   Compare();
   const Lines st = Statements();
@@ -142,8 +142,8 @@ TEST_F(ViewsTest, ViewOverAColumnWhoseTypeChangesGoesAroundTheAlter) {
     TTblData *table = AddTable(*objs, "public", "t",
                                {{"id", objs == &M() ? iftBigInt : iftInteger}});
     TViwData *view = AddView(*objs, "public", "v", "SELECT t.id FROM public.t", {"id"});
-    objs->LinkDepend(view, table, "", 0, 0);
-    objs->LinkDepend(view, table, "id", 0, 0);
+    objs->LinkDepend(view, table, "");
+    objs->LinkDepend(view, table, "id");
   }
   Compare();
   const Lines st = Statements();
@@ -162,7 +162,7 @@ TEST_F(ViewsTest, ViewOverADroppedTableGoesFirst) {
   TTblData *table = AddTable(T(), "public", "old_t", {{"id"}});
   AddView(M(), "public", "v", "SELECT 1");
   TViwData *view = AddView(T(), "public", "v", "SELECT id FROM public.old_t");
-  T().LinkDepend(view, table, "", 0, 0);
+  T().LinkDepend(view, table, "");
   Compare();
   const Lines st = Statements();
   EXPECT_LT(Position(st, "DROP VIEW public.v"), Position(st, "DROP TABLE public.old_t"));
@@ -175,8 +175,8 @@ TEST_F(ViewsTest, TableMarksTheViewsOverItForRecreation) {
   TViwData *whole = AddView(M(), "public", "v1", "SELECT 1");
   TViwData *byColumn = AddView(M(), "public", "v2", "SELECT 1");
   TViwData *other = AddView(M(), "public", "v3", "SELECT 1");
-  M().LinkDepend(whole, table, "", 0, 0);
-  M().LinkDepend(byColumn, table, "id", 0, 0);
+  M().LinkDepend(whole, table, "");
+  M().LinkDepend(byColumn, table, "id");
   table->SetViewsReCreateFlag();
   EXPECT_TRUE(whole->ReCreate());
   EXPECT_TRUE(byColumn->ReCreate());
@@ -238,7 +238,7 @@ TEST_F(ViewsTest, SurplusRuleIsDroppedNewOneCreatedOnlyWhenRulesAreCompared) {
 TEST_F(ViewsTest, RuleOfADroppedTableIsNotDroppedAgain) {
   TTblData *table = AddTable(T(), "public", "gone", {{"id"}});
   TRulData *rule = AddRule(T(), "r", "gone", iudInsert, "NOTIFY gone");
-  T().LinkDepend(rule, table, "", 0, 0);
+  T().LinkDepend(rule, table, "");
   Compare();
   const Lines st = Statements();
   EXPECT_LT(Position(st, "DROP TABLE public.gone"), st.size());

@@ -83,7 +83,7 @@ std::vector<std::string> Uses(const TDbObj &obj) {
     if (target->Is(TDbObjClass::Fld))
       out.push_back(target->GetOwnObj()->ObjKeyDef() + "." + target->ObjName());
     else
-      out.push_back(target->ObjKeyDef() + (link.ObjField.empty() ? "" : "." + link.ObjField));
+      out.push_back(target->ObjKeyDef());
   }
   std::sort(out.begin(), out.end());
   return out;

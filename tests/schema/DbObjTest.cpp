@@ -115,8 +115,8 @@ TEST(Cascade, CreateRunsUsedObjectsFirst) {
   auto *t = db.Add<TTbl>("t", "s");
   auto *v = db.Add<TViw>("v", "s");
   auto *w = db.Add<TViw>("w", "s");
-  db.Objs.LinkDepend(v, t, "", 0, 0);
-  db.Objs.LinkDepend(w, v, "", 0, 0);
+  db.Objs.LinkDepend(v, t, "");
+  db.Objs.LinkDepend(w, v, "");
   for (TDbObj *o : {static_cast<TDbObj *>(t), static_cast<TDbObj *>(v), static_cast<TDbObj *>(w)})
     o->SetObjCreated(false);
   w->CreateDependDef();
@@ -129,7 +129,7 @@ TEST(Cascade, CreatedObjectAddsNothingButCreatesWhatItUses) {
   TPGObjs db;
   auto *t = db.Add<TTbl>("t");
   auto *v = db.Add<TViw>("v");
-  db.Objs.LinkDepend(v, t, "", 0, 0);
+  db.Objs.LinkDepend(v, t, "");
   t->SetObjCreated(false);
   v->CreateDependDef();
   EXPECT_EQ(db.Exec.Names(), (std::vector<std::string>{"t+"}));
@@ -140,8 +140,8 @@ TEST(Cascade, DropRemovesDependantsFirst) {
   auto *t = db.Add<TTbl>("t", "public");
   auto *v = db.Add<TViw>("v", "public");
   auto *w = db.Add<TViw>("w", "public");
-  db.Objs.LinkDepend(v, t, "", 0, 0);
-  db.Objs.LinkDepend(w, v, "", 0, 0);
+  db.Objs.LinkDepend(v, t, "");
+  db.Objs.LinkDepend(w, v, "");
   t->DropDependDef();
   EXPECT_EQ(db.Exec.Names(), (std::vector<std::string>{"w-", "v-", "t-"}));
   EXPECT_FALSE(t->ObjCreated() || v->ObjCreated() || w->ObjCreated());
@@ -168,8 +168,8 @@ TEST(Cascade, DependencyCycleEnds) {
   TPGObjs db;
   auto *a = db.Add<TViw>("a");
   auto *b = db.Add<TViw>("b");
-  db.Objs.LinkDepend(a, b, "", 0, 0);
-  db.Objs.LinkDepend(b, a, "", 0, 0);
+  db.Objs.LinkDepend(a, b, "");
+  db.Objs.LinkDepend(b, a, "");
   a->SetObjCreated(false);
   b->SetObjCreated(false);
   a->CreateDependDef();
@@ -187,7 +187,7 @@ TEST(Cascade, ColumnCreatesItsTableOnceAndADescription) {
   TPGObjs db;
   auto *t = db.Add<TTbl>("t");
   TFld *c = t->AddField("c");
-  db.Objs.LinkDepend(c, t, "", 0, 0);
+  db.Objs.LinkDepend(c, t, "");
   c->SetDescription("note");
   t->SetObjCreated(false);
   c->SetObjCreated(false);
@@ -207,14 +207,13 @@ TEST(Links, LinkDependMakesOnePairPerReference) {
   TPGObjs db;
   auto *t = db.Add<TTbl>("t");
   auto *v = db.Add<TViw>("v");
-  db.Objs.LinkDepend(v, t, "", 3, 4);
-  db.Objs.LinkDepend(v, t, "", 5, 6);
+  db.Objs.LinkDepend(v, t, "");
+  db.Objs.LinkDepend(v, t, "");
   ASSERT_EQ(v->UseOf().size(), 1u);
   ASSERT_EQ(t->UseIn().size(), 1u);
   EXPECT_EQ(v->UseOf()[0].Obj, t);
   EXPECT_EQ(v->UseOf()[0].ObjName(), "t");
   EXPECT_EQ(v->UseOf()[0].ObjType(), dboTable);
-  EXPECT_EQ(v->UseOf()[0].PosX, 3);
   EXPECT_EQ(t->UseIn()[0].Obj, v);
   EXPECT_TRUE(v->UseOfActive() == !t->ObjCreated());
 }
@@ -224,11 +223,11 @@ TEST(Links, FieldReferencesResolveToColumnsOrNothing) {
   auto *t = db.Add<TTbl>("t");
   TFld *c = t->AddField("c");
   auto *v = db.Add<TViw>("v");
-  db.Objs.LinkDepend(v, t, "c", 0, 0);
+  db.Objs.LinkDepend(v, t, "c");
   ASSERT_EQ(v->UseOf().size(), 1u);
   EXPECT_EQ(v->UseOf()[0].Obj, c);
   EXPECT_EQ(c->UseIn().size(), 1u);
-  db.Objs.LinkDepend(v, t, "missing", 0, 0);
+  db.Objs.LinkDepend(v, t, "missing");
   EXPECT_EQ(v->UseOf().size(), 1u);
   EXPECT_TRUE(t->UseIn().empty());
 }
@@ -238,8 +237,8 @@ TEST(Links, RemoveDependUnlinksEverywhere) {
   auto *t = db.Add<TTbl>("t");
   auto *v = db.Add<TViw>("v");
   auto *w = db.Add<TViw>("w");
-  db.Objs.LinkDepend(v, t, "", 0, 0);
-  db.Objs.LinkDepend(w, v, "", 0, 0);
+  db.Objs.LinkDepend(v, t, "");
+  db.Objs.LinkDepend(w, v, "");
   db.Objs.RemoveDepend(v);
   EXPECT_TRUE(t->UseIn().empty());
   EXPECT_TRUE(w->UseOf().empty());
@@ -254,8 +253,6 @@ TEST(Links, DependCaption) {
   EXPECT_EQ(link.Caption(), "public.t");
   link.Computed = true;
   EXPECT_EQ(link.Caption(), "(+/-) t");
-  link.ObjField = "c";
-  EXPECT_EQ(link.Caption(), "t (field: c)");
 }
 
 } // namespace
