@@ -138,7 +138,8 @@ private:
 // WARNINGS (on this thread, master first) and the master's failure, else the target's, is
 // raised. A master built from kept rows was heard when they were read: it says nothing
 // again. One connection serving both sides cannot hold two snapshots: then the sides are
-// read one after the other.
+// read one after the other. A master built already is not read again: the target is then
+// read alone, on this thread.
 void ExtractBoth(TSide &master, const std::string &masterName, TSide &target, const std::string &targetName,
                  TCmpObjSetType kinds, const TWarnings &warnings) {
   const auto extractMaster = [&] { master.ExtractWith(kinds, masterName); };
