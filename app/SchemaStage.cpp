@@ -402,31 +402,22 @@ bool TSelfCheck::Converged() const {
   });
 }
 
-TSelfCheck ApplyScriptChecked(const TMasterSide &master, TPqConnection &target, const TChangePlan &plan,
+TSelfCheck ApplyScriptChecked(const TMasterRows &master, TPqConnection &target, const TChangePlan &plan,
                               int lockTimeoutSeconds, TCmpObjSetType kinds, bool filterSupportObjects,
                               const TStatementFilter &filterStatements) {
   TSelfCheck check;
-  if (master.Connection != nullptr) {
-    ApplyInTransaction(target, plan, lockTimeoutSeconds, [&] {
-      check.Leftover = CompareSchemas(master, target, kinds, filterSupportObjects, {}, {}, {},
-                                      TPGSessionUse::InOpenTransaction, filterStatements);
-      return check.Converged();
-    });
-    return check;
-  }
   // The master's structure is built from its kept rows while the statements run: the
   // server is busy with them meanwhile, and the check then waits for the target's read only.
-  const std::string masterName = master.DatabaseName();
   std::future<std::unique_ptr<TSide>> masterBuilt = std::async(std::launch::async, [&] {
     std::shared_ptr<TRecordedRows> unused;
-    std::unique_ptr<TSide> side = MasterSideOf(master, filterSupportObjects, {}, unused);
-    side->ExtractWith(kinds, masterName);
+    std::unique_ptr<TSide> side = MasterSideOf(TMasterSide(master), filterSupportObjects, {}, unused);
+    side->ExtractWith(kinds, master.Database);
     return side;
   });
   ApplyInTransaction(target, plan, lockTimeoutSeconds, [&] {
     const std::unique_ptr<TSide> masterSide = masterBuilt.get();
-    check.Leftover = CompareWithTarget(*masterSide, nullptr, masterName, target, kinds, filterSupportObjects, {}, {},
-                                       {}, TPGSessionUse::InOpenTransaction, filterStatements);
+    check.Leftover = CompareWithTarget(*masterSide, nullptr, master.Database, target, kinds, filterSupportObjects,
+                                       {}, {}, {}, TPGSessionUse::InOpenTransaction, filterStatements);
     return check.Converged();
   });
   return check;

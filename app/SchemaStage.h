@@ -106,11 +106,10 @@ struct TSelfCheck {
 };
 
 // Runs PLAN on TARGET like ApplyScript and, before committing, extracts TARGET again inside
-// that transaction, in its session, and compares it with MASTER (same KINDS, same filters;
-// kept rows of the master are not read again: the master is built from them while the
-// statements run). When something is left, the transaction is rolled back and the target
-// stays as it was.
-TSelfCheck ApplyScriptChecked(const TMasterSide &master, vex::TPqConnection &target, const vex::TChangePlan &plan,
+// that transaction, in its session, and compares it with MASTER, the rows an earlier read
+// kept (same KINDS, same filters; the master is built from them while the statements run).
+// When something is left, the transaction is rolled back and the target stays as it was.
+TSelfCheck ApplyScriptChecked(const TMasterRows &master, vex::TPqConnection &target, const vex::TChangePlan &plan,
                               int lockTimeoutSeconds, vex::TCmpObjSetType kinds, bool filterSupportObjects,
                               const TStatementFilter &filterStatements = {});
 
